@@ -1,0 +1,3 @@
+#include "tools/convert/convert.h"
+
+int main() { return VellconvMain(); }

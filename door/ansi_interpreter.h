@@ -1,0 +1,21 @@
+// The local ANSI interpreter: a pure function of its state and one byte, drawing into a Screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/screen.h"
+
+struct AnsiInterpreter {
+  std::string EscapeBuffer;  // the sequence being collected; empty in the normal state
+  int SavedCursorRow = 1;
+  int SavedCursorCol = 1;
+
+  void Feed(Screen& screen, uint8_t c);
+};
+
+// "\e[0;...m" for a PC attribute: reset, blink, bold, foreground, background.
+std::string AnsiColorSequence(uint8_t attribute);
+// PC colour (0-7) from an ANSI colour digit (0-7), and back.
+int PcColorOfAnsi(int ansi);
+int AnsiOfPcColor(int pc);

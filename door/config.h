@@ -1,0 +1,23 @@
+// The door's configuration: the command line and the five-line configuration file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct DoorConfig {
+  std::vector<std::string> Args;  // classic arguments, long options taken out; Args[0] = config file
+  LineSpec Line;                  // from --line=..., kDefault when not given
+  bool LineGiven = false;
+  std::string BbsType;            // line 1 as read
+  std::string DropPath;           // line 2; ends with a separator after start-up
+  std::string BbsName;
+  std::string SysopName;
+  int32_t LockedRate = 0;
+  int16_t NonstandardIrq = 0;
+  bool ConfigLoaded = false;
+};
+
+extern DoorConfig gConfig;

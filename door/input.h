@@ -1,0 +1,24 @@
+// Input from both sides with the idle, time and carrier watch, and the door's clock.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+void DoorStartClock();
+int16_t MinutesOn();
+int16_t DoorMinutesLeft();
+bool DoorKeyPressed();
+uint8_t DoorReadKey();
+int32_t DoorReadNumber();
+int16_t WaitRemoteByte(int seconds);
+
+// A pause of the door: output sent and the display shown first.
+void DoorDelay(int ms);
+
+// The checks DoorReadKey makes while it waits, for loops that wait in their own way (the pause
+// prompts' animation). `idle_start_ms` and `strikes` belong to the caller's wait.
+void DoorWatchStart(int64_t* idle_start_ms, int* strikes);
+void DoorWatch(int64_t* idle_start_ms, int* strikes);
+
+// Parses a DoorReadNumber buffer: blanks, sign, decimal or "$" hex; 0 for anything else.
+int32_t ParseDoorNumber(const std::string_view text);

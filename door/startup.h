@@ -1,0 +1,22 @@
+// Door start-up: command line, configuration file, drop file or local logon, line, clock, screen;
+// and the exit handler that puts everything back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Takes the long options out of argv; returns false (after printing) when the program should stop
+// at once with *exit_code (--help, --version, a bad option).
+bool ParseCommandLine(int argc, char** argv, int* exit_code);
+void DoorStart();
+void ReadDoorConfig();
+std::string UpperCase(std::string s);
+void DoorExitHandler();
+
+// Two bells, the message and a line end on the local screen, then the door ends with code 0.
+[[noreturn]] void DoorStartupError(const std::string& message);
+
+// Every piece of door state back to its start (tests run many visits in one process).
+void ResetDoorRuntime();
+
+extern const char* const kVelloraVersion;

@@ -1,0 +1,105 @@
+// The simulated machine for tests: virtual time (delays and waits take no real time), scripted
+// local keys and caller bytes, a line with a carrier switch, and a record of what was sent.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+class SimPlatform : public Platform {
+ public:
+  SimPlatform();
+  ~SimPlatform() override;
+
+  // --- Script. Events are released in the order given. Each becomes available `after_ms`
+  // milliseconds after the door first asks for input (KeyWaiting, a line read, or WaitForInput)
+  // once the previous event has been consumed, so a script reads like a person typing in answer
+  // to what they see. Virtual time runs on through delays in the meantime.
+  void Key(uint8_t key, int64_t after_ms = 100);
+  void Keys(std::string_view keys, int64_t after_ms = 100);  // one event per key
+  void ExtendedKey(uint8_t scan_code, int64_t after_ms = 100);  // 0 then the scan code
+  void CallerBytes(std::string_view bytes, int64_t after_ms = 100);  // one event, all bytes at once
+  void CallerTypes(std::string_view bytes, int64_t after_ms = 100);  // one event per byte
+  void DropCarrier(int64_t after_ms = 100);
+  bool ScriptDone() const;
+
+  // --- Clock. Wall time is `start` plus the virtual time elapsed.
+  void SetWallClock(const WallClock& start);
+  int64_t VirtualMs() const { return now_ms_; }
+
+  // --- What happened.
+  const std::string& SentToCaller() const { return sent_; }
+  void ClearSent() { sent_.clear(); }
+  int ShellRuns() const { return shell_runs_; }
+  int Presents() const { return presents_; }
+  const Screen& LastPresented() const { return last_presented_; }
+  int64_t WaitCalls() const { return wait_calls_; }
+  int64_t DelayTotalMs() const { return delay_total_ms_; }
+
+  // --- Settings.
+  void SetHasKeyboard(bool has) { has_keyboard_ = has; }
+  void SetShellStarts(bool starts) { shell_starts_ = starts; }
+  void SetLineOpens(bool opens) { line_opens_ = opens; }
+  bool LineWasOpened() const { return line_opened_; }
+  LineSpec OpenedSpec() const { return opened_spec_; }
+  int OpenedComPort() const { return opened_com_port_; }
+  // A line whose writes stall (XOFF tests, send budget): Write returns 0 while set.
+  void SetLineStalled(bool stalled) { line_stalled_ = stalled; }
+  int32_t LineRate() const { return line_rate_; }
+
+  // Platform.
+  WallClock Now() override;
+  int64_t MonotonicMs() override;
+  void DelayMs(int64_t ms) override;
+  bool HasKeyboard() override;
+  bool KeyWaiting() override;
+  uint8_t ReadKey() override;
+  void Present(const Screen& screen) override;
+  void WaitForInput(int64_t timeout_ms, Line* line) override;
+  std::unique_ptr<Line> OpenLine(const LineSpec& spec, int com_port, std::string* error) override;
+  bool RunShell() override;
+
+  // Used by the simulated line.
+  size_t LineRead(uint8_t* buf, size_t max);
+  size_t LineWrite(const uint8_t* data, size_t n);
+  bool LineCarrier();
+  void LineSetRate(int32_t rate) { line_rate_ = rate; }
+
+ private:
+  enum class Kind { kKey, kCaller, kDrop };
+  struct Event {
+    Kind kind;
+    std::string bytes;
+    int64_t after_ms;
+    int64_t due_ms = -1;  // set when the door first asks after the previous event was consumed
+  };
+  void Arm();                       // the door asks for input: give the head event its due time
+  bool HeadDue(Kind kind);          // the head event is of that kind and due now
+  void Consume();
+
+  std::deque<Event> script_;
+  std::string pending_keys_;   // released local key bytes not yet read
+  std::string pending_line_;   // released caller bytes not yet read
+  bool carrier_ = true;
+  int64_t now_ms_ = 0;
+  WallClock wall_start_{};
+  std::string sent_;
+  int shell_runs_ = 0;
+  int presents_ = 0;
+  Screen last_presented_;
+  int64_t wait_calls_ = 0;
+  int64_t delay_total_ms_ = 0;
+  bool has_keyboard_ = true;
+  bool shell_starts_ = true;
+  bool line_opens_ = true;
+  bool line_opened_ = false;
+  LineSpec opened_spec_{};
+  int opened_com_port_ = 0;
+  bool line_stalled_ = false;
+  int32_t line_rate_ = 0;
+};

@@ -1,0 +1,2 @@
+// placeholder until the storage types land
+namespace {}

@@ -1,0 +1,3 @@
+#include "tools/convert/convert.h"
+
+int VellconvMain() { return 0; }

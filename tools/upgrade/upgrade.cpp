@@ -1,0 +1,3 @@
+#include "tools/upgrade/upgrade.h"
+
+int VellupgradeMain() { return 0; }
