@@ -1,0 +1,79 @@
+// Data files: names found case-insensitively in a directory, whole-file access at fixed offsets, and
+// fcntl advisory locks so several nodes can share one directory. Every call returns 0 or an errno
+// value; ErrorText turns it into the system's words. Descriptors are opened close-on-exec.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Finds `name` in `dir` ignoring case (VELLORA.DAT serves for "Vellora.Dat"). When no such file
+// exists the result is dir/name in the spelling given, the name a new file is created with.
+// *exists (optional) tells which. An exact match wins over other spellings.
+std::string FindDataFile(const std::string& dir, const std::string& name, bool* exists = nullptr);
+
+// An open descriptor, closed when the handle goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  int fd() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  // Closes now and returns 0 or the errno of close.
+  int Close();
+
+ private:
+  int fd_ = -1;
+};
+
+enum class OpenMode {
+  kRead,       // the file must exist
+  kReadWrite,  // the file must exist
+  kCreate,     // read and write; created empty when missing, never truncated
+};
+
+int OpenFile(const std::string& path, OpenMode mode, FileHandle* out);
+
+// Reads up to n bytes at offset; *got is what was read (less than n only at the end of the file).
+int ReadAt(const FileHandle& file, int64_t offset, void* buf, size_t n, size_t* got);
+// Writes all n bytes at offset (short writes are continued; a write that cannot go on is an error).
+int WriteAt(const FileHandle& file, int64_t offset, const void* buf, size_t n);
+int FileSize(const FileHandle& file, int64_t* size);
+int TruncateFile(const FileHandle& file, int64_t size);
+int SyncFile(const FileHandle& file);
+
+int RemoveFile(const std::string& path);                       // ENOENT when missing
+int RenameFile(const std::string& from, const std::string& to);  // replaces `to` at once
+int SyncDirectory(const std::string& dir);
+
+std::string ErrorText(int err);
+
+enum class LockKind { kShared, kExclusive };
+
+// An fcntl advisory lock on the whole file, held on the descriptor's open file description (so
+// closing some other descriptor of the same file does not drop it). Waits while another holder has a
+// conflicting lock. Released when the lock goes; declare it after the FileHandle it locks.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock();
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+  void Release();
+
+ private:
+  friend int LockFile(const FileHandle& file, LockKind kind, FileLock* out);
+  int fd_ = -1;
+};
+
+int LockFile(const FileHandle& file, LockKind kind, FileLock* out);

@@ -1,0 +1,40 @@
+// The game's records as held in memory for the whole run: the current player, the player count,
+// the game state, the two tables. One struct, so a test can start from a fresh one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "records/game_state_record.h"
+#include "records/hall_of_fame_table.h"
+#include "records/high_score_table.h"
+#include "records/player_record.h"
+
+struct GameRecords {
+  PlayerRecord Player;       // the current player record (the caller's)
+  int16_t PlayerNo = 0;      // its record number, counted from 0 (= Player.RecordNo once found)
+  int16_t PlayerCount = 0;   // records found by the latest CountPlayers
+  GameState State;
+  bool BellsFlag = true;     // true exactly when State.BellsOn == 1; set by SetBellsFlag
+  HighScoreTable HighScores;
+  HallOfFameTable HallOfFame;
+
+  // Where the data files live: the working directory of the door. Tests point it elsewhere.
+  std::string DataDir = ".";
+
+  // Set when an existing Stats.Dat / Hallfame.Dat could not be read: the game runs on with what it
+  // holds in memory and never writes over the file. Reported once on the local screen.
+  bool StateFileUnusable = false;
+  bool HallFileUnusable = false;
+};
+
+extern GameRecords gRecords;
+
+// Everything back to its start (defaults, DataDir ".").
+void ResetGameRecords();
+
+// Classic names of the data files (found case-insensitively in DataDir).
+inline constexpr const char* kPlayerFileName = "Vellora.Dat";
+inline constexpr const char* kGameStateFileName = "Stats.Dat";
+inline constexpr const char* kHighScoreFileName = "HighScor.Dat";
+inline constexpr const char* kHallOfFameFileName = "Hallfame.Dat";

@@ -1,0 +1,17 @@
+// HighScor.Dat: the top ten, rebuilt from the built-in entries and every player record.
+// Failures other than a missing file are fatal (FailRunTime with operation, file and reason).
+#pragma once
+
+#include "records/game_records.h"
+#include "records/high_score_table.h"
+
+// A missing file gets the built-in table, written; otherwise the table is read from offset 0.
+void LoadHighScores();
+
+// Writes gRecords.HighScores at offset 0.
+void SaveHighScores();
+
+// Rebuilds gRecords.HighScores from the built-in entries and every record of Vellora.Dat (in record
+// order, so of equal amounts the higher record number ends above), then writes the file once.
+// Updates gRecords.PlayerCount.
+void RebuildHighScores();
