@@ -32,11 +32,13 @@ uint64_t ClockSeed() {
 
 std::mt19937& GameRandom() { return State().engine; }
 
-int RandomBelow(int n) {
+int RandomBelow(std::mt19937& rng, int n) {
   if (n <= 1) return 0;
   std::uniform_int_distribution<int> dist(0, n - 1);
-  return dist(State().engine);
+  return dist(rng);
 }
+
+int RandomBelow(int n) { return RandomBelow(State().engine, n); }
 
 void SetFixedSeed(std::optional<uint64_t> seed) { State().fixed_seed = seed; }
 

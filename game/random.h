@@ -8,8 +8,9 @@
 
 std::mt19937& GameRandom();
 
-// A uniform value from 0 to n - 1 (n >= 1).
+// A uniform value from 0 to n - 1 (n >= 1), from the game's generator or a given one.
 int RandomBelow(int n);
+int RandomBelow(std::mt19937& rng, int n);
 
 // From now on every reseed uses this seed instead of the clock; nullopt goes back to the clock.
 void SetFixedSeed(std::optional<uint64_t> seed);
