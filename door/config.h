@@ -11,6 +11,8 @@ struct DoorConfig {
   std::vector<std::string> Args;  // classic arguments, long options taken out; Args[0] = config file
   LineSpec Line;                  // from --line=..., kDefault when not given
   bool LineGiven = false;
+  bool SeedGiven = false;         // --seed=N: a reproducible run
+  uint64_t Seed = 0;
   std::string BbsType;            // line 1 as read
   std::string DropPath;           // line 2; ends with a separator after start-up
   std::string BbsName;

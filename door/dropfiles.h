@@ -1,7 +1,11 @@
 // The drop-file readers: each fills gCaller from its file in gConfig.DropPath or ends the door.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "door/caller_data.h"
 
 void ReadDoorSys();
 void ReadDorinfo();
@@ -11,3 +15,46 @@ void ReadChainTxt();
 void ReadTribbsSys();
 void ReadPcboardSys();
 bool FileExists(const std::string& name);
+
+// Blanks (32 only) off both ends.
+std::string TrimSpaces(std::string s);
+
+// --- The pure core: bytes of a drop file in, caller data out. No file system, no globals. ---
+
+// The text formats. Each returns false on a read error (a number line that does not hold a
+// number); what was read before the error stays set in *caller, nothing after it is read.
+bool ParseDoorSys(std::string_view bytes, CallerData* caller);
+bool ParseDorinfo(std::string_view bytes, CallerData* caller);
+bool ParseCallinfo(std::string_view bytes, CallerData* caller);
+bool ParseSfdoors(std::string_view bytes, CallerData* caller);
+bool ParseChainTxt(std::string_view bytes, CallerData* caller);
+bool ParseTribbsSys(std::string_view bytes, CallerData* caller);
+
+// PCBOARD.SYS: the first 128 bytes, and the caller's 400-byte record of USERS.
+constexpr size_t kPcboardBlockSize = 128;
+constexpr size_t kUsersRecordSize = 400;
+// The caller's record number in USERS, counted from 1 (block of kPcboardBlockSize bytes).
+int16_t PcboardUserNumber(std::string_view block);
+// Sets the caller data from both blocks (sizes as above).
+void ApplyPcboard(std::string_view block, std::string_view users_record, CallerData* caller);
+
+// Drops the bytes below 32 and 127: these texts reach other callers' screens.
+std::string DropControlBytes(std::string_view s);
+
+// --- Finding and loading a drop file (file system, no globals). ---
+
+enum class DropFileKind { kDoorSys, kDorinfo, kCallinfo, kSfdoors, kChainTxt, kTribbsSys, kPcboardSys };
+
+// Joins the configured drop directory (a final "/" or "\" is its separator; "\" alone is the
+// current directory) with a file name, and finds that name case-insensitively there.
+// Returns the path of the file found, or the joined path when none matches.
+std::string ResolveDropFile(const std::string& name);
+
+struct DropFileResult {
+  bool ok = true;
+  std::string message;  // without the bells and line end
+};
+
+// Reads the drop file of `kind` from drop_path (as configured, with its final separator) into
+// *caller; on failure returns the message to report.
+DropFileResult LoadDropFile(DropFileKind kind, const std::string& drop_path, CallerData* caller);

@@ -20,8 +20,10 @@ struct RunTimeError {
 [[noreturn]] void FailRunTime(const std::string& report, int code = 1);
 
 // Runs body, catches every ending, runs DoorExitHandler exactly once, returns the exit code.
-// A run-time error's report is shown on the local screen and on standard error.
+// A run-time error's report is shown on the local screen and kept for main to print on standard
+// error once the sysop's terminal is back.
 int RunDoorProgram(const std::function<void()>& body);
+const std::string& LastRunTimeReport();
 
 // Set by the signal handlers; polled at every wait so a signal ends the door in order.
 void InstallSignalHandlers();

@@ -21,4 +21,6 @@ void DoorWatchStart(int64_t* idle_start_ms, int* strikes);
 void DoorWatch(int64_t* idle_start_ms, int* strikes);
 
 // Parses a DoorReadNumber buffer: blanks, sign, decimal or "$" hex; 0 for anything else.
-int32_t ParseDoorNumber(const std::string_view text);
+int32_t ParseDoorNumber(std::string_view text);
+// The same syntax, strict: false for anything that is not such a number.
+bool TryParseDoorNumber(std::string_view text, int32_t* value);

@@ -79,8 +79,7 @@ class SimPlatform : public Platform {
     int64_t due_ms = -1;  // set when the door first asks after the previous event was consumed
   };
   void Arm();                       // the door asks for input: give the head event its due time
-  bool HeadDue(Kind kind);          // the head event is of that kind and due now
-  void Consume();
+  void Consume();                   // release every armed event that is due
 
   std::deque<Event> script_;
   std::string pending_keys_;   // released local key bytes not yet read

@@ -1,0 +1,21 @@
+#include <cstdio>
+
+#include "door/config.h"
+#include "door/ending.h"
+#include "door/startup.h"
+#include "game/run_game.h"
+#include "platform/linux_platform.h"
+
+int main(int argc, char** argv) {
+  int code = 0;
+  if (!ParseCommandLine(argc, argv, &code)) return code;
+  const bool console = gConfig.Line.kind != LineKind::kStdio;
+  auto platform = MakeLinuxPlatform(console);
+  SetPlatform(platform.get());
+  InstallSignalHandlers();
+  code = RunDoorProgram(RunGame);
+  RestoreTerminal();
+  SetPlatform(nullptr);
+  if (!LastRunTimeReport().empty()) std::fprintf(stderr, "vellora: %s\n", LastRunTimeReport().c_str());
+  return code;
+}

@@ -1,0 +1,197 @@
+#include "door/ansi_interpreter.h"
+
+namespace {
+
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Moves only when the target lies inside the window; there is no clamping.
+void MoveTo(Screen& screen, int x, int y) {
+  const int width = screen.WindowRight() - screen.WindowLeft() + 1;
+  const int height = screen.WindowBottom() - screen.WindowTop() + 1;
+  if (x >= 1 && x <= width && y >= 1 && y <= height) screen.GotoXY(x, y);
+}
+
+// Reads the decimal digits at the front of `params` from `pos`; 0 when there are none.
+// Large values saturate so that a long run of digits cannot overflow.
+int TakeNumber(const std::string& params, size_t& pos) {
+  long value = 0;
+  while (pos < params.size() && IsDigit(static_cast<uint8_t>(params[pos]))) {
+    if (value < 100000) value = value * 10 + (params[pos] - '0');
+    ++pos;
+  }
+  return static_cast<int>(value);
+}
+
+void ApplySgr(Screen& screen, int n) {
+  uint8_t a = screen.Attr();
+  if (n == 0) {
+    a = 7;
+  } else if (n == 1) {
+    a |= 0x08;
+  } else if (n == 5) {
+    a |= 0x80;
+  } else if (n >= 30 && n <= 37) {
+    a = static_cast<uint8_t>((a & ~0x07) | kAnsiToPc[n - 30]);
+  } else if (n >= 40 && n <= 47) {
+    a = static_cast<uint8_t>((a & ~0x70) | (kAnsiToPc[n - 40] << 4));
+  }
+  screen.SetAttr(a);
+}
+
+void Final(AnsiInterpreter& st, Screen& screen, uint8_t c) {
+  const std::string params = st.EscapeBuffer.substr(2);
+  size_t pos = 0;
+  const int x = screen.WhereX();
+  const int y = screen.WhereY();
+  switch (c) {
+    case 'A':
+      MoveTo(screen, x, y - TakeNumber(params, pos));
+      break;
+    case 'B':
+      MoveTo(screen, x, y + TakeNumber(params, pos));
+      break;
+    case 'C':
+      MoveTo(screen, x + TakeNumber(params, pos), y);
+      break;
+    case 'D':
+      MoveTo(screen, x - TakeNumber(params, pos), y);
+      break;
+    case 'H':
+    case 'F': {
+      const int row = TakeNumber(params, pos);
+      if (pos < params.size() && params[pos] == ';') {
+        ++pos;
+        if (pos < params.size() && IsDigit(static_cast<uint8_t>(params[pos]))) {
+          const int col = TakeNumber(params, pos);
+          MoveTo(screen, col, row);
+        }
+      } else {
+        MoveTo(screen, 1, row);
+      }
+      break;
+    }
+    case 'J':
+      if (TakeNumber(params, pos) == 2) screen.ClearWindow();
+      break;
+    case 'm':
+      for (;;) {
+        ApplySgr(screen, TakeNumber(params, pos));
+        if (pos < params.size() && params[pos] == ';') {
+          ++pos;
+          continue;
+        }
+        break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int PcColorOfAnsi(int ansi) { return kAnsiToPc[ansi & 7]; }
+int AnsiOfPcColor(int pc) { return kPcToAnsi[pc & 7]; }
+
+std::string AnsiColorSequence(uint8_t a) {
+  std::string s = "\x1b[0";
+  if (a & 0x80) s += ";5";
+  if (a & 0x08) s += ";1";
+  s += ";3";
+  s += static_cast<char>('0' + kPcToAnsi[a & 7]);
+  s += ";4";
+  s += static_cast<char>('0' + kPcToAnsi[(a >> 4) & 7]);
+  s += "m";
+  return s;
+}
+
+void AnsiInterpreter::Feed(Screen& screen, uint8_t c) {
+  if (EscapeBuffer.empty()) {
+    switch (c) {
+      case 0:
+        return;
+      case 8:
+      case 127:
+        if (screen.WhereX() > 1) {
+          screen.Put(8);
+          screen.Put(' ');
+          screen.Put(8);
+        }
+        return;
+      case 9:
+        do {
+          screen.Put(' ');
+        } while (screen.WhereX() % 8 != 1);
+        return;
+      case 12:
+        screen.ClearWindow();
+        return;
+      case 27:
+        EscapeBuffer = "\x1b";
+        return;
+      default:
+        screen.Put(c);
+        return;
+    }
+  }
+  if (EscapeBuffer.size() == 1) {
+    if (c == '[') {
+      EscapeBuffer += '[';
+      return;
+    }
+    screen.Put(27);
+    if (c != 27) {
+      screen.Put(c);
+      EscapeBuffer.clear();
+    }
+    return;
+  }
+  if (EscapeBuffer.size() == 2) {
+    switch (c) {
+      case 's':
+        SavedCursorRow = screen.WhereY();
+        SavedCursorCol = screen.WhereX();
+        break;
+      case 'u':
+        MoveTo(screen, SavedCursorCol, SavedCursorRow);
+        break;
+      case 'K':
+        screen.ClearToEol();
+        break;
+      case 'H':
+      case 'F':
+        MoveTo(screen, 1, 1);
+        break;
+      case 'A':
+        MoveTo(screen, screen.WhereX(), screen.WhereY() - 1);
+        break;
+      case 'B':
+        MoveTo(screen, screen.WhereX(), screen.WhereY() + 1);
+        break;
+      case 'C':
+        MoveTo(screen, screen.WhereX() + 1, screen.WhereY());
+        break;
+      case 'D':
+        MoveTo(screen, screen.WhereX() - 1, screen.WhereY());
+        break;
+      default:
+        if (IsDigit(c)) {
+          EscapeBuffer += static_cast<char>(c);
+          return;
+        }
+        break;
+    }
+    EscapeBuffer.clear();
+    return;
+  }
+  if (IsDigit(c) || c == ';') {
+    // The buffer is a counted string of 255 bytes: what does not fit is not kept.
+    if (EscapeBuffer.size() < 255) EscapeBuffer += static_cast<char>(c);
+    return;
+  }
+  Final(*this, screen, c);
+  EscapeBuffer.clear();
+}

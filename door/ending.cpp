@@ -1,0 +1,54 @@
+#include "door/ending.h"
+
+#include <csignal>
+
+#include "door/output.h"
+#include "door/startup.h"
+
+namespace {
+volatile std::sig_atomic_t gPendingSignal = 0;
+std::string gLastReport;
+
+void OnSignal(int sig) { gPendingSignal = sig; }
+}  // namespace
+
+void EndProgram(int code) { throw ProgramEnd{code}; }
+
+void FailRunTime(const std::string& report, int code) { throw RunTimeError{report, code}; }
+
+void InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocking wait returns so the door can end in order
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  // A write to a vanished caller shows up as EPIPE on the line, which drops the carrier.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+const std::string& LastRunTimeReport() { return gLastReport; }
+
+int PendingSignal() { return gPendingSignal; }
+void ClearPendingSignal() { gPendingSignal = 0; }
+
+int RunDoorProgram(const std::function<void()>& body) {
+  int code = 0;
+  std::string report;
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  } catch (const RunTimeError& error) {
+    code = error.code;
+    report = error.report;
+  }
+  if (!report.empty()) {
+    LocalConsoleWriteLn("");
+    LocalConsoleWriteLn(report);
+  }
+  DoorExitHandler();
+  gLastReport = report;
+  return code;
+}

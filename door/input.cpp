@@ -1,0 +1,191 @@
+#include "door/input.h"
+
+#include <algorithm>
+
+#include "door/caller_data.h"
+#include "door/ending.h"
+#include "door/output.h"
+#include "door/serial.h"
+#include "door/status_line.h"
+#include "platform/platform.h"
+
+namespace {
+
+int64_t gStartMs = 0;
+
+// An idle period is "more than 60 clock seconds": 61 whole seconds or more.
+constexpr int64_t kIdlePeriodMs = 61 * 1000;
+
+int64_t NowMs() { return Plat().MonotonicMs(); }
+
+void CheckSignal() {
+  if (PendingSignal() != 0) EndProgram(0);
+}
+
+[[noreturn]] void EndWithMessage(const char* message, int pause_ms) {
+  DoorGotoXY(1, 23);
+  DoorSetColor(14, 0);
+  DoorWriteLn("");
+  DoorWriteLn(message);
+  if (pause_ms > 0) DoorDelay(pause_ms);
+  DoorPresent();
+  EndProgram(0);
+}
+
+void CheckCarrier() {
+  if (CallerIsRemote() && !CarrierDetected()) EndWithMessage("Loss of Carrier Detected!  Returning to BBS!", 0);
+}
+
+// How long a wait may block before the watch has something to do: the next idle period or the
+// next whole minute on the door clock, whichever comes first.
+int64_t WatchTimeoutMs(int64_t idle_start_ms) {
+  const int64_t now = NowMs();
+  const int64_t idle_due = idle_start_ms + kIdlePeriodMs - now;
+  const int64_t since_start = now - gStartMs;
+  const int64_t minute_due = 60000 - (since_start % 60000);
+  return std::max<int64_t>(1, std::min(idle_due, minute_due));
+}
+
+bool LocalKeyWaiting() { return Plat().HasKeyboard() && Plat().KeyWaiting(); }
+
+bool RemoteByteWaiting() {
+  if (!CallerIsRemote()) return false;
+  SerialPoll();
+  return SerialCharReady();
+}
+
+}  // namespace
+
+void DoorStartClock() { gStartMs = NowMs(); }
+
+int16_t MinutesOn() { return static_cast<int16_t>((NowMs() - gStartMs) / 60000); }
+
+int16_t DoorMinutesLeft() { return static_cast<int16_t>(gCaller.TimeAllowed - MinutesOn()); }
+
+bool DoorKeyPressed() {
+  SerialFlush();
+  return LocalKeyWaiting() || RemoteByteWaiting();
+}
+
+void DoorWatchStart(int64_t* idle_start_ms, int* strikes) {
+  *idle_start_ms = NowMs();
+  *strikes = 0;
+  DoorStatusLine(false);
+  CheckCarrier();
+}
+
+void DoorWatch(int64_t* idle_start_ms, int* strikes) {
+  CheckSignal();
+  // A hung-up line is noticed while waiting too: a dead line would otherwise wake every wait
+  // at once until the idle limit.
+  CheckCarrier();
+  if (NowMs() - *idle_start_ms >= kIdlePeriodMs) {
+    DoorStatusLine(false);
+    *idle_start_ms = NowMs();
+    if (++*strikes >= 3) EndWithMessage("Keyboard input time has expired!", 1000);
+  }
+  if (DoorMinutesLeft() < 1) EndWithMessage("Sorry, your time has expired!", 1000);
+}
+
+uint8_t DoorReadKey() {
+  for (;;) {
+    int64_t idle_start = 0;
+    int strikes = 0;
+    DoorWatchStart(&idle_start, &strikes);
+    while (!LocalKeyWaiting() && !RemoteByteWaiting()) {
+      DoorWatch(&idle_start, &strikes);
+      DoorPresent();
+      Plat().WaitForInput(WatchTimeoutMs(idle_start), SerialLine());
+    }
+    if (LocalKeyWaiting()) {
+      const uint8_t key = LocalKey();
+      if (key != 0) return key;
+      continue;  // a sysop function key was carried out: the watch starts afresh
+    }
+    return SerialReadByte();
+  }
+}
+
+bool TryParseDoorNumber(std::string_view text, int32_t* result) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size()) return false;
+  int64_t value = 0;
+  if (text[i] == '$') {
+    if (++i >= text.size()) return false;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else return false;
+      value = value * 16 + d;
+      if (value > 0xFFFFFFFFLL) return false;
+    }
+    // Hexadecimal covers all 32 bits: $FFFFFFFF is -1.
+    const auto bits = static_cast<uint32_t>(value);
+    *result = static_cast<int32_t>(negative ? 0u - bits : bits);
+    return true;
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > 2147483648LL) return false;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return false;
+  *result = static_cast<int32_t>(value);
+  return true;
+}
+
+int32_t ParseDoorNumber(std::string_view text) {
+  int32_t value = 0;
+  return TryParseDoorNumber(text, &value) ? value : 0;
+}
+
+int32_t DoorReadNumber() {
+  std::string buffer;
+  for (;;) {
+    const uint8_t c = DoorReadKey();
+    if (c == 8) {
+      if (buffer.empty()) continue;
+      buffer.pop_back();
+      DoorWrite("\b");
+    } else if (c == 13) {
+      break;
+    } else {
+      if (buffer.size() < 255) buffer += static_cast<char>(c);
+      const char ch = static_cast<char>(c);
+      DoorWrite(std::string_view(&ch, 1));
+    }
+  }
+  const int32_t value = ParseDoorNumber(buffer);
+  DoorWriteLn("");
+  return value;
+}
+
+int16_t WaitRemoteByte(int seconds) {
+  // 18 ticks of the PC timer (18.2 a second) for every second asked.
+  const int64_t budget_ms = static_cast<int64_t>(seconds) * 18 * 10000 / 182;
+  const int64_t deadline = NowMs() + budget_ms;
+  for (;;) {
+    CheckSignal();
+    if (!CarrierDetected()) EndProgram(0);
+    SerialPoll();
+    if (SerialCharReady()) return SerialReadByte();
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) return -1;
+    DoorPresent();
+    Plat().WaitForInput(left, SerialLine());
+  }
+}
+
+void DoorDelay(int ms) {
+  DoorPresent();
+  if (ms > 0) Plat().DelayMs(ms);
+  CheckSignal();
+}

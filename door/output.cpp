@@ -1,0 +1,118 @@
+#include "door/output.h"
+
+#include <cstring>
+
+#include "door/caller_data.h"
+#include "door/serial.h"
+#include "door/status_line.h"
+#include "platform/platform.h"
+
+namespace {
+Screen gScreen;
+AnsiInterpreter gInterpreter;
+}  // namespace
+
+Screen& LocalScreen() { return gScreen; }
+AnsiInterpreter& LocalInterpreter() { return gInterpreter; }
+
+void LocalAnsiChar(uint8_t c) { gInterpreter.Feed(gScreen, c); }
+
+void LocalWrite(std::string_view s) {
+  for (char c : s) LocalAnsiChar(static_cast<uint8_t>(c));
+}
+
+void RemoteWrite(std::string_view s) {
+  for (char c : s) SerialSendByte(static_cast<uint8_t>(c));
+}
+
+void DoorWrite(std::string_view s) {
+  LocalWrite(s);
+  if (CallerIsRemote()) RemoteWrite(s);
+}
+
+void DoorWriteLn(std::string_view s) {
+  DoorWrite(s);
+  const uint8_t a = gScreen.Attr();
+  DoorSetColor(7, 0);
+  LocalWrite("\r\n");
+  if (CallerIsRemote()) RemoteWrite("\r\n");
+  DoorSetColor(a & 15, a >> 4);
+}
+
+void LocalSetColor(int fg, int bg) {
+  LocalWrite(AnsiColorSequence(static_cast<uint8_t>(bg * 16 + fg)));
+}
+
+void DoorSetColor(int fg, int bg) {
+  if (!gCaller.AnsiEnabled) return;
+  const uint8_t a = static_cast<uint8_t>(bg * 16 + fg);
+  LocalSetColor(fg, bg);
+  if (CallerIsRemote()) RemoteWrite(AnsiColorSequence(a));
+}
+
+void DoorClearScreen() {
+  DoorWrite(gCaller.AnsiEnabled ? "\x1b[2J" : "\f");
+  DoorStatusLine(false);
+}
+
+void DoorGotoXY(int col, int row) {
+  if (!gCaller.AnsiEnabled) return;
+  DoorWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+}
+
+int DoorForeground() { return gScreen.Attr() & 15; }
+int DoorBackground() { return gScreen.Attr() >> 4; }
+
+void LocalConsoleWrite(std::string_view s) {
+  for (char c : s) gScreen.Put(static_cast<uint8_t>(c));
+}
+
+void LocalConsoleWriteLn(std::string_view s) {
+  LocalConsoleWrite(s);
+  LocalConsoleWrite("\r\n");
+}
+
+void SaveScreenRect(int x1, int y1, int x2, int y2, uint8_t* buffer) {
+  for (int row = y1; row <= y2; ++row)
+    for (int col = x1; col <= x2; ++col) {
+      const Cell cell = gScreen.At(col, row);
+      *buffer++ = cell.ch;
+      *buffer++ = cell.attr;
+    }
+}
+
+void RestoreScreenRect(int x1, int y1, int x2, int y2, const uint8_t* buffer) {
+  for (int row = y1; row <= y2; ++row)
+    for (int col = x1; col <= x2; ++col) {
+      gScreen.Set(col, row, Cell{buffer[0], buffer[1]});
+      buffer += 2;
+    }
+}
+
+void ReplayScreen(const Screen::Image& saved, int col, int row, int fg, int bg) {
+  DoorSetColor(fg, bg);
+  DoorClearScreen();
+  int last = 0;
+  auto send_cell = [&](int x, int y) {
+    const size_t at = static_cast<size_t>(((y - 1) * Screen::kCols + (x - 1)) * 2);
+    const uint8_t ch = saved[at];
+    const uint8_t attr = saved[at + 1];
+    if (gCaller.AnsiEnabled && attr != last) {
+      last = attr;
+      DoorWrite(AnsiColorSequence(attr));
+    }
+    const char c = static_cast<char>(ch);
+    DoorWrite(std::string_view(&c, 1));
+  };
+  for (int y = 1; y <= 22; ++y)
+    for (int x = 1; x <= 80; ++x) send_cell(x, y);
+  for (int x = 1; x <= 78; ++x) send_cell(x, 23);
+  DoorSetColor(fg, bg);
+  DoorWrite(" \b");
+  DoorGotoXY(col, row);
+}
+
+void DoorPresent() {
+  SerialFlush();
+  if (HavePlatform()) Plat().Present(gScreen);
+}

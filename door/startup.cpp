@@ -1,0 +1,309 @@
+#include "door/startup.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "door/caller_data.h"
+#include "door/chat.h"
+#include "door/config.h"
+#include "door/dropfiles.h"
+#include "door/ending.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/serial.h"
+#include "door/status_line.h"
+#include "platform/platform.h"
+
+const char* const kVelloraVersion = "1.4";
+
+CallerData gCaller;
+DoorConfig gConfig;
+
+namespace {
+
+const char kSquare[] = "\xFE ";  // "■ " in code page 437
+
+constexpr const char* kUsage =
+    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--seed=N]\n"
+    "A slot-machine door for bulletin board systems.\n"
+    "\n"
+    "  CONFIG          the door configuration file (five lines: BBS type, drop-file\n"
+    "                  directory, board name, sysop name, locked port rate or 0)\n"
+    "  /L              local logon: asks for a name, reads no drop file\n"
+    "  IRQ             0-15, the interrupt line of a port that does not use its usual one\n"
+    "  --line=LINE     where the caller is, instead of COM n = /dev/ttyS<n-1>:\n"
+    "                    /dev/...          a serial or modem tty\n"
+    "                    stdio             standard input and output (no local console)\n"
+    "                    fd:N              an already connected socket on descriptor N\n"
+    "                    tcp:HOST:PORT     connect to a board waiting on a TCP port\n"
+    "  --seed=N        seed the random source (a reproducible run)\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n";
+
+bool ParseSeed(const std::string& text, uint64_t* seed) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t next = value * 10 + static_cast<uint64_t>(c - '0');
+    if (next / 10 != value) return false;
+    value = next;
+  }
+  *seed = value;
+  return true;
+}
+
+// Text lines of the configuration file end in CR LF or LF; at most 255 bytes are kept.
+struct ConfigReader {
+  std::string data;
+  size_t pos = 0;
+
+  std::string TextLine() {
+    std::string line;
+    while (pos < data.size() && data[pos] != '\n' && data[pos] != '\r') {
+      if (line.size() < 255) line += data[pos];
+      ++pos;
+    }
+    if (pos < data.size() && data[pos] == '\r') ++pos;
+    if (pos < data.size() && data[pos] == '\n') ++pos;
+    return line;
+  }
+
+  // A number: blanks and line ends before it are passed over; no token reads as 0.
+  bool Number(int32_t* value) {
+    while (pos < data.size() && static_cast<uint8_t>(data[pos]) <= 32 && data[pos] != 26) ++pos;
+    std::string token;
+    while (pos < data.size() && static_cast<uint8_t>(data[pos]) > 32) token += data[pos++];
+    if (token.empty()) {
+      *value = 0;
+      return true;
+    }
+    return TryParseDoorNumber(token, value);
+  }
+};
+
+void TwoBells() { LocalConsoleWrite("\a\a"); }
+
+// Reads the sysop's name for a local logon from the local keyboard, echoing on the local screen.
+std::string ReadLocalName() {
+  std::string name;
+  for (;;) {
+    DoorPresent();
+    while (!Plat().KeyWaiting()) {
+      if (PendingSignal() != 0) EndProgram(0);
+      Plat().WaitForInput(60000, nullptr);
+      if (PendingSignal() != 0) EndProgram(0);
+    }
+    const uint8_t key = Plat().ReadKey();
+    if (key == 0) {
+      Plat().ReadKey();  // extended keys mean nothing here
+    } else if (key == 13) {
+      LocalConsoleWrite("\r\n");
+      return name;
+    } else if (key == 8 || key == 127) {
+      if (!name.empty()) {
+        name.pop_back();
+        LocalConsoleWrite("\b \b");
+      }
+    } else if (key == 27) {
+      // ESC clears what was typed.
+      while (!name.empty()) {
+        name.pop_back();
+        LocalConsoleWrite("\b \b");
+      }
+    } else if (key >= 32 && name.size() < 255) {
+      name += static_cast<char>(key);
+      LocalConsoleWrite(std::string(1, static_cast<char>(key)));
+    }
+  }
+}
+
+using Reader = void (*)();
+
+struct BbsType {
+  const char* name;
+  Reader reader;
+};
+
+constexpr BbsType kBbsTypes[] = {
+    {"GAP", ReadDoorSys},    {"PCB", ReadPcboardSys},    {"SF", ReadSfdoors},      {"RBBS", ReadDorinfo},
+    {"WC", ReadCallinfo},    {"TRIBBS", ReadTribbsSys},  {"WWIV", ReadChainTxt},
+};
+
+}  // namespace
+
+std::string UpperCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+void DoorStartupError(const std::string& message) {
+  TwoBells();
+  LocalConsoleWriteLn(message);
+  EndProgram(0);
+}
+
+bool ParseCommandLine(int argc, char** argv, int* exit_code) {
+  gConfig.Args.clear();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      *exit_code = 0;
+      return false;
+    }
+    if (arg == "--version") {
+      std::printf("vellora %s\n", kVelloraVersion);
+      *exit_code = 0;
+      return false;
+    }
+    if (arg.rfind("--line=", 0) == 0) {
+      std::string error;
+      if (!ParseLineSpec(arg.substr(7), &gConfig.Line, &error)) {
+        std::fprintf(stderr, "vellora: %s: %s\n", arg.c_str(), error.c_str());
+        *exit_code = 2;
+        return false;
+      }
+      gConfig.LineGiven = true;
+      continue;
+    }
+    if (arg.rfind("--seed=", 0) == 0) {
+      if (!ParseSeed(arg.substr(7), &gConfig.Seed)) {
+        std::fprintf(stderr, "vellora: %s: the seed must be a whole number from 0 to 18446744073709551615\n",
+                     arg.c_str());
+        *exit_code = 2;
+        return false;
+      }
+      gConfig.SeedGiven = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+      std::fprintf(stderr, "vellora: unknown option %s (see vellora --help)\n", arg.c_str());
+      *exit_code = 2;
+      return false;
+    }
+    gConfig.Args.push_back(arg);
+  }
+  return true;
+}
+
+void ReadDoorConfig() {
+  const auto& args = gConfig.Args;
+  if (args.empty()) DoorStartupError(std::string(kSquare) + "ERROR: Config file name not specified on command line!");
+  gConfig.ConfigLoaded = true;
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) {
+    gConfig.ConfigLoaded = false;
+    DoorStartupError(std::string(kSquare) + "ERROR: Unable to open file '" + args[0] + "'!");
+  }
+  ConfigReader reader;
+  reader.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const bool read_failed = in.bad();
+  const std::string type = reader.TextLine();
+  gConfig.BbsType = type;
+  gConfig.DropPath = reader.TextLine();
+  gConfig.BbsName = reader.TextLine();
+  gConfig.SysopName = reader.TextLine();
+  int32_t rate = 0;
+  if (read_failed || !reader.Number(&rate)) {
+    gConfig.ConfigLoaded = false;
+    DoorStartupError(std::string(kSquare) + "Error in configuration file '" + args[0] + "'!");
+  }
+  gConfig.LockedRate = rate;
+
+  if (args.size() >= 2 && UpperCase(args[1]) == "/L") {
+    LocalConsoleWriteLn(std::string(kSquare) + "Local Logon");
+    if (!Plat().HasKeyboard())
+      DoorStartupError(std::string(kSquare) + "ERROR: A local logon needs the local keyboard!");
+    do {
+      LocalConsoleWrite(std::string(kSquare) + "Please enter your name: ");
+      gCaller.CallerName = ReadLocalName();
+    } while (gCaller.CallerName.empty());
+    return;
+  }
+
+  if (gConfig.DropPath.empty() || gConfig.DropPath.back() != '\\') gConfig.DropPath += '\\';
+
+  const std::string upper = UpperCase(type);
+  Reader reader_fn = nullptr;
+  for (const BbsType& t : kBbsTypes)
+    if (upper == t.name) reader_fn = t.reader;
+  if (reader_fn == nullptr) {
+    gConfig.ConfigLoaded = false;
+    DoorStartupError(std::string(kSquare) + "Error in configuration--invalid BBS type '" + upper + "'!");
+  }
+  reader_fn();
+
+  if (gConfig.LockedRate != 0)
+    LocalConsoleWriteLn(std::string(kSquare) + "Serial port locked at: " + std::to_string(gConfig.LockedRate));
+}
+
+void DoorStart() {
+  gConfig.ConfigLoaded = false;
+  ReadDoorConfig();
+  if (gConfig.Args.size() >= 2) {
+    // Text that is not a number (such as "/L") counts as 0.
+    const std::string& arg = gConfig.Args[1];
+    int32_t irq = 0;
+    if (!TryParseDoorNumber(arg, &irq)) irq = 0;
+    if (irq < 0 || irq > 15) DoorStartupError(std::string(kSquare) + "ERROR: Invalid Nonstandard IRQ!");
+    gConfig.NonstandardIrq = static_cast<int16_t>(irq);
+  }
+  SerialOpen(gCaller.ComPort);
+  SerialSetParams(gConfig.LockedRate != 0 ? gConfig.LockedRate : gCaller.CallerBaud, 8, 0, 1);
+  DoorStartClock();
+  Screen& screen = LocalScreen();
+  screen.SetAttr(7);
+  screen.SetWindow(1, 1, 80, 25);
+  screen.ClearWindow();
+  screen.SetWindow(1, 1, 80, 23);
+  DoorStatusLine(true);
+}
+
+void DoorExitHandler() {
+  try {
+    ClearPendingSignal();
+    if (!CallerIsRemote() || CarrierDetected()) {
+      DoorSetColor(10, 0);
+      DoorWrite("Thanks for playing Vellora!");
+      if (gConfig.ConfigLoaded) {
+        DoorSetColor(9, 0);
+        DoorWrite("  Returning you to ");
+        DoorSetColor(12, 8);
+        DoorWrite(gConfig.BbsName.empty() ? std::string("the board") : gConfig.BbsName);
+        DoorSetColor(10, 0);
+        DoorWrite(" ...");
+      }
+      DoorWriteLn("");
+      DoorSetColor(14, 0);
+      DoorWriteLn(std::string("Vellora v") + kVelloraVersion + " - the slot machine door");
+      DoorSetColor(7, 0);
+      DoorDelay(2000);
+    }
+  } catch (const ProgramEnd&) {
+    // A signal during the closing pause: finish putting things back.
+  }
+  DoorSetColor(7, 0);
+  SerialFlush();
+  SerialClose();
+  Screen& screen = LocalScreen();
+  screen.SetAttr(7);
+  screen.SetWindow(1, 24, 80, 25);
+  screen.ClearWindow();
+  if (HavePlatform()) Plat().Present(screen);
+}
+
+void ResetDoorRuntime() {
+  gCaller = CallerData{};
+  gConfig = DoorConfig{};
+  LocalScreen() = Screen{};
+  LocalInterpreter() = AnsiInterpreter{};
+  StatusHelpPage = false;
+  InChat = false;
+  SerialReset();
+  ClearPendingSignal();
+  DoorStartClock();
+}

@@ -1,0 +1,182 @@
+#include "platform/sim_platform.h"
+
+#include <algorithm>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+class SimLine : public Line {
+ public:
+  explicit SimLine(SimPlatform* owner) : owner_(owner) {}
+  size_t ReadAvailable(uint8_t* buf, size_t max) override { return owner_->LineRead(buf, max); }
+  size_t Write(const uint8_t* data, size_t n, int) override { return owner_->LineWrite(data, n); }
+  bool Carrier() override { return owner_->LineCarrier(); }
+  void SetParams(int32_t rate, int, int, int) override { owner_->LineSetRate(rate); }
+  int PollFd() const override { return -1; }
+
+ private:
+  SimPlatform* owner_;
+};
+
+}  // namespace
+
+SimPlatform::SimPlatform() = default;
+SimPlatform::~SimPlatform() = default;
+
+void SimPlatform::Key(uint8_t key, int64_t after_ms) {
+  script_.push_back({Kind::kKey, std::string(1, static_cast<char>(key)), after_ms});
+}
+
+void SimPlatform::Keys(std::string_view keys, int64_t after_ms) {
+  for (char c : keys) Key(static_cast<uint8_t>(c), after_ms);
+}
+
+void SimPlatform::ExtendedKey(uint8_t scan_code, int64_t after_ms) {
+  script_.push_back({Kind::kKey, std::string{'\0', static_cast<char>(scan_code)}, after_ms});
+}
+
+void SimPlatform::CallerBytes(std::string_view bytes, int64_t after_ms) {
+  script_.push_back({Kind::kCaller, std::string(bytes), after_ms});
+}
+
+void SimPlatform::CallerTypes(std::string_view bytes, int64_t after_ms) {
+  for (char c : bytes) CallerBytes(std::string_view(&c, 1), after_ms);
+}
+
+void SimPlatform::DropCarrier(int64_t after_ms) { script_.push_back({Kind::kDrop, {}, after_ms}); }
+
+bool SimPlatform::ScriptDone() const { return script_.empty() && pending_keys_.empty() && pending_line_.empty(); }
+
+void SimPlatform::SetWallClock(const WallClock& start) { wall_start_ = start; }
+
+void SimPlatform::Arm() {
+  if (script_.empty() || script_.front().due_ms >= 0) return;
+  // The next event waits until what came before has been read.
+  if (!pending_keys_.empty() || !pending_line_.empty()) return;
+  script_.front().due_ms = now_ms_ + script_.front().after_ms;
+}
+
+void SimPlatform::Consume() {
+  while (!script_.empty() && script_.front().due_ms >= 0 && script_.front().due_ms <= now_ms_) {
+    Event& e = script_.front();
+    switch (e.kind) {
+      case Kind::kKey:
+        pending_keys_ += e.bytes;
+        break;
+      case Kind::kCaller:
+        pending_line_ += e.bytes;
+        break;
+      case Kind::kDrop:
+        carrier_ = false;
+        break;
+    }
+    script_.pop_front();
+    Arm();
+  }
+}
+
+WallClock SimPlatform::Now() {
+  std::tm tm{};
+  tm.tm_year = wall_start_.year - 1900;
+  tm.tm_mon = wall_start_.month - 1;
+  tm.tm_mday = wall_start_.day;
+  tm.tm_hour = wall_start_.hour;
+  tm.tm_min = wall_start_.minute;
+  tm.tm_sec = wall_start_.second;
+  const time_t t = timegm(&tm) + static_cast<time_t>(now_ms_ / 1000);
+  std::tm out{};
+  gmtime_r(&t, &out);
+  return WallClock{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec};
+}
+
+int64_t SimPlatform::MonotonicMs() { return now_ms_; }
+
+void SimPlatform::DelayMs(int64_t ms) {
+  if (ms > 0) {
+    now_ms_ += ms;
+    delay_total_ms_ += ms;
+  }
+  Consume();
+}
+
+bool SimPlatform::HasKeyboard() { return has_keyboard_; }
+
+bool SimPlatform::KeyWaiting() {
+  if (!has_keyboard_) return false;
+  Arm();
+  Consume();
+  return !pending_keys_.empty();
+}
+
+uint8_t SimPlatform::ReadKey() {
+  Arm();
+  Consume();
+  while (pending_keys_.empty()) {
+    if (script_.empty() || script_.front().kind != Kind::kKey)
+      throw std::logic_error("SimPlatform: a key was read but none is scripted next");
+    now_ms_ = std::max(now_ms_, script_.front().due_ms);
+    Consume();
+  }
+  const auto key = static_cast<uint8_t>(pending_keys_.front());
+  pending_keys_.erase(0, 1);
+  return key;
+}
+
+void SimPlatform::Present(const Screen& screen) {
+  ++presents_;
+  last_presented_ = screen;
+}
+
+void SimPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
+  ++wait_calls_;
+  Arm();
+  Consume();
+  const bool line_input = line != nullptr && !pending_line_.empty();
+  if ((has_keyboard_ && !pending_keys_.empty()) || line_input || !carrier_) return;
+  if (timeout_ms < 0) timeout_ms = 0;
+  if (!script_.empty() && script_.front().due_ms >= 0 && script_.front().due_ms <= now_ms_ + timeout_ms) {
+    now_ms_ = std::max(now_ms_, script_.front().due_ms);
+    Consume();
+    return;
+  }
+  now_ms_ += timeout_ms;
+  Consume();
+}
+
+std::unique_ptr<Line> SimPlatform::OpenLine(const LineSpec& spec, int com_port, std::string* error) {
+  if (!line_opens_) {
+    if (error) *error = "the simulated line is set not to open";
+    return nullptr;
+  }
+  line_opened_ = true;
+  opened_spec_ = spec;
+  opened_com_port_ = com_port;
+  return std::make_unique<SimLine>(this);
+}
+
+bool SimPlatform::RunShell() {
+  ++shell_runs_;
+  return shell_starts_;
+}
+
+size_t SimPlatform::LineRead(uint8_t* buf, size_t max) {
+  Arm();
+  Consume();
+  const size_t n = std::min(max, pending_line_.size());
+  for (size_t i = 0; i < n; ++i) buf[i] = static_cast<uint8_t>(pending_line_[i]);
+  pending_line_.erase(0, n);
+  return n;
+}
+
+size_t SimPlatform::LineWrite(const uint8_t* data, size_t n) {
+  if (line_stalled_ || !carrier_) return 0;
+  sent_.append(reinterpret_cast<const char*>(data), n);
+  return n;
+}
+
+bool SimPlatform::LineCarrier() {
+  Arm();
+  Consume();
+  return carrier_;
+}

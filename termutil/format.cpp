@@ -1,0 +1,168 @@
+#include "termutil/format.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+// Digits of a whole number m * 2^e (m < 2^64) in `base`, least significant first.
+std::vector<int> BigDigits(uint64_t m, int e, int base) {
+  std::vector<int> digits;
+  while (m > 0) {
+    digits.push_back(static_cast<int>(m % static_cast<uint64_t>(base)));
+    m /= static_cast<uint64_t>(base);
+  }
+  for (int i = 0; i < e; ++i) {
+    int carry = 0;
+    for (int& d : digits) {
+      const int v = d * 2 + carry;
+      d = v % base;
+      carry = v / base;
+    }
+    if (carry) digits.push_back(carry);
+  }
+  return digits;
+}
+
+}  // namespace
+
+std::string Str255(std::string s) {
+  if (s.size() > 255) s.resize(255);
+  return s;
+}
+
+std::string FormatNumber(double value, int base) {
+  if (base < 2 || base > 16) base = 10;
+  if (!std::isfinite(value)) return "0";
+  double magnitude = std::floor(std::fabs(value));
+  if (magnitude == 0) return "0";
+  std::string out = value < 0 ? "-" : "";
+  std::string digits;
+  if (magnitude < 9.2e18) {
+    auto n = static_cast<uint64_t>(magnitude);
+    while (n > 0) {
+      digits.insert(digits.begin(), kDigits[n % static_cast<uint64_t>(base)]);
+      n /= static_cast<uint64_t>(base);
+    }
+  } else {
+    // Beyond 64 bits the double is m * 2^e exactly; expand it digit by digit.
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);
+    const auto m = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    for (int d : BigDigits(m, exponent - 53, base)) digits.insert(digits.begin(), kDigits[d]);
+  }
+  return Str255(out + digits);
+}
+
+void InsertCommas(std::string& s) {
+  for (int n = static_cast<int>(s.size()) - 2; n > 1; n -= 3) s.insert(static_cast<size_t>(n - 1), ",");
+  s = Str255(s);
+}
+
+std::string MoneyText(double value) {
+  std::string s = FormatNumber(value, 10);
+  InsertCommas(s);
+  return s;
+}
+
+std::string PadLeft(std::string s, int width) {
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  return Str255(s);
+}
+
+namespace {
+
+// Integer parse in the old compilers' manner: 0 on success, else the 1-based position of the
+// first character that cannot be taken (one past the end when the text ends too early).
+int ValPosition(const std::string& s, int32_t* out) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int64_t value = 0;
+  bool any = false;
+  if (i < s.size() && s[i] == '$') {
+    ++i;
+    for (; i < s.size(); ++i) {
+      const char c = s[i];
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else return static_cast<int>(i) + 1;
+      value = value * 16 + d;
+      if (value > 0xFFFFFFFFLL) return static_cast<int>(i) + 1;
+      any = true;
+    }
+    if (!any) return static_cast<int>(i) + 1;
+    const auto bits = static_cast<uint32_t>(value);
+    *out = static_cast<int32_t>(negative ? 0u - bits : bits);
+    return 0;
+  }
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c < '0' || c > '9') return static_cast<int>(i) + 1;
+    value = value * 10 + (c - '0');
+    if (value > (negative ? 2147483648LL : 2147483647LL)) return static_cast<int>(i) + 1;
+    any = true;
+  }
+  if (!any) return static_cast<int>(i) + 1;
+  *out = static_cast<int32_t>(negative ? -value : value);
+  return 0;
+}
+
+}  // namespace
+
+int16_t ParseInteger(const std::string& text) {
+  std::string s = text;
+  int32_t value = 0;
+  const int pos = ValPosition(s, &value);
+  if (pos != 0) {
+    s = s.substr(0, static_cast<size_t>(pos - 1));
+    if (ValPosition(s, &value) != 0) return 0;
+  }
+  if (s.empty()) return 0;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF));
+}
+
+std::string NameKey(const std::string& s) {
+  std::string out = s;
+  bool word_start = true;
+  for (char& c : out) {
+    if (c == ' ') {
+      word_start = true;
+    } else if (word_start) {
+      word_start = false;
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c + 32);
+    }
+  }
+  return out;
+}
+
+std::string TwoDigits(const std::string& s) {
+  if (s.size() > 2) return s.substr(s.size() - 2);
+  if (s.size() == 1) return "0" + s;
+  return s;
+}
+
+std::string DateString(int year, int month, int day) {
+  return TwoDigits(std::to_string(month)) + "/" + TwoDigits(std::to_string(day)) + "/" +
+         TwoDigits(std::to_string(year));
+}
+
+std::string TodayString() {
+  const WallClock now = Plat().Now();
+  return DateString(now.year, now.month, now.day);
+}
+
+std::string IntToText(int32_t n) { return std::to_string(n); }
+
+std::string CenterText(const std::string& s) {
+  if (s.size() >= 80) return s;
+  return Str255(std::string((80 - s.size()) / 2, ' ') + s);
+}
