@@ -1,19 +1,24 @@
-// Placeholder until the drop-file readers land: each BBS type stops with a clear message.
+// The readers the configuration calls by BBS type: load the drop file into the caller data, or
+// tell the sysop what is wrong and end the door.
 #include "door/dropfiles.h"
 
+#include "door/caller_data.h"
+#include "door/config.h"
 #include "door/startup.h"
 
 namespace {
-[[noreturn]] void NotYet(const char* name) {
-  DoorStartupError(std::string("\xFE ERROR: Reading ") + name + " is not built yet; use /L for a local logon.");
+
+void Read(DropFileKind kind) {
+  DropFileResult r = LoadDropFile(kind, gConfig.DropPath, &gCaller);
+  if (!r.ok) DoorStartupError(r.message);
 }
+
 }  // namespace
 
-void ReadDoorSys() { NotYet("DOOR.SYS"); }
-void ReadDorinfo() { NotYet("DORINFO1.DEF"); }
-void ReadCallinfo() { NotYet("CALLINFO.BBS"); }
-void ReadSfdoors() { NotYet("SFDOORS.DAT"); }
-void ReadChainTxt() { NotYet("CHAIN.TXT"); }
-void ReadTribbsSys() { NotYet("TRIBBS.SYS"); }
-void ReadPcboardSys() { NotYet("PCBOARD.SYS"); }
-bool FileExists(const std::string&) { return false; }
+void ReadDoorSys() { Read(DropFileKind::kDoorSys); }
+void ReadDorinfo() { Read(DropFileKind::kDorinfo); }
+void ReadCallinfo() { Read(DropFileKind::kCallinfo); }
+void ReadSfdoors() { Read(DropFileKind::kSfdoors); }
+void ReadChainTxt() { Read(DropFileKind::kChainTxt); }
+void ReadTribbsSys() { Read(DropFileKind::kTribbsSys); }
+void ReadPcboardSys() { Read(DropFileKind::kPcboardSys); }

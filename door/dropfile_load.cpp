@@ -1,0 +1,188 @@
+// Finding a drop file in the board's directory and reading it. Boards on Linux write DOOR.SYS,
+// door.sys or Door.Sys as they please, so names are matched without regard to case.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "door/dropfiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A drop file is a few hundred bytes; anything past this is not one.
+constexpr std::uintmax_t kMaxDropFileBytes = 1 << 20;
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Only a-z are changed, as the messages have always shown the directory.
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+// Splits "dir<sep>name" at its last "/" or "\". A name without a directory, or "\name" (an
+// empty directory line, made "\" at start-up), lives in the current directory.
+void SplitDropName(const std::string& name, fs::path* dir, std::string* base) {
+  size_t sep = name.find_last_of("/\\");
+  if (sep == std::string::npos) {
+    *dir = ".";
+    *base = name;
+    return;
+  }
+  *base = name.substr(sep + 1);
+  std::string d = name.substr(0, sep);
+  if (d.empty()) {
+    *dir = name[sep] == '/' ? fs::path("/") : fs::path(".");
+  } else {
+    *dir = d;
+  }
+}
+
+bool ReadWhole(const std::string& path, std::string* bytes, bool* too_big) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->clear();
+  char chunk[4096];
+  while (bytes->size() <= kMaxDropFileBytes) {
+    in.read(chunk, sizeof chunk);
+    bytes->append(chunk, static_cast<size_t>(in.gcount()));
+    if (!in) break;
+  }
+  if (in.bad()) return false;
+  *too_big = bytes->size() > kMaxDropFileBytes;
+  return true;
+}
+
+// Reads `size` bytes at `offset`; false when the file holds fewer.
+bool ReadBlock(std::ifstream& in, std::uintmax_t offset, size_t size, std::string* out) {
+  out->assign(size, '\0');
+  in.seekg(static_cast<std::streamoff>(offset));
+  if (!in) return false;
+  in.read(out->data(), static_cast<std::streamsize>(size));
+  return static_cast<size_t>(in.gcount()) == size;
+}
+
+struct TextFormat {
+  const char* file;  // looked up without regard to case
+  const char* shown;
+  const char* read_error;
+  bool (*parse)(std::string_view, CallerData*);
+};
+
+const TextFormat& FormatOf(DropFileKind kind) {
+  // The read-error texts differ between the formats, as sysops have always seen them.
+  static const TextFormat kDoorSys{"door.sys", "DOOR.SYS", "\xFE ERROR: Could not read from file: ", ParseDoorSys};
+  static const TextFormat kDorinfo{"dorinfo1.def", "DORINFO1.DEF", "\xFE ERROR reading from file: ", ParseDorinfo};
+  static const TextFormat kCallinfo{"callinfo.bbs", "CALLINFO.BBS", "\xFE ERROR reading from file: ", ParseCallinfo};
+  static const TextFormat kSfdoors{"sfdoors.dat", "SFDOORS.DAT", "\xFE ERROR reading from file: ", ParseSfdoors};
+  static const TextFormat kChain{"CHAIN.TXT", "CHAIN.TXT", "\xFE ERROR reading from file: ", ParseChainTxt};
+  static const TextFormat kTribbs{"TRIBBS.SYS", "TRIBBS.SYS", "\xFE ERROR reading from file: ", ParseTribbsSys};
+  switch (kind) {
+    case DropFileKind::kDoorSys: return kDoorSys;
+    case DropFileKind::kDorinfo: return kDorinfo;
+    case DropFileKind::kCallinfo: return kCallinfo;
+    case DropFileKind::kSfdoors: return kSfdoors;
+    case DropFileKind::kChainTxt: return kChain;
+    case DropFileKind::kTribbsSys: break;
+    case DropFileKind::kPcboardSys: break;
+  }
+  return kTribbs;
+}
+
+DropFileResult Fail(std::string message) { return DropFileResult{false, std::move(message)}; }
+
+bool EndsWithBang(DropFileKind kind) {
+  return kind != DropFileKind::kDoorSys && kind != DropFileKind::kDorinfo;
+}
+
+DropFileResult LoadText(DropFileKind kind, const std::string& drop_path, CallerData* caller) {
+  const TextFormat& f = FormatOf(kind);
+  const std::string shown = Upper(drop_path) + f.shown;
+  if (!FileExists(drop_path + f.file)) return Fail("\xFE ERROR: " + shown + " not found!");
+  std::string bytes;
+  bool too_big = false;
+  if (!ReadWhole(ResolveDropFile(drop_path + f.file), &bytes, &too_big))
+    return Fail("\xFE ERROR opening file:  " + shown + "!");
+  if (too_big || !f.parse(bytes, caller))
+    return Fail(std::string(f.read_error) + shown + (EndsWithBang(kind) ? "!" : ""));
+  return {};
+}
+
+DropFileResult LoadPcboard(const std::string& drop_path, CallerData* caller) {
+  const std::string p = Upper(drop_path);
+  if (!FileExists(drop_path + "pcboard.sys")) return Fail("\xFE ERROR: " + p + "PCBOARD.SYS not found!");
+  if (!FileExists(drop_path + "USERS")) return Fail("\xFE ERROR: " + p + "USERS not found!");
+
+  std::string block;
+  {
+    std::ifstream in(ResolveDropFile(drop_path + "pcboard.sys"), std::ios::binary);
+    if (!in) return Fail("\xFE ERROR opening file:  " + p + "PCBOARD.SYS!");
+    if (!ReadBlock(in, 0, kPcboardBlockSize, &block)) return Fail("\xFE ERROR reading from file: " + p + "PCBOARD.SYS!");
+  }
+  std::string record;
+  {
+    std::ifstream in(ResolveDropFile(drop_path + "users"), std::ios::binary);
+    if (!in) return Fail("\xFE ERROR opening file:  " + p + "USERS!");
+    int16_t n = PcboardUserNumber(block);
+    if (n < 1 || !ReadBlock(in, static_cast<std::uintmax_t>(n - 1) * kUsersRecordSize, kUsersRecordSize, &record))
+      return Fail("\xFE ERROR reading from file: " + p + "USERS!");
+  }
+  ApplyPcboard(block, record, caller);
+  return {};
+}
+
+}  // namespace
+
+std::string ResolveDropFile(const std::string& name) {
+  fs::path dir;
+  std::string base;
+  SplitDropName(name, &dir, &base);
+  fs::path exact = dir / base;
+  if (base.empty()) return exact.string();
+  std::error_code ec;
+  // Among the spellings present, the newest file: a board writes its drop file afresh for each
+  // call, so an older copy under another spelling is a leftover.
+  fs::path best;
+  fs::file_time_type best_time{};
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (!SameNameIgnoringCase(entry, base)) continue;
+    std::error_code tec;
+    fs::file_time_type t = fs::last_write_time(it->path(), tec);
+    if (tec) continue;
+    if (best.empty() || t > best_time || (t == best_time && entry < best.filename().string())) {
+      best = it->path();
+      best_time = t;
+    }
+  }
+  return best.empty() ? exact.string() : best.string();
+}
+
+bool FileExists(const std::string& name) {
+  if (name.empty()) return false;
+  std::string path = ResolveDropFile(name);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  // Present but not open for reading and writing counts as missing, as it always has.
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  return f.is_open();
+}
+
+DropFileResult LoadDropFile(DropFileKind kind, const std::string& drop_path, CallerData* caller) {
+  if (kind == DropFileKind::kPcboardSys) return LoadPcboard(drop_path, caller);
+  return LoadText(kind, drop_path, caller);
+}
