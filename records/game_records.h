@@ -16,8 +16,8 @@ struct GameRecords {
   int16_t PlayerCount = 0;   // records found by the latest CountPlayers
   GameState State;
   bool BellsFlag = true;     // true exactly when State.BellsOn == 1; set by SetBellsFlag
-  HighScoreTable HighScores;
-  HallOfFameTable HallOfFame;
+  HighScoreTable HighScores = BuiltInHighScores();
+  HallOfFameTable HallOfFame = BuiltInHallOfFame();
 
   // Where the data files live: the working directory of the door. Tests point it elsewhere.
   std::string DataDir = ".";
@@ -26,6 +26,10 @@ struct GameRecords {
   // holds in memory and never writes over the file. Reported once on the local screen.
   bool StateFileUnusable = false;
   bool HallFileUnusable = false;
+  // One local message per file and run is enough for the sysop.
+  bool StateProblemShown = false;
+  bool HallProblemShown = false;
+  bool PlayerFileWarningShown = false;
 };
 
 extern GameRecords gRecords;

@@ -1,0 +1,202 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool IsRegularOrMissing(const std::string& path, bool* exists) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    *exists = false;
+    return true;
+  }
+  *exists = true;
+  return S_ISREG(st.st_mode);
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+}  // namespace
+
+std::string FindDataFile(const std::string& dir, const std::string& name, bool* exists) {
+  bool found = false;
+  const std::string exact = JoinPath(dir, name);
+  IsRegularOrMissing(exact, &found);
+  if (found) {
+    if (exists) *exists = true;
+    return exact;
+  }
+  std::unique_ptr<DIR, DirCloser> d(::opendir(dir.empty() ? "." : dir.c_str()));
+  if (d) {
+    while (const dirent* entry = ::readdir(d.get())) {
+      if (::strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+      const std::string path = JoinPath(dir, entry->d_name);
+      bool there = false;
+      if (IsRegularOrMissing(path, &there) && there) {
+        if (exists) *exists = true;
+        return path;
+      }
+    }
+  }
+  if (exists) *exists = false;
+  return exact;
+}
+
+FileHandle::~FileHandle() { Close(); }
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+int FileHandle::Close() {
+  if (fd_ < 0) return 0;
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  // Linux releases the descriptor even when close reports EINTR; it must not be closed twice.
+  return rc == 0 || errno == EINTR ? 0 : errno;
+}
+
+int OpenFile(const std::string& path, OpenMode mode, FileHandle* out) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  *out = FileHandle(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) {
+    out->Close();
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  return 0;
+}
+
+int ReadAt(const FileHandle& file, int64_t offset, void* buf, size_t n, size_t* got) {
+  auto* p = static_cast<uint8_t*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(file.fd(), p + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      *got = done;
+      return errno;
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  *got = done;
+  return 0;
+}
+
+int WriteAt(const FileHandle& file, int64_t offset, const void* buf, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::pwrite(file.fd(), p + done, n - done, static_cast<off_t>(offset + done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    done += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+int FileSize(const FileHandle& file, int64_t* size) {
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) return errno;
+  *size = static_cast<int64_t>(st.st_size);
+  return 0;
+}
+
+int TruncateFile(const FileHandle& file, int64_t size) {
+  int rc;
+  do {
+    rc = ::ftruncate(file.fd(), static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
+
+int SyncFile(const FileHandle& file) { return ::fsync(file.fd()) == 0 ? 0 : errno; }
+
+int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int RenameFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  FileHandle handle(fd);
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+std::string ErrorText(int err) { return std::strerror(err); }
+
+FileLock::~FileLock() { Release(); }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void FileLock::Release() {
+  if (fd_ < 0) return;
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  ::fcntl(fd_, F_OFD_SETLK, &fl);
+  fd_ = -1;
+}
+
+int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
+  out->Release();
+  struct flock fl {};
+  fl.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // the whole file, however far it grows
+  int rc;
+  // Open-file-description locks: held by this descriptor alone, so the classic trap of a process lock
+  // vanishing when any other descriptor of the file is closed cannot happen.
+  do {
+    rc = ::fcntl(file.fd(), F_OFD_SETLKW, &fl);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return errno;
+  out->fd_ = file.fd();
+  return 0;
+}

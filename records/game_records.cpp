@@ -1,0 +1,5 @@
+#include "records/game_records.h"
+
+GameRecords gRecords;
+
+void ResetGameRecords() { gRecords = GameRecords{}; }

@@ -1,0 +1,112 @@
+#include "records/game_state.h"
+
+#include "door/ending.h"
+#include "door/output.h"
+#include "door/startup.h"
+#include "platform/files.h"
+#include "records/data_files.h"
+#include "termutil/format.h"
+
+namespace {
+
+// Problems with Stats.Dat are the sysop's to know about, not a reason to stop a caller's game.
+void ReportProblem(const std::string& path, const std::string& what, const std::string& reason) {
+  if (gRecords.StateProblemShown) return;
+  gRecords.StateProblemShown = true;
+  LocalConsoleWriteLn(DisplayName(path) + ": cannot " + what + ": " + reason +
+                      " (the game goes on with the settings in memory)");
+}
+
+// Gives up on an existing file: it is left exactly as it is for the rest of the run.
+void GiveUpOnFile(const std::string& path, const std::string& what, int err) {
+  gRecords.StateFileUnusable = true;
+  ReportProblem(path, what, ErrorText(err) + "; the file is left as it is");
+}
+
+[[noreturn]] void TooShort(const std::string& path, int64_t size) {
+  DoorStartupError("\xFE ERROR: " + DisplayName(path) + " holds " + std::to_string(size) +
+                   " bytes, an older release's settings; run Vellupgrade in this directory first!");
+}
+
+bool ReadRecord(const FileHandle& file, const std::string& path) {
+  int64_t size = 0;
+  if (const int err = FileSize(file, &size)) {
+    GiveUpOnFile(path, "read", err);
+    return false;
+  }
+  if (size < static_cast<int64_t>(kGameStateSize)) TooShort(path, size);
+  uint8_t buf[kGameStateSize];
+  size_t got = 0;
+  if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) {
+    GiveUpOnFile(path, "read", err);
+    return false;
+  }
+  if (got != sizeof buf) TooShort(path, static_cast<int64_t>(got));
+  gRecords.State = DecodeGameState(buf);
+  return true;
+}
+
+}  // namespace
+
+void LoadGameState() {
+  bool exists = false;
+  const std::string path = DataFilePath(kGameStateFileName, &exists);
+  FileHandle file;
+  if (exists) {
+    if (const int err = OpenFile(path, OpenMode::kRead, &file)) return GiveUpOnFile(path, "open", err);
+    FileLock lock;
+    if (const int err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", err);
+    ReadRecord(file, path);
+    return;
+  }
+  gRecords.State = GameState{};
+  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return ReportProblem(path, "create", ErrorText(err));
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return ReportProblem(path, "lock", ErrorText(err));
+  int64_t size = 0;
+  if (FileSize(file, &size) == 0 && size > 0) {
+    // Another node made it a moment ago: use what it wrote.
+    ReadRecord(file, path);
+    return;
+  }
+  lock.Release();
+  file.Close();
+  SaveGameState();
+}
+
+void SaveGameState() {
+  if (gRecords.StateFileUnusable) return;
+  bool exists = false;
+  const std::string path = DataFilePath(kGameStateFileName, &exists);
+  uint8_t buf[kGameStateSize];
+  if (!EncodeGameState(gRecords.State, buf))
+    FatalFileError("write", path, "the jackpot is too large to be stored (floating-point overflow)");
+  FileHandle file;
+  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return ReportProblem(path, "open", ErrorText(err));
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return ReportProblem(path, "lock", ErrorText(err));
+  // Only the record's own 44 bytes change; a longer file keeps what follows them.
+  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return ReportProblem(path, "write", ErrorText(err));
+  lock.Release();
+  if (const int err = file.Close()) ReportProblem(path, "write", ErrorText(err));
+}
+
+bool DailyRoll(const std::string& today, const DrawNumber& draw) {
+  GameState& s = gRecords.State;
+  if (s.LastDay == today) return false;
+  s.LastDay = today;
+  SaveGameState();
+  if (s.RandomMaxBet) {
+    s.BetLimit = draw(1, 1000) * 1000;
+    SaveGameState();
+  }
+  return true;
+}
+
+bool DailyRoll(const std::string& today, std::mt19937& rng) {
+  return DailyRoll(today, [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); });
+}
+
+bool DailyRoll(std::mt19937& rng) { return DailyRoll(TodayString(), rng); }
+
+void SetBellsFlag() { gRecords.BellsFlag = gRecords.State.BellsOn == 1; }

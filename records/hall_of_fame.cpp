@@ -1,0 +1,75 @@
+#include "records/hall_of_fame.h"
+
+#include "door/output.h"
+#include "platform/files.h"
+#include "records/data_files.h"
+
+namespace {
+
+// Problems with Hallfame.Dat are told to the sysop once; the game goes on with the table in memory.
+void ReportProblem(const std::string& path, const std::string& what, const std::string& reason) {
+  if (gRecords.HallProblemShown) return;
+  gRecords.HallProblemShown = true;
+  LocalConsoleWriteLn(DisplayName(path) + ": cannot " + what + ": " + reason +
+                      " (the game goes on with the table in memory)");
+}
+
+void GiveUpOnFile(const std::string& path, const std::string& what, const std::string& reason) {
+  gRecords.HallFileUnusable = true;
+  ReportProblem(path, what, reason + "; the file is left as it is");
+}
+
+void ReadTable(const FileHandle& file, const std::string& path) {
+  uint8_t buf[kHallOfFameTableSize];
+  size_t got = 0;
+  if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return GiveUpOnFile(path, "read", ErrorText(err));
+  if (got != sizeof buf)
+    return GiveUpOnFile(path, "read", "it holds " + std::to_string(got) + " bytes, less than one table");
+  gRecords.HallOfFame = DecodeHallOfFameTable(buf);
+}
+
+}  // namespace
+
+void LoadHallOfFame() {
+  bool exists = false;
+  const std::string path = DataFilePath(kHallOfFameFileName, &exists);
+  FileHandle file;
+  if (exists) {
+    if (const int err = OpenFile(path, OpenMode::kRead, &file)) return GiveUpOnFile(path, "open", ErrorText(err));
+    FileLock lock;
+    if (const int err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", ErrorText(err));
+    ReadTable(file, path);
+    return;
+  }
+  gRecords.HallOfFame = BuiltInHallOfFame();
+  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return ReportProblem(path, "create", ErrorText(err));
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return ReportProblem(path, "lock", ErrorText(err));
+  int64_t size = 0;
+  if (FileSize(file, &size) == 0 && size > 0) return ReadTable(file, path);  // another node made it just now
+  lock.Release();
+  file.Close();
+  SaveHallOfFame();
+}
+
+void SaveHallOfFame() {
+  if (gRecords.HallFileUnusable) return;
+  bool exists = false;
+  const std::string path = DataFilePath(kHallOfFameFileName, &exists);
+  uint8_t buf[kHallOfFameTableSize];
+  EncodeHallOfFameTable(gRecords.HallOfFame, buf);
+  FileHandle file;
+  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return ReportProblem(path, "open", ErrorText(err));
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return ReportProblem(path, "lock", ErrorText(err));
+  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return ReportProblem(path, "write", ErrorText(err));
+  lock.Release();
+  if (const int err = file.Close()) ReportProblem(path, "write", ErrorText(err));
+}
+
+void AddHallOfFameMember(const std::string& name, const std::string& date) {
+  ShiftInHallOfFame(gRecords.HallOfFame, name, date);
+  SaveHallOfFame();
+}
+
+void AddHallOfFameMember() { AddHallOfFameMember(gRecords.Player.Name, gRecords.Player.LastPlayed); }

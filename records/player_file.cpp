@@ -1,0 +1,206 @@
+#include "records/player_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "door/caller_data.h"
+#include "door/ending.h"
+#include "door/output.h"
+#include "platform/files.h"
+#include "records/data_files.h"
+#include "termutil/format.h"
+
+namespace {
+
+int16_t WholeRecords(int64_t size) {
+  return static_cast<int16_t>(std::min<int64_t>(size / static_cast<int64_t>(kPlayerRecordSize), kMaxPlayers));
+}
+
+void WarnStrayBytes(const std::string& path, int64_t size) {
+  const int64_t stray = size % static_cast<int64_t>(kPlayerRecordSize);
+  if (stray == 0 || gRecords.PlayerFileWarningShown) return;
+  gRecords.PlayerFileWarningShown = true;
+  LocalConsoleWriteLn(DisplayName(path) + ": the last " + std::to_string(stray) +
+                      " bytes are not a whole record and are ignored");
+}
+
+int64_t RecordOffset(int16_t record_no) { return static_cast<int64_t>(record_no) * kPlayerRecordSize; }
+
+void EncodeOrFail(const PlayerRecord& record, const std::string& path, uint8_t* out) {
+  if (!EncodePlayerRecord(record, out))
+    FatalFileError("write", path, "the amount of cash is too large to be stored (floating-point overflow)");
+}
+
+void CloseOrFail(FileHandle& file, const std::string& path) {
+  if (const int err = file.Close()) FatalFileError("close", path, err);
+}
+
+[[noreturn]] void RefuseFullFile(const std::string& path) {
+  DoorWriteLn("");
+  DoorWriteLn("Sorry, the game holds as many players as it can (32,767); no new player can join.");
+  DoorWriteLn("Please tell the sysop.");
+  LocalConsoleWriteLn(DisplayName(path) + " is full (32,767 records): a new caller was turned away");
+  EndProgram(0);
+}
+
+}  // namespace
+
+int16_t CountPlayers() {
+  bool exists = false;
+  const std::string path = DataFilePath(kPlayerFileName, &exists);
+  gRecords.PlayerCount = 0;
+  if (!exists) return 0;
+  FileHandle file;
+  if (OpenFile(path, OpenMode::kRead, &file) != 0) return 0;
+  int64_t size = 0;
+  if (const int err = FileSize(file, &size)) FatalFileError("read", path, err);
+  CloseOrFail(file, path);
+  gRecords.PlayerCount = WholeRecords(size);
+  return gRecords.PlayerCount;
+}
+
+void ReadPlayer(int16_t n, PlayerRecord* dest) {
+  bool exists = false;
+  const std::string path = DataFilePath(kPlayerFileName, &exists);
+  if (n < 1) FatalFileError("read", path, "record " + std::to_string(n) + " does not exist");
+  FileHandle file;
+  if (const int err = OpenFile(path, OpenMode::kRead, &file)) FatalFileError("open", path, err);
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kShared, &lock)) FatalFileError("lock", path, err);
+  uint8_t buf[kPlayerRecordSize];
+  size_t got = 0;
+  if (const int err = ReadAt(file, RecordOffset(static_cast<int16_t>(n - 1)), buf, sizeof buf, &got))
+    FatalFileError("read", path, err);
+  if (got != sizeof buf)
+    FatalFileError("read", path, "record " + std::to_string(n) + " lies beyond the end of the file");
+  lock.Release();
+  CloseOrFail(file, path);
+  *dest = DecodePlayerRecord(buf);
+}
+
+void WritePlayer(PlayerRecord record) {
+  bool exists = false;
+  const std::string path = DataFilePath(kPlayerFileName, &exists);
+  if (record.RecordNo < 0)
+    FatalFileError("write", path, "record number " + std::to_string(record.RecordNo) + " is not a position");
+  uint8_t buf[kPlayerRecordSize];
+  EncodeOrFail(record, path, buf);
+  FileHandle file;
+  if (const int err = OpenFile(path, OpenMode::kReadWrite, &file)) FatalFileError("open", path, err);
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) FatalFileError("lock", path, err);
+  if (const int err = WriteAt(file, RecordOffset(record.RecordNo), buf, sizeof buf)) FatalFileError("write", path, err);
+  lock.Release();
+  CloseOrFail(file, path);
+}
+
+void ResetPlayerRecord(int16_t number, const std::string& caller_name) {
+  PlayerRecord& r = gRecords.Player;
+  r = PlayerRecord{};
+  r.RecordNo = number;
+  r.Name = caller_name.substr(0, kPlayerNameLength);
+  r.Cash = kNewPlayerCash;
+  r.MinutesLeft = kDailyMinutes;
+  r.LastPlayed = "Never";
+  gRecords.PlayerNo = number;
+}
+
+void ResetPlayerRecord(int16_t number) { ResetPlayerRecord(number, gCaller.CallerName); }
+
+bool PlayerNameMatches(const std::string& stored_name, const std::string& caller_name) {
+  // The file keeps 30 characters of a name, so a longer caller name is matched on those 30: the
+  // caller finds the record again instead of getting a new one at every visit.
+  return NameKey(stored_name.substr(0, kPlayerNameLength)) == NameKey(caller_name.substr(0, kPlayerNameLength));
+}
+
+FindResult FindOrCreatePlayer(const std::string& caller_name) {
+  bool exists = false;
+  const std::string path = DataFilePath(kPlayerFileName, &exists);
+  FileHandle file;
+  // Opened (or created) without truncation and searched under one exclusive lock, so two nodes with
+  // new callers at once append one after the other and never share a record number.
+  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) FatalFileError(exists ? "open" : "create", path, err);
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) FatalFileError("lock", path, err);
+  int64_t size = 0;
+  if (const int err = FileSize(file, &size)) FatalFileError("read", path, err);
+  WarnStrayBytes(path, size);
+  const int16_t count = WholeRecords(size);
+
+  const std::string wanted = NameKey(caller_name.substr(0, kPlayerNameLength));
+  constexpr int kChunkRecords = 1024;
+  std::vector<uint8_t> chunk(kChunkRecords * kPlayerRecordSize);
+  for (int first = 0; first < count; first += kChunkRecords) {
+    const int n = std::min(kChunkRecords, count - first);
+    const size_t want = static_cast<size_t>(n) * kPlayerRecordSize;
+    size_t got = 0;
+    if (const int err = ReadAt(file, static_cast<int64_t>(first) * kPlayerRecordSize, chunk.data(), want, &got))
+      FatalFileError("read", path, err);
+    if (got != want) FatalFileError("read", path, "the file grew shorter while it was read");
+    for (int i = 0; i < n; ++i) {
+      const uint8_t* rec = chunk.data() + static_cast<size_t>(i) * kPlayerRecordSize;
+      PlayerRecord r = DecodePlayerRecord(rec);
+      if (NameKey(r.Name) != wanted) continue;
+      const auto position = static_cast<int16_t>(first + i);
+      if (r.RecordNo != position) {
+        // A damaged number would send every later write of this record elsewhere in the file.
+        LocalConsoleWriteLn(DisplayName(path) + ": record " + std::to_string(position + 1) + " gave its number as " +
+                            std::to_string(r.RecordNo) + "; it is kept at its own place");
+        r.RecordNo = position;
+      }
+      gRecords.Player = r;
+      gRecords.PlayerNo = position;
+      gRecords.PlayerCount = count;
+      lock.Release();
+      CloseOrFail(file, path);
+      return FindResult::kFound;
+    }
+  }
+
+  if (count >= kMaxPlayers) {
+    lock.Release();
+    file.Close();
+    RefuseFullFile(path);
+  }
+  ResetPlayerRecord(count, caller_name);
+  uint8_t buf[kPlayerRecordSize];
+  EncodeOrFail(gRecords.Player, path, buf);
+  if (const int err = WriteAt(file, RecordOffset(count), buf, sizeof buf)) FatalFileError("write", path, err);
+  lock.Release();
+  CloseOrFail(file, path);
+  gRecords.PlayerCount = static_cast<int16_t>(count + 1);
+  return FindResult::kCreated;
+}
+
+FindResult FindOrCreatePlayer() { return FindOrCreatePlayer(gCaller.CallerName); }
+
+bool PlayerDailyRefresh(const std::string& today) {
+  PlayerRecord& r = gRecords.Player;
+  if (r.LastPlayed == today) return false;
+  r.MinutesLeft = kDailyMinutes;
+  r.LastPlayed = today;
+  if (r.Cash <= 0) r.Cash = kNewPlayerCash;
+  WritePlayer(r);
+  return true;
+}
+
+bool PlayerDailyRefresh() { return PlayerDailyRefresh(TodayString()); }
+
+void RestartPlayerFile(const std::string& caller_name) {
+  bool exists = false;
+  const std::string path = DataFilePath(kPlayerFileName, &exists);
+  FileHandle file;
+  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) FatalFileError(exists ? "open" : "create", path, err);
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) FatalFileError("lock", path, err);
+  ResetPlayerRecord(0, caller_name);
+  uint8_t buf[kPlayerRecordSize];
+  EncodeOrFail(gRecords.Player, path, buf);
+  if (const int err = TruncateFile(file, 0)) FatalFileError("empty", path, err);
+  if (const int err = WriteAt(file, 0, buf, sizeof buf)) FatalFileError("write", path, err);
+  lock.Release();
+  CloseOrFail(file, path);
+  gRecords.PlayerCount = 1;
+}
+
+void RestartPlayerFile() { RestartPlayerFile(gCaller.CallerName); }
