@@ -1,0 +1,30 @@
+// The five reel windows of the slot machine: 12 x 7 tiles showing a symbol, or the blank tile while
+// the reels spin.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum Symbol : int8_t { Cherry = 0, Lemon = 1, Plum = 2, Orange = 3, Bell = 4, Bar = 5 };
+constexpr int kSymbolCount = 6;
+// Not a Symbol: DrawSymbol's argument for the blank tile.
+constexpr int kBlankTile = -1;
+
+constexpr int kReelCount = 5;
+constexpr int kReelRow = 6;
+// Column of reel 1-5's top-left cell (row kReelRow).
+int ReelColumn(int reel);
+
+// Draws the tile of `symbol` (0-5, or kBlankTile) with its top-left cell at (col, row): a cursor
+// move per tile row, then the row's pieces. Leaves the colour at black on light grey.
+void DrawSymbol(int symbol, int col, int row);
+
+// A random symbol other than the two exclusions (a number outside 0-5 excludes nothing), drawn on
+// reel 1-5. Returns the symbol drawn.
+int DrawRandomSymbol(int reel, int exclusion_a, int exclusion_b);
+
+// The blank tile on reels 1 to 5 in turn, 300 ms after each.
+void BlankReels();
+
+// The bytes DrawSymbol sends for one tile row (0-6) after its cursor move; for tests and benchmarks.
+std::string SymbolRowBytes(int symbol, int tile_row);

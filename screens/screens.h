@@ -1,0 +1,36 @@
+// The game's fixed screens. Each is drawn by one call without arguments; the game then writes its
+// own values into the places the art leaves empty. Cursor and colour afterwards:
+//   DrawSlotMachine        clears; column 1, row 22, white on black; row 23 untouched
+//   DrawPayoffChart        clears; waits at its grey PAUSE (column 50, row 19), then white
+//   DrawJackpot            clears; waits at its PAUSE (column 33, row 23), colour as the prompt left it
+//   DrawInstructions       clears; waits at its grey PAUSE (column 33, row 20), then white
+//   DrawTitleBanner        clears; column 1, row 21, white
+//   DrawMainMenuSysop      clears; column 1, row 20, white (key prompt at column 34, row 17)
+//   DrawMainMenuPlayer     clears; column 1, row 21 (key prompt at column 34, row 17)
+//   DrawSysopMenu          clears; column 1, row 20, light grey (key prompt at column 34, row 17)
+//   DrawSettingEntry       clears; column 1, row 12, light grey (question on row 7, input 36, 9)
+//   DrawHallOfFame         clears; column 1, row 22, white (names at 19, dates at 49)
+//   DrawBillionaireNotice  clears; column 1, row 14, white
+//   DrawOutOfTime          white, clears; column 1, row 10, white
+//   DrawOutOfMoney         white, clears; column 1, row 10, white
+//   DrawComeBackTomorrow   drawn below the two above, no clear; waits at its PAUSE (34, 24), white
+//   DrawWritingBulletins   clears; column 1, row 9, white
+//   DrawMaxBetNotice       clears; column 1, row 15, light grey (amount on row 12)
+#pragma once
+
+void DrawSlotMachine();
+void DrawPayoffChart();
+void DrawJackpot();
+void DrawInstructions();
+void DrawTitleBanner();
+void DrawMainMenuSysop();
+void DrawMainMenuPlayer();
+void DrawSysopMenu();
+void DrawSettingEntry();
+void DrawHallOfFame();
+void DrawBillionaireNotice();
+void DrawOutOfTime();
+void DrawOutOfMoney();
+void DrawComeBackTomorrow();
+void DrawWritingBulletins();
+void DrawMaxBetNotice();
