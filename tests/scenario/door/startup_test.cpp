@@ -1,0 +1,138 @@
+// Start-up and the exit handler, run the way main runs them, on the simulated platform.
+#include <gtest/gtest.h>
+
+#include "door/caller_data.h"
+#include "door/config.h"
+#include "door/output.h"
+#include "door/startup.h"
+#include "tests/support/door_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Started {
+  int code;
+  std::string screen;
+  uint64_t bells;
+};
+
+Started Start(DoorHarness& h, std::vector<std::string> args) {
+  std::vector<std::string> storage = {"vellora"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  int code = -1;
+  EXPECT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &code));
+  code = h.Run([] { DoorStart(); });
+  return {code, h.LocalText(), LocalScreen().Bells()};
+}
+
+struct ConfigCase {
+  const char* name;
+  const char* file;  // null: no file written
+  std::vector<std::string> args;
+  const char* message;
+};
+
+TEST(DoorStart, EveryConfigurationFailureEndsWithItsMessageAndCodeZero) {
+  const ConfigCase cases[] = {
+      {"no argument", nullptr, {}, "\xFE ERROR: Config file name not specified on command line!"},
+      {"missing file", nullptr, {"Nope.CFG"}, "\xFE ERROR: Unable to open file 'Nope.CFG'!"},
+      {"letters on line 5", "GAP\r\nC:\\BBS\r\nB\r\nS\r\nfast\r\n", {"door.cfg"},
+       "\xFE Error in configuration file 'door.cfg'!"},
+      {"unknown type", "WILDCAT\r\n\r\nB\r\nS\r\n0\r\n", {"door.cfg"},
+       "\xFE Error in configuration--invalid BBS type 'WILDCAT'!"},
+      {"leading blank", " gap\r\n\r\nB\r\nS\r\n0\r\n", {"door.cfg"},
+       "\xFE Error in configuration--invalid BBS type ' GAP'!"},
+      {"irq 16", "GAP\r\n\r\nB\r\nS\r\n0\r\n", {"door.cfg", "16"}, nullptr},
+      {"irq -1", "GAP\r\n\r\nB\r\nS\r\n0\r\n", {"door.cfg", "-1"}, nullptr},
+  };
+  for (const ConfigCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    DoorHarness h;
+    if (c.file) dir.Write("door.cfg", c.file);
+    const Started s = Start(h, c.args);
+    EXPECT_EQ(s.code, 0);
+    if (c.message) {
+      EXPECT_NE(s.screen.find(c.message), std::string::npos) << s.screen;
+      EXPECT_FALSE(gConfig.ConfigLoaded);
+      EXPECT_GE(s.bells, 2u);
+      // The short closing banner: its first part, then the yellow line.
+      EXPECT_EQ(s.screen.find("Returning you to"), std::string::npos);
+      EXPECT_NE(s.screen.find("Thanks for playing Vellora!"), std::string::npos);
+    }
+  }
+}
+
+TEST(DoorStart, IrqOutOfRangeIsRejectedAfterTheDropFile) {
+  TempDir dir;
+  DoorHarness h;
+  dir.Write("door.cfg", "GAP\r\n\r\nB\r\nS\r\n0\r\n");
+  h.sim.Keys("Al\r");
+  const Started s = Start(h, {"door.cfg", "/L"});
+  EXPECT_EQ(gConfig.NonstandardIrq, 0) << "/L reads as 0";
+  EXPECT_EQ(s.code, 0);
+}
+
+TEST(DoorStart, LocalLogonAsksUntilANameIsGiven) {
+  TempDir dir;
+  DoorHarness h;
+  dir.Write("door.cfg", "gap\nC:\\BBS\nMy Board\nSam\n");  // LF lines, no line 5
+  h.sim.Keys("\r");
+  h.sim.Keys("Bo\b\bAl Bundy\r");
+  // DoorStart returns with the door ready; end it there.
+  const Started s = Start(h, {"door.cfg", "/l"});
+  EXPECT_EQ(s.code, 0);
+  EXPECT_EQ(gCaller.CallerName, "Al Bundy");
+  EXPECT_EQ(gConfig.LockedRate, 0);
+  EXPECT_EQ(gConfig.BbsName, "My Board");
+  EXPECT_EQ(gConfig.DropPath, "C:\\BBS") << "a local logon leaves the drop path as read";
+  EXPECT_TRUE(gConfig.ConfigLoaded);
+  EXPECT_EQ(gCaller.TimeAllowed, 60);
+  EXPECT_TRUE(gCaller.AnsiEnabled);
+  EXPECT_NE(s.screen.find("Returning you to"), std::string::npos) << "the full banner";
+  EXPECT_FALSE(h.sim.LineWasOpened());
+}
+
+TEST(DoorStart, LongOptionsAreTakenOutBeforeTheClassicArguments) {
+  gConfig = DoorConfig{};
+  std::vector<std::string> storage = {"vellora", "--line=tcp:127.0.0.1:2323", "door.cfg", "--seed=42", "5"};
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  int code = -1;
+  ASSERT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &code));
+  EXPECT_EQ(gConfig.Args, (std::vector<std::string>{"door.cfg", "5"}));
+  EXPECT_TRUE(gConfig.LineGiven);
+  EXPECT_EQ(gConfig.Line.kind, LineKind::kTcp);
+  EXPECT_EQ(gConfig.Line.port, 2323);
+  EXPECT_TRUE(gConfig.SeedGiven);
+  EXPECT_EQ(gConfig.Seed, 42u);
+
+  for (const char* bad : {"--line=tcp:host", "--seed=-3", "--bogus"}) {
+    std::vector<std::string> st = {"vellora", bad};
+    std::vector<char*> av;
+    for (auto& s : st) av.push_back(s.data());
+    EXPECT_FALSE(ParseCommandLine(2, av.data(), &code)) << bad;
+    EXPECT_EQ(code, 2) << bad;
+  }
+}
+
+TEST(ExitHandler, ClearsTheStatusRowsAndSkipsTheBannerAfterALostCarrier) {
+  DoorHarness h(2400);
+  gConfig.ConfigLoaded = true;
+  h.sim.DropCarrier(0);
+  LocalScreen().SetWindow(1, 24, 80, 25);
+  LocalScreen().SetAttr(0x70);
+  LocalScreen().ClearWindow();
+  LocalScreen().SetWindow(1, 1, 80, 23);
+  h.sim.KeyWaiting();  // lets the drop happen
+  const int code = h.Run([] {});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(h.sim.SentToCaller(), "");
+  EXPECT_EQ(LocalScreen().At(1, 24).attr, 7);
+  EXPECT_EQ(LocalScreen().WindowTop(), 24);
+  EXPECT_EQ(h.sim.DelayTotalMs(), 0) << "no closing pause";
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The waits of the door: idle limit, time limit, carrier, and the sysop's keys, in virtual time.
+#include <gtest/gtest.h>
+
+#include "door/caller_data.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/status_line.h"
+#include "tests/support/door_harness.h"
+
+namespace {
+
+constexpr uint8_t kF6 = 0x40, kF7 = 0x41, kF9 = 0x43, kHome = 0x47, kUp = 0x48;
+
+TEST(DoorReadKey, AWaitingKeyIsReturnedAtOnceAfterTheStatusLine) {
+  DoorHarness h(0);
+  gCaller.CallerName = "Al Bundy";
+  gCaller.TimeAllowed = 0;  // the time test is never reached when a key waits
+  h.sim.Key('x', 0);
+  h.sim.KeyWaiting();
+  EXPECT_EQ(DoorReadKey(), 'x');
+  EXPECT_EQ(h.LocalRow(24).substr(0, 10), " Al Bundy ");
+}
+
+TEST(DoorReadKey, IdleLimitIsThreePeriodsOf61Seconds) {
+  DoorHarness h(0);
+  const int code = h.Run([] { DoorReadKey(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(h.sim.VirtualMs(), 3 * 61000 + 1000 + 2000) << "three periods, the pause, the closing banner";
+  EXPECT_NE(h.LocalText().find("Keyboard input time has expired!"), std::string::npos);
+  EXPECT_LE(h.sim.WaitCalls(), 12) << "the wait sleeps until the next thing to do";
+}
+
+TEST(DoorReadKey, TimeLimitStrikesAtTheFirstPassWhenNoneIsLeft) {
+  DoorHarness h(2400);
+  gCaller.TimeAllowed = 0;
+  const int code = h.Run([] { DoorReadKey(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(h.sim.VirtualMs(), 1000 + 2000);
+  const std::string& sent = h.sim.SentToCaller();
+  EXPECT_NE(sent.find("\x1b[23;1H\x1b[0;1;33;40m\x1b[0;37;40m\r\n\x1b[0;1;33;40mSorry, your time has expired!"),
+            std::string::npos);
+}
+
+TEST(DoorReadKey, TimeRunsOutWhileWaiting) {
+  DoorHarness h(0);
+  gCaller.TimeAllowed = 2;
+  h.sim.Key('a', 50000);
+  h.sim.Key('b', 50000);
+  const int code = h.Run([] {
+    EXPECT_EQ(DoorReadKey(), 'a');
+    EXPECT_EQ(DoorReadKey(), 'b');
+    DoorReadKey();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(h.sim.VirtualMs(), 121000 + 2000);
+  EXPECT_NE(h.LocalText().find("Sorry, your time has expired!"), std::string::npos);
+}
+
+TEST(DoorReadKey, LostCarrierEndsAtOnceWithoutThePause) {
+  DoorHarness h(2400);
+  h.sim.DropCarrier(0);
+  h.sim.KeyWaiting();
+  const int code = h.Run([] { DoorReadKey(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(h.LocalText().find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
+  EXPECT_EQ(h.sim.DelayTotalMs(), 0);
+}
+
+TEST(DoorReadKey, CarrierLostWhileWaitingEndsTheWait) {
+  DoorHarness h(2400);
+  h.sim.DropCarrier(30000);
+  const int code = h.Run([] { DoorReadKey(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(h.sim.VirtualMs(), 30000);
+}
+
+TEST(SysopKeys, F6AndF7ChangeTheTimeAndRestartTheIdleCount) {
+  DoorHarness h(0);
+  gCaller.TimeAllowed = 30;
+  h.sim.ExtendedKey(kF6, 60000);
+  h.sim.ExtendedKey(kF6, 60000);
+  h.sim.ExtendedKey(kF7, 100);
+  h.sim.Key('z', 60000);
+  EXPECT_EQ(DoorReadKey(), 'z');
+  EXPECT_EQ(gCaller.TimeAllowed, 25);
+  EXPECT_EQ(h.sim.VirtualMs(), 180100) << "no idle ending: each key restarts the count";
+  EXPECT_EQ(h.LocalRow(25).substr(65), "Time Left : 23") << "drawn when the last wait began";
+}
+
+TEST(SysopKeys, HomeTwiceReturnsToTheCallerPageAndArrowsAreSwallowed) {
+  DoorHarness h(0);
+  gCaller.CallerName = "Al";
+  h.sim.ExtendedKey(kHome);
+  h.sim.ExtendedKey(kUp);
+  h.sim.Key('q');
+  EXPECT_EQ(DoorReadKey(), 'q');
+  EXPECT_EQ(h.LocalRow(24), " [F6] Take 5 Minutes         [ALT]+[D] Drop To DOS              [F9] Quit Door");
+  EXPECT_EQ(h.LocalRow(25), " [F7] Give 5 Minutes         [F10] Chat Mode");
+  h.sim.ExtendedKey(kHome);
+  h.sim.Key('r');
+  EXPECT_EQ(DoorReadKey(), 'r');
+  EXPECT_EQ(h.LocalRow(24).substr(0, 4), " Al ");
+}
+
+TEST(SysopKeys, F9EndsTheDoorAtOnce) {
+  DoorHarness h(0);
+  h.sim.ExtendedKey(kF9);
+  const int code = h.Run([] {
+    DoorReadKey();
+    ADD_FAILURE() << "F9 must end the door";
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(SysopKeys, CallerBytesAreNeverSysopKeys) {
+  DoorHarness h(2400);
+  h.sim.CallerBytes(std::string("\0\x43", 2));
+  EXPECT_EQ(DoorReadKey(), 0);
+  EXPECT_EQ(DoorReadKey(), 0x43);
+}
+
+TEST(SysopKeys, AltDRunsTheShellAndReplaysTheScreen) {
+  DoorHarness h(2400);
+  DoorWrite("\x1b[5;10HHello");
+  h.sim.ClearSent();
+  h.sim.ExtendedKey(0x20);
+  h.sim.Key('k');
+  EXPECT_EQ(DoorReadKey(), 'k');
+  EXPECT_EQ(h.sim.ShellRuns(), 1);
+  const std::string& sent = h.sim.SentToCaller();
+  EXPECT_NE(sent.find("Your sysop has dropped to DOS....."), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[2J"), std::string::npos);
+  EXPECT_TRUE(sent.ends_with("\x1b[5;15H"));
+  EXPECT_EQ(h.LocalRow(5), "         Hello");
+}
+
+struct StatusCase {
+  int baud;
+  const char* text;
+  int column;
+};
+
+TEST(StatusLine, RateCentredOnColumn55AndTimesRightAligned) {
+  const StatusCase cases[] = {{0, "(LOCAL)", 52}, {14400, "(14400)", 52}, {300, "(300)", 53}, {2400, "(2400)", 52}};
+  for (const StatusCase& c : cases) {
+    DoorHarness h(c.baud);
+    gCaller.TimeAllowed = 128;
+    gCaller.SecurityLevel = 20;
+    h.sim.DelayMs(5 * 60000 + 1);
+    DoorStatusLine(true);
+    const std::string row2 = h.LocalRow(25);
+    EXPECT_EQ(row2.find(c.text), static_cast<size_t>(c.column - 1)) << row2;
+    EXPECT_EQ(row2.substr(0, 19), " Security Level: 20");
+    EXPECT_EQ(row2.substr(32, 15), "[HOME] For Help");
+    EXPECT_EQ(row2.substr(65), "Time Left :123");
+    EXPECT_EQ(h.LocalRow(24).substr(65), "Time On  :   5");
+    EXPECT_EQ(LocalScreen().At(66, 24).attr, 0x70);
+  }
+}
+
+TEST(StatusLine, LeavesCursorAttributeAndWindowAsTheyWere) {
+  DoorHarness h(0);
+  DoorSetColor(14, 1);
+  DoorGotoXY(7, 9);
+  DoorStatusLine(true);
+  EXPECT_EQ(LocalScreen().WhereX(), 7);
+  EXPECT_EQ(LocalScreen().WhereY(), 9);
+  EXPECT_EQ(LocalScreen().Attr(), 0x1E);
+  EXPECT_EQ(LocalScreen().WindowBottom(), 23);
+}
+
+TEST(WaitRemoteByte, GivesUpAfterAboutTheSecondsAsked) {
+  DoorHarness h(2400);
+  EXPECT_EQ(WaitRemoteByte(3), -1);
+  EXPECT_NEAR(h.sim.VirtualMs(), 2967, 5);
+  h.sim.CallerBytes("\x1b", 500);
+  EXPECT_EQ(WaitRemoteByte(3), 27);
+}
+
+}  // namespace

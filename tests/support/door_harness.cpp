@@ -1,0 +1,44 @@
+#include "tests/support/door_harness.h"
+
+#include "door/caller_data.h"
+#include "door/config.h"
+#include "door/ending.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/serial.h"
+#include "door/startup.h"
+
+DoorHarness::DoorHarness(int baud) {
+  SetPlatform(&sim);
+  ResetDoorRuntime();
+  if (baud != 0) {
+    gCaller.CallerBaud = baud;
+    gCaller.ComPort = 1;
+    SerialOpen(1);
+  }
+  LocalScreen().SetWindow(1, 1, 80, 23);
+  DoorStartClock();
+}
+
+DoorHarness::~DoorHarness() {
+  SerialReset();
+  SetPlatform(nullptr);
+}
+
+int DoorHarness::Run(const std::function<void()>& body) { return RunDoorProgram(body); }
+
+std::string DoorHarness::LocalRow(int row) const {
+  std::string s;
+  for (int col = 1; col <= 80; ++col) {
+    const uint8_t ch = LocalScreen().At(col, row).ch;
+    s += ch == 0 ? ' ' : static_cast<char>(ch);
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string DoorHarness::LocalText() const {
+  std::string s;
+  for (int row = 1; row <= 25; ++row) s += LocalRow(row) + "\n";
+  return s;
+}

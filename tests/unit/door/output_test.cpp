@@ -1,0 +1,90 @@
+#include "door/output.h"
+
+#include <gtest/gtest.h>
+
+#include "door/caller_data.h"
+#include "tests/support/door_harness.h"
+
+namespace {
+
+TEST(CombinedOutput, GotoXYSendsRowFirstAndNothingWithoutAnsi) {
+  DoorHarness h(2400);
+  DoorGotoXY(5, 20);
+  EXPECT_EQ(h.sim.SentToCaller(), "");  // gathered until the next wait
+  DoorPresent();
+  EXPECT_EQ(h.sim.SentToCaller(), "\x1b[20;5H");
+  EXPECT_EQ(LocalScreen().WhereX(), 5);
+  EXPECT_EQ(LocalScreen().WhereY(), 20);
+  h.sim.ClearSent();
+  gCaller.AnsiEnabled = false;
+  DoorGotoXY(9, 9);
+  DoorSetColor(12, 8);
+  DoorPresent();
+  EXPECT_EQ(h.sim.SentToCaller(), "");
+  EXPECT_EQ(LocalScreen().WhereX(), 5);
+  EXPECT_EQ(LocalScreen().Attr(), 7);
+}
+
+TEST(CombinedOutput, SetColorBlinkingBackground) {
+  DoorHarness h(2400);
+  DoorSetColor(12, 8);
+  DoorPresent();
+  EXPECT_EQ(h.sim.SentToCaller(), "\x1b[0;5;1;31;40m");
+  EXPECT_EQ(LocalScreen().Attr(), 0x8C);
+}
+
+TEST(CombinedOutput, WriteLnSendsLineEndInGreyAndRestoresColour) {
+  DoorHarness h(2400);
+  DoorSetColor(14, 1);
+  DoorPresent();
+  h.sim.ClearSent();
+  DoorWriteLn("x");
+  DoorPresent();
+  EXPECT_EQ(h.sim.SentToCaller(), "x\x1b[0;37;40m\r\n\x1b[0;1;33;44m");
+  EXPECT_EQ(LocalScreen().Attr(), 0x1E);
+}
+
+TEST(CombinedOutput, LocalCallerSendsNothing) {
+  DoorHarness h(0);
+  DoorWriteLn("hello");
+  DoorPresent();
+  EXPECT_EQ(h.sim.SentToCaller(), "");
+  EXPECT_EQ(h.LocalRow(1), "hello");
+}
+
+TEST(CombinedOutput, ReplayScreenRedrawsBothSidesWithoutTheLastTwoCells) {
+  DoorHarness h(2400);
+  DoorSetColor(14, 0);
+  DoorWrite("\x1b[23;1H");
+  DoorWrite(std::string(79, 'q'));  // leaves the cursor on column 80 of row 23
+  DoorGotoXY(1, 1);
+  DoorSetColor(10, 1);
+  DoorWrite("Hi");
+  const Screen::Image saved = LocalScreen().Save();
+  DoorClearScreen();
+  DoorPresent();
+  h.sim.ClearSent();
+  ReplayScreen(saved, 3, 1, 10, 1);
+  DoorPresent();
+  const std::string& sent = h.sim.SentToCaller();
+  EXPECT_EQ(sent.rfind("\x1b[0;1;32;44m\x1b[2J", 0), 0u) << "colour, then clear";
+  EXPECT_NE(sent.find("\x1b[0;1;32;44mHi\x1b[0;37;40m "), std::string::npos);
+  EXPECT_TRUE(sent.ends_with(" \b\x1b[1;3H"));
+  EXPECT_EQ(LocalScreen().At(1, 1).ch, 'H');
+  EXPECT_EQ(LocalScreen().At(78, 23).ch, 'q');
+  EXPECT_EQ(LocalScreen().At(2, 24).attr, 0x70) << "status line redrawn, not replayed";
+}
+
+TEST(ScreenRect, SaveAndRestoreARectangle) {
+  DoorHarness h(0);
+  DoorWrite("\x1b[2;3HAB");
+  uint8_t buf[8];
+  SaveScreenRect(3, 2, 4, 2, buf);
+  EXPECT_EQ(buf[0], 'A');
+  EXPECT_EQ(buf[2], 'B');
+  buf[0] = 'Z';
+  RestoreScreenRect(3, 2, 4, 2, buf);
+  EXPECT_EQ(LocalScreen().At(3, 2).ch, 'Z');
+}
+
+}  // namespace
