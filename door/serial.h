@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Line;
 
@@ -24,3 +25,35 @@ void SerialFlush();
 Line* SerialLine();
 // Drops all driver state (tests).
 void SerialReset();
+
+// Why the last SerialOpen left the port closed although a line was wanted (empty otherwise).
+const std::string& SerialOpenError();
+
+// The driver's view of the port, as the PC port table and the UART registers would hold it.
+struct SerialPortState {
+  bool Open = false;
+  int Port = 0;
+  uint16_t Base = 0;            // UART base address of COM1-4 (0 for a line that is no COM port)
+  uint8_t Vector = 0;           // interrupt vector of the line's IRQ
+  uint16_t Mask = 0;            // the IRQ's bit in its controller's mask register
+  uint16_t ControllerBase = 0;  // 0x20, or 0xA0 for IRQ 8-15
+  bool OnSlave = false;
+  uint16_t Divisor = 0;         // 115200 div rate
+  uint8_t LineControl = 0;      // data bits, stop bits, parity
+  uint8_t FifoControl = 0;
+  uint8_t ModemControl = 0;     // bit 0 DTR, bit 1 RTS, bit 3 OUT2
+  uint16_t RingHead = 0;        // next byte to read
+  uint16_t RingTail = 0;        // next free place
+  bool RemotePaused = false;    // an XOFF came and no byte since
+  uint64_t ReceiveDropped = 0;  // bytes lost because the ring was full
+  uint64_t SendDropped = 0;     // bytes dropped because the line would not take them in time
+};
+const SerialPortState& SerialState();
+
+// Places in the receive ring; one stays free so that a full ring differs from an empty one.
+constexpr int kReceiveRingSize = 1024;
+// A burst that the line does not take within this time loses its rest: 2160 ticks of the PC's
+// timer (65536 / 1193180 s each), about two minutes.
+constexpr int64_t kSendBudgetMs = 2160LL * 65536 * 1000 / 1193180;
+// Longest an XOFF holds output before the driver takes the pause as lost (the door's idle limit).
+constexpr int64_t kXoffHoldLimitMs = 3 * 61 * 1000;

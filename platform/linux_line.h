@@ -1,0 +1,25 @@
+// The caller's line on Linux: a tty set raw with termios (a real serial port or a pty), standard
+// input and output, an inherited connected socket, or a TCP connection. Every descriptor is
+// non-blocking and close-on-exec, so a shell started by the sysop never inherits the caller.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+// Opens the line chosen by `spec`; for LineKind::kDefault, COM `com_port` (1-4) is /dev/ttyS<n-1>.
+// Returns null with a reason when it cannot be opened.
+std::unique_ptr<Line> OpenLinuxLine(const LineSpec& spec, int com_port, std::string* error);
+
+// What kind of line was opened, for tests and the status of a running door.
+enum class LinuxLineKind {
+  kModem,   // a tty whose modem lines can be read: carrier is DCD
+  kPty,     // a tty without modem lines (a pty): carrier is "the far end has not hung up"
+  kStream,  // stdio, an inherited socket, a TCP connection: carrier is "still open"
+};
+LinuxLineKind LinuxLineKindOf(const Line& line);
+
+// Sets an arbitrary bit rate on a tty (termios2); false when the driver refuses it.
+// Lives apart because the kernel's termios headers clash with the C library's.
+bool LinuxLineSetSpeed(int fd, int rate);
