@@ -1,0 +1,8 @@
+// The menu after the title: instructions, chart, figures, scores, the machine, the sysop menu.
+#pragma once
+
+// Returns when the caller has played (P) or quit (Q).
+void MainMenu();
+
+// True when the caller gets the sysop variant (compared afresh on every pass).
+bool CallerIsSysop();

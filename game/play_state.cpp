@@ -1,0 +1,5 @@
+#include "game/play_state.h"
+
+PlayState gPlay;
+
+void ResetPlayState() { gPlay = PlayState{}; }

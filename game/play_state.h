@@ -1,0 +1,25 @@
+// The play state of one visit: the bet, the running jackpot and the flags the menus and the machine
+// pass between them. One struct, so a test starts from a fresh one.
+#pragma once
+
+#include <cstdint>
+
+#include "game/outcomes.h"
+
+struct PlayState {
+  double CurrentBet = 0;                 // whole dollars
+  double RunningJackpot = kJackpotStart; // the jackpot as this visit's spins move it
+  bool MayPlay = false;                  // passed CheckAllowance
+  bool PlayStarted = false;              // StartPlay ran in this visit
+  bool LeaveMachine = false;             // end the machine loop after this pass
+  bool SpinWon = false;                  // the last spin paid
+  int16_t LightsAllowed = 1;             // win lights may follow a win (not after the jackpot)
+
+  // What the last spin drew and showed; kept for the sysop's fault reports and for tests.
+  int LastDraw = 0;
+  ReelLine LastLine{};
+};
+
+extern PlayState gPlay;
+
+void ResetPlayState();

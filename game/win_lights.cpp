@@ -1,0 +1,98 @@
+#include "game/win_lights.h"
+
+#include <string>
+
+#include "door/input.h"
+#include "door/output.h"
+#include "game/random.h"
+#include "records/game_state.h"
+#include "termutil/colors.h"
+#include "termutil/prompts.h"
+
+namespace {
+
+constexpr uint8_t kFull = 0xDB;    // █
+constexpr uint8_t kLight = 0xB0;   // ░
+constexpr uint8_t kMedium = 0xB1;  // ▒
+constexpr uint8_t kDark = 0xB2;    // ▓
+
+const std::string kFlashA = "\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB";
+const std::string kFlashB(13, '\xDB');
+const std::string kFlashC(14, '\xDB');
+const std::string kFlashD = "\xDB\xB2\xB2\xB1\xB1\xB0\xDB\xB0\xB1\xB1\xB2\xB2\xDB";
+const std::string kBar(79, '\xDB');
+
+void Bells(bool on) {
+  if (on) Print("\a\a\a\a");
+}
+
+// Five pieces from column 7: first, second, first, second, first.
+void Flash(const std::string& first, void (*first_color)(), const std::string& second,
+           void (*second_color)()) {
+  DoorGotoXY(7, 2);
+  for (int i = 0; i < 5; ++i) {
+    if (i % 2 == 0) {
+      first_color();
+      Print(first);
+    } else {
+      second_color();
+      Print(second);
+    }
+  }
+}
+
+}  // namespace
+
+void SlowRepeat(uint8_t ch, int count, int delay_ms) {
+  const std::string one(1, static_cast<char>(ch));
+  for (int i = 0; i < count; ++i) {
+    Print(one);
+    DoorDelay(delay_ms);
+  }
+}
+
+void WinLightsShow(int show) {
+  SetBellsFlag();
+  const bool bells = BellsFlag();
+  if (show == 0) {
+    ColorRed();
+    DoorGotoXY(3, 2);
+    Bells(bells);
+    for (uint8_t ch : {kFull, kLight, kMedium, kDark}) {
+      DoorGotoXY(3, 2);
+      SlowRepeat(ch, 75, 5);
+    }
+    DoorGotoXY(3, 2);
+    Bells(bells);
+    ColorDarkGray();
+    SlowRepeat(kFull, 75, 5);
+    DoorDelay(50);
+  } else if (show == 1) {
+    Bells(bells);
+    for (int i = 0; i < 5; ++i) {
+      Flash(kFlashA, ColorRed, kFlashB, ColorDarkGray);
+      DoorDelay(500);
+      ColorDarkGray();
+      DoorGotoXY(1, 2);
+      Print(kBar);
+      DoorDelay(250);
+    }
+    Bells(bells);
+  } else {
+    Bells(bells);
+    for (int i = 0; i < 5; ++i) {
+      Flash(kFlashA, ColorRed, kFlashB, ColorDarkGray);
+      DoorDelay(500);
+      Flash(kFlashC, ColorDarkGray, kFlashD, ColorRed);
+      DoorDelay(500);
+    }
+    Bells(bells);
+  }
+  // Row 2 ends dark grey again, as the machine's art has it.
+  ColorDarkGray();
+  DoorGotoXY(1, 2);
+  Print(kBar);
+  DoorDelay(250);
+}
+
+void WinLights() { WinLightsShow(RandomBelow(3)); }

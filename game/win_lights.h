@@ -1,0 +1,11 @@
+// The light bar on row 2 of the machine after a winning spin: one of three shows, with bells.
+#pragma once
+
+#include <cstdint>
+
+void WinLights();
+// Shows the chosen show (0 sweep, 1 blink, 2 alternate); WinLights draws the choice at random.
+void WinLightsShow(int show);
+
+// Writes ch count times, waiting delay_ms after each; nothing when count <= 0.
+void SlowRepeat(uint8_t ch, int count, int delay_ms);
