@@ -1,0 +1,358 @@
+// Drop files found in a directory: files as current boards write them, case-insensitive names,
+// the drop path's separators, PCBOARD.SYS with USERS, and every message with its directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/caller_data.h"
+#include "door/dropfiles.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kFixtures = std::string(VELLORA_FIXTURES) + "/dropfiles/";
+
+struct BoardCase {
+  const char* dir;
+  DropFileKind kind;
+  bool ok;
+  CallerData want;
+};
+
+CallerData Want(const char* name, const char* alias, const char* city, const char* phone, bool ansi, int level,
+                int baud, int minutes, int node, bool ec, int port) {
+  CallerData c;
+  c.CallerName = name;
+  c.CallerAlias = alias;
+  c.CallerCity = city;
+  c.CallerPhone = phone;
+  c.AnsiEnabled = ansi;
+  c.SecurityLevel = static_cast<int16_t>(level);
+  c.CallerBaud = baud;
+  c.TimeAllowed = static_cast<int16_t>(minutes);
+  c.NodeNumber = static_cast<int16_t>(node);
+  c.ErrorCorrecting = ec;
+  c.ComPort = static_cast<int16_t>(port);
+  return c;
+}
+
+class Boards : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(Boards, FileAsTheBoardWritesIt) {
+  const BoardCase& k = GetParam();
+  CallerData c;
+  DropFileResult r = LoadDropFile(k.kind, kFixtures + k.dir + "/", &c);
+  ASSERT_EQ(r.ok, k.ok) << r.message;
+  const CallerData& w = k.want;
+  EXPECT_EQ(c.CallerName, w.CallerName);
+  EXPECT_EQ(c.CallerAlias, w.CallerAlias);
+  EXPECT_EQ(c.CallerCity, w.CallerCity);
+  EXPECT_EQ(c.CallerPhone, w.CallerPhone);
+  EXPECT_EQ(c.AnsiEnabled, w.AnsiEnabled);
+  EXPECT_EQ(c.SecurityLevel, w.SecurityLevel);
+  EXPECT_EQ(c.CallerBaud, w.CallerBaud);
+  EXPECT_EQ(c.TimeAllowed, w.TimeAllowed);
+  EXPECT_EQ(c.NodeNumber, w.NodeNumber);
+  EXPECT_EQ(c.ErrorCorrecting, w.ErrorCorrecting);
+  EXPECT_EQ(c.ComPort, w.ComPort);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DropFiles, Boards,
+    ::testing::Values(
+        // ENiGMA: upper-case DOOR.SYS, LF lines, always COM1: at 57600.
+        BoardCase{"enigma", DropFileKind::kDoorSys, true,
+                  Want("Dana Whitfield", "dwhit", "Portland, OR", "123-456-7890", true, 30, 57600, 256, 3, true, 1)},
+        BoardCase{"synchronet", DropFileKind::kDoorSys, true,
+                  Want("Marcus Oyelaran", "Marcus", "Leeds, UK", "0113-496-0000", true, 90, 0, 59, 1, true, 0)},
+        // Maximus on Linux: Door.Sys, Dorinfo1.Def, Chain.Txt.
+        BoardCase{"maximus", DropFileKind::kDoorSys, true,
+                  Want("JOHN DOE", "johnd", "Portland, OR", "503-555-0142", true, 30, 0, 45, 1, true, 0)},
+        BoardCase{"synchronet", DropFileKind::kDorinfo, true,
+                  Want("MARCUS OYELARAN", "MARCUS OYELARAN", "LEEDS, UK", "", true, 90, 38400, 59, 1, false, 1)},
+        BoardCase{"maximus", DropFileKind::kDorinfo, true,
+                  Want("JOHN DOE", "JOHN DOE", "Portland, OR", "", true, 30, 38400, 45, 1, false, 0)},
+        BoardCase{"wwiv", DropFileKind::kDorinfo, true,
+                  Want("SYSOP ", "SYSOP ", "Springfield, IL", "", true, 255, 0, 60, 1, false, 0)},
+        BoardCase{"synchronet", DropFileKind::kCallinfo, true,
+                  Want("Marcus Oyelaran", "Marcus Oyelaran", "Leeds, UK", "0113-496-0000", true, 90, 0, 59, 1, false,
+                       0)},
+        BoardCase{"wildcat", DropFileKind::kCallinfo, true,
+                  Want("Jim Harrer", "Jim Harrer", "Bakersfield, CA", "555-555-5555", false, 1000, 9600, 120, 3, true,
+                       2)},
+        BoardCase{"synchronet", DropFileKind::kSfdoors, true,
+                  Want("Marcus Oyelaran", "Marcus Oyelaran", "", "", true, 90, 0, 59, 1, false, 0)},
+        BoardCase{"synchronet", DropFileKind::kChainTxt, true,
+                  Want("MARCUS OYELARAN", "MARCUS", "", "", true, 90, 0, 59, 1, false, 0)},
+        BoardCase{"maximus", DropFileKind::kChainTxt, true,
+                  Want("JOHN DOE", "johnd", "", "", true, 30, 0, 45, 1, false, 0)},
+        // WWIV 5 writes "KB" for a local rate and seconds as "3540.00": not numbers to this reader.
+        BoardCase{"wwiv", DropFileKind::kChainTxt, false,
+                  Want("Sysop Person", "SYSOP", "", "", true, 255, 0, 60, 1, false, 0)},
+        BoardCase{"tribbs", DropFileKind::kTribbsSys, true,
+                  Want("Lorna Petrakis", "Moonbeam", "", "", true, 50, 0, 45, 2, false, 0)},
+        BoardCase{"tribbs-lower", DropFileKind::kTribbsSys, true,
+                  Want("Otis Venn", "Otis", "", "", true, 20, 14400, 30, 1, true, 1)},
+        BoardCase{"pcboard", DropFileKind::kPcboardSys, true,
+                  Want("LORNA PETRAKIS", "LORNA PETRAKIS", "ATHENS, GA", "555-867-5309", true, 50, 0, 45, 1, true,
+                       0)}));
+
+// --- Messages ---
+
+struct MessageCase {
+  DropFileKind kind;
+  const char* file;       // written into the directory
+  std::string contents;
+  const char* message;    // after "<DIR>" is put in front of the file name
+};
+
+std::string Msg(const std::string& before, const std::string& dir, const std::string& after) {
+  return before + dir + after;
+}
+
+TEST(Messages, MissingFileNamesTheUpperCasedDirectory) {
+  TempDir tmp;
+  std::filesystem::create_directory(tmp.path() + "/Node1");
+  const std::string path = tmp.path() + "/Node1/";
+  std::string up = path;
+  for (char& ch : up)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  struct Case {
+    DropFileKind kind;
+    const char* name;
+  } cases[] = {{DropFileKind::kDoorSys, "DOOR.SYS"},       {DropFileKind::kDorinfo, "DORINFO1.DEF"},
+               {DropFileKind::kCallinfo, "CALLINFO.BBS"},  {DropFileKind::kSfdoors, "SFDOORS.DAT"},
+               {DropFileKind::kChainTxt, "CHAIN.TXT"},     {DropFileKind::kTribbsSys, "TRIBBS.SYS"},
+               {DropFileKind::kPcboardSys, "PCBOARD.SYS"}};
+  for (const auto& k : cases) {
+    CallerData c;
+    DropFileResult r = LoadDropFile(k.kind, path, &c);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, Msg("\xFE ERROR: ", up, std::string(k.name) + " not found!"));
+  }
+}
+
+TEST(Messages, ReadErrorsDifferByFormat) {
+  TempDir tmp;
+  std::filesystem::create_directory(tmp.path() + "/drop");
+  const std::string path = tmp.path() + "/drop/";
+  std::string up = path;
+  for (char& ch : up)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  struct Case {
+    DropFileKind kind;
+    const char* file;
+    std::string contents;
+    std::string message;
+  } cases[] = {
+      {DropFileKind::kDoorSys, "door.sys", "COM1:\r\nfast\r\n", "\xFE ERROR: Could not read from file: " + up + "DOOR.SYS"},
+      {DropFileKind::kDorinfo, "DORINFO1.DEF", "a\nb\nc\nCOM1\n9600,N,8,1\n",
+       "\xFE ERROR reading from file: " + up + "DORINFO1.DEF"},
+      {DropFileKind::kCallinfo, "CALLINFO.BBS", "N\n0\nC\nhigh\n", "\xFE ERROR reading from file: " + up + "CALLINFO.BBS!"},
+      {DropFileKind::kSfdoors, "SFDOORS.DAT", "1\nN\np\nf\nlocal\n", "\xFE ERROR reading from file: " + up + "SFDOORS.DAT!"},
+      {DropFileKind::kChainTxt, "chain.txt", "1\nA\nN\n4\n5\n6\n7\n8\n9\n10\nSL\n", "\xFE ERROR reading from file: " + up + "CHAIN.TXT!"},
+      {DropFileKind::kTribbsSys, "Tribbs.Sys", "1\nN\np\nhigh\n", "\xFE ERROR reading from file: " + up + "TRIBBS.SYS!"},
+  };
+  for (const auto& k : cases) {
+    tmp.Write(std::string("drop/") + k.file, k.contents);
+    CallerData c;
+    DropFileResult r = LoadDropFile(k.kind, path, &c);
+    EXPECT_FALSE(r.ok) << k.file;
+    EXPECT_EQ(r.message, k.message);
+  }
+}
+
+TEST(Messages, AFileFarTooBigForADropFileIsAReadError) {
+  TempDir tmp;
+  tmp.Write("DOOR.SYS", "COM0:\r\n" + std::string(2 << 20, 'x'));
+  CallerData c;
+  DropFileResult r = LoadDropFile(DropFileKind::kDoorSys, tmp.path() + "/", &c);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("Could not read from file"), std::string::npos);
+}
+
+// --- Finding the file ---
+
+TEST(Lookup, AnySpellingOfTheNameIsFound) {
+  for (const char* spelling : {"DOOR.SYS", "door.sys", "Door.Sys", "dOoR.sYs"}) {
+    TempDir tmp;
+    tmp.Write(spelling, "COM0:\n0\n8\n5\n");
+    CallerData c;
+    ASSERT_TRUE(LoadDropFile(DropFileKind::kDoorSys, tmp.path() + "/", &c).ok) << spelling;
+    EXPECT_EQ(c.NodeNumber, 5) << spelling;
+  }
+}
+
+TEST(Lookup, TheNewestSpellingWinsOverALeftover) {
+  TempDir tmp;
+  tmp.Write("door.sys", "COM0:\n0\n8\n1\n");
+  tmp.Write("DOOR.SYS", "COM0:\n0\n8\n2\n");
+  auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(tmp.path() + "/door.sys", now - std::chrono::hours(2));
+  std::filesystem::last_write_time(tmp.path() + "/DOOR.SYS", now);
+  CallerData c;
+  ASSERT_TRUE(LoadDropFile(DropFileKind::kDoorSys, tmp.path() + "/", &c).ok);
+  EXPECT_EQ(c.NodeNumber, 2);
+}
+
+TEST(Lookup, DropPathSeparators) {
+  TempDir tmp;
+  std::filesystem::create_directory(tmp.path() + "/node7");
+  tmp.Write("node7/DOOR.SYS", "COM0:\n0\n8\n7\n");
+  tmp.Write("DOOR.SYS", "COM0:\n0\n8\n9\n");  // in the working directory
+  struct Case {
+    std::string path;
+    int node;
+  } cases[] = {{tmp.path() + "/node7/", 7}, {tmp.path() + "/node7\\", 7}, {tmp.path() + "/node7/\\", 7},
+               {"node7/", 7},               {"node7\\", 7},              {"\\", 9}, {"./", 9}};
+  for (const auto& k : cases) {
+    CallerData c;
+    DropFileResult r = LoadDropFile(DropFileKind::kDoorSys, k.path, &c);
+    ASSERT_TRUE(r.ok) << k.path << ": " << r.message;
+    EXPECT_EQ(c.NodeNumber, k.node) << k.path;
+  }
+}
+
+TEST(Lookup, FileExists) {
+  TempDir tmp;
+  tmp.Write("Tribbs.Sys", "x");
+  std::filesystem::create_directory(tmp.path() + "/DOOR.SYS");
+  EXPECT_TRUE(FileExists(tmp.path() + "/tribbs.sys"));
+  EXPECT_TRUE(FileExists(tmp.path() + "\\TRIBBS.SYS"));
+  EXPECT_FALSE(FileExists(tmp.path() + "/door.sys"));  // a directory is no drop file
+  EXPECT_FALSE(FileExists(tmp.path() + "/nothing"));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_FALSE(FileExists(tmp.path() + "/missing-dir/tribbs.sys"));
+}
+
+// --- PCBOARD.SYS and USERS ---
+
+std::string Block(const std::string& fixture) {
+  std::ifstream in(kFixtures + "pcboard/" + fixture, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Pcboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pcb_ = Block("PCBOARD.SYS");
+    users_ = Block("USERS");
+    ASSERT_GE(pcb_.size(), 128u);
+    ASSERT_EQ(users_.size(), 1200u);
+  }
+  DropFileResult Load(CallerData* c) {
+    tmp_.Write("pcboard.sys", pcb_);
+    tmp_.Write("USERS", users_);
+    return LoadDropFile(DropFileKind::kPcboardSys, tmp_.path() + "/", c);
+  }
+  void SetRecord(int16_t n) {
+    pcb_[23] = static_cast<char>(n & 0xff);
+    pcb_[24] = static_cast<char>((n >> 8) & 0xff);
+  }
+  std::string Up() const {
+    std::string up = tmp_.path() + "/";
+    for (char& ch : up)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    return up;
+  }
+  TempDir tmp_;
+  std::string pcb_, users_;
+};
+
+TEST_F(Pcboard, FieldsFromBothFiles) {
+  pcb_.replace(18, 5, "14400");
+  pcb_[125] = '2';
+  pcb_[111] = static_cast<char>(200);  // unsigned byte
+  pcb_[11] = 'N';
+  pcb_[10] = '0';
+  users_[800 + 107] = static_cast<char>(255);
+  CallerData c;
+  ASSERT_TRUE(Load(&c).ok);
+  EXPECT_EQ(c.CallerBaud, 14400);
+  EXPECT_EQ(c.ComPort, 2);
+  EXPECT_EQ(c.NodeNumber, 200);
+  EXPECT_FALSE(c.AnsiEnabled);
+  EXPECT_FALSE(c.ErrorCorrecting);
+  EXPECT_EQ(c.SecurityLevel, 255);
+  EXPECT_EQ(c.TimeAllowed, 45);
+}
+
+TEST_F(Pcboard, EdgeCases) {
+  struct Case {
+    const char* what;
+    size_t offset;
+    std::string bytes;
+    int32_t baud;
+    int port;
+    const char* name;
+  } cases[] = {
+      {"speed in letters", 18, "Local", 0, 0, "LORNA PETRAKIS"},
+      {"speed with blanks", 18, " 2400", 2400, 0, "LORNA PETRAKIS"},
+      {"blank port byte", 125, " ", 0, -16, "LORNA PETRAKIS"},
+      {"port 0", 125, "0", 0, 0, "LORNA PETRAKIS"},
+      {"blank name", 84, std::string(25, ' '), 0, 0, ""},
+      {"name with a control byte", 84, "LORNA\x1b PETRAKIS", 0, 0, "LORNA PETRAKIS"},
+  };
+  for (const auto& k : cases) {
+    std::string saved = pcb_;
+    pcb_.replace(k.offset, k.bytes.size(), k.bytes);
+    CallerData c;
+    ASSERT_TRUE(Load(&c).ok) << k.what;
+    EXPECT_EQ(c.CallerBaud, k.baud) << k.what;
+    EXPECT_EQ(c.ComPort, k.port) << k.what;
+    EXPECT_EQ(c.CallerName, k.name) << k.what;
+    EXPECT_EQ(c.CallerAlias, k.name) << k.what;
+    pcb_ = saved;
+  }
+}
+
+TEST_F(Pcboard, FailuresSetNoCallerData) {
+  struct Case {
+    const char* what;
+    int16_t record;   // 0 keeps the fixture's
+    size_t pcb_size;  // 0 keeps the whole file
+    const char* message;
+  } cases[] = {
+      {"127 bytes", 0, 127, "PCBOARD.SYS!"},
+      {"record number 0", 0, 0, "USERS!"},
+      {"negative record number", -1, 0, "USERS!"},
+      {"record past the end", 4, 0, "USERS!"},
+  };
+  for (const auto& k : cases) {
+    std::string saved = pcb_;
+    if (k.record != 0) SetRecord(k.record);
+    if (std::string(k.what) == "record number 0") SetRecord(0);
+    if (k.pcb_size) pcb_.resize(k.pcb_size);
+    CallerData c;
+    DropFileResult r = Load(&c);
+    EXPECT_FALSE(r.ok) << k.what;
+    EXPECT_EQ(r.message, "\xFE ERROR reading from file: " + Up() + k.message) << k.what;
+    EXPECT_EQ(c.CallerName, "") << k.what;
+    EXPECT_EQ(c.ComPort, 0) << k.what;
+    EXPECT_EQ(c.TimeAllowed, 60) << k.what;
+    pcb_ = saved;
+  }
+}
+
+TEST_F(Pcboard, APartialLastRecordIsNotRead) {
+  users_.resize(1199);
+  CallerData c;
+  EXPECT_FALSE(Load(&c).ok);
+  SetRecord(2);
+  CallerData d;
+  ASSERT_TRUE(Load(&d).ok);
+  EXPECT_EQ(d.CallerCity, "MACON, GA");
+  EXPECT_EQ(d.SecurityLevel, 20);
+}
+
+TEST_F(Pcboard, MissingUsers) {
+  tmp_.Write("PCBOARD.SYS", pcb_);
+  CallerData c;
+  DropFileResult r = LoadDropFile(DropFileKind::kPcboardSys, tmp_.path() + "/", &c);
+  EXPECT_EQ(r.message, "\xFE ERROR: " + Up() + "USERS not found!");
+}
+
+}  // namespace
