@@ -200,3 +200,5 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
   out->fd_ = file.fd();
   return 0;
 }
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }

@@ -77,3 +77,6 @@ class FileLock {
 };
 
 int LockFile(const FileHandle& file, LockKind kind, FileLock* out);
+
+// True when descriptor fd is a terminal (a console tool clears the screen only there).
+bool IsTerminal(int fd);

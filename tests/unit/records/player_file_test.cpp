@@ -1,0 +1,239 @@
+// Vellora.Dat: finding and creating callers, the daily refresh, damaged and full files.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "door/ending.h"
+#include "records/player_file.h"
+#include "tests/unit/records/records_test_util.h"
+
+namespace {
+
+class PlayerFileTest : public RecordsTest {
+ protected:
+  std::string FileBytes() const { return dir.Read("Vellora.Dat"); }
+  PlayerRecord Stored(int16_t n) {
+    PlayerRecord r;
+    ReadPlayer(n, &r);
+    return r;
+  }
+};
+
+TEST_F(PlayerFileTest, FirstAndSecondCallerOnNoFiles) {
+  EXPECT_EQ(CountPlayers(), 0);
+  EXPECT_EQ(FindOrCreatePlayer("Red Fox"), FindResult::kCreated);
+  EXPECT_EQ(FileBytes().size(), 62u);
+  EXPECT_EQ(gRecords.PlayerCount, 1);
+  const PlayerRecord first = Stored(1);
+  EXPECT_EQ(first.RecordNo, 0);
+  EXPECT_EQ(first.Name, "Red Fox");
+  EXPECT_EQ(first.Cash, 1000);
+  EXPECT_EQ(first.MinutesLeft, 30);
+  EXPECT_EQ(first.LastPlayed, "Never");
+  EXPECT_EQ(first.Spare1, Real6{});
+  EXPECT_TRUE(PlayerDailyRefresh("07/04/93"));
+  EXPECT_EQ(Stored(1).LastPlayed, "07/04/93");
+
+  ResetGameRecords();
+  gRecords.DataDir = dir.path();
+  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow"), FindResult::kCreated);
+  EXPECT_EQ(gRecords.Player.RecordNo, 1);
+  EXPECT_EQ(gRecords.PlayerNo, 1);
+  EXPECT_EQ(FileBytes().size(), 124u);
+  EXPECT_EQ(CountPlayers(), 2);
+}
+
+TEST_F(PlayerFileTest, NamesMatchByTheirKeys) {
+  dir.Write("Vellora.Dat", Fixture("two_players.dat"));  // record 0 is "Red Fox"
+  const struct {
+    const char* caller;
+    bool found;
+  } cases[] = {{"Red Fox", true}, {"RED FOX", true}, {"ReD FoX", true}, {"red fox", false}, {"Red  Fox", false}};
+  for (const auto& c : cases) {
+    ResetGameRecords();
+    gRecords.DataDir = dir.path();
+    dir.Write("Vellora.Dat", Fixture("two_players.dat"));
+    const FindResult result = FindOrCreatePlayer(c.caller);
+    EXPECT_EQ(result == FindResult::kFound, c.found) << c.caller;
+    EXPECT_EQ(gRecords.Player.RecordNo, c.found ? 0 : 2) << c.caller;
+    EXPECT_EQ(FileBytes().size(), c.found ? 124u : 186u) << c.caller;
+  }
+}
+
+TEST_F(PlayerFileTest, FileFoundWhateverItsSpelling) {
+  dir.Write("VELLORA.DAT", Fixture("two_players.dat"));
+  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow"), FindResult::kFound);
+  EXPECT_EQ(gRecords.Player.Cash, 50000);
+  EXPECT_FALSE(dir.Exists("Vellora.Dat"));
+  WritePlayer(gRecords.Player);
+  EXPECT_EQ(dir.Read("VELLORA.DAT"), Fixture("two_players.dat"));
+}
+
+TEST_F(PlayerFileTest, LongNamesFindTheirRecordAgain) {
+  const std::string name = "Bartholomew Fitzgerald-Worthington The Third";  // 44 characters
+  EXPECT_EQ(FindOrCreatePlayer(name), FindResult::kCreated);
+  EXPECT_EQ(gRecords.Player.Name, name.substr(0, 30));
+  ResetGameRecords();
+  gRecords.DataDir = dir.path();
+  EXPECT_EQ(FindOrCreatePlayer(name), FindResult::kFound);
+  EXPECT_EQ(CountPlayers(), 1);
+}
+
+TEST_F(PlayerFileTest, DailyRefresh) {
+  const struct {
+    const char* last;
+    double cash;
+    int16_t minutes;
+    double cash_after;
+    int16_t minutes_after;
+  } cases[] = {
+      {"07/04/93", 0, 7, 0, 7},        // same day: minutes and cash kept, even 0 dollars
+      {"07/04/93", 250, 0, 250, 0},
+      {"07/03/93", 0, 5, 1000, 30},    // new day
+      {"07/03/93", 1, 5, 1, 30},
+      {"07/03/93", -40, 0, 1000, 30},
+      {"Never", 5000, 30, 5000, 30},
+  };
+  for (const auto& c : cases) {
+    ResetGameRecords();
+    gRecords.DataDir = dir.path();
+    std::filesystem::remove(dir.path() + "/Vellora.Dat");
+    FindOrCreatePlayer("Red Fox");
+    gRecords.Player.LastPlayed = c.last;
+    gRecords.Player.Cash = c.cash;
+    gRecords.Player.MinutesLeft = c.minutes;
+    gRecords.Player.Spare2.bytes = {1, 2, 3, 4, 5, 6};
+    WritePlayer(gRecords.Player);
+    PlayerDailyRefresh("07/04/93");
+    const PlayerRecord r = Stored(1);
+    EXPECT_EQ(r.Cash, c.cash_after) << c.last << " " << c.cash;
+    EXPECT_EQ(r.MinutesLeft, c.minutes_after) << c.last << " " << c.cash;
+    EXPECT_EQ(r.LastPlayed, "07/04/93");
+    EXPECT_EQ(r.Spare2.bytes, (std::array<uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+  }
+}
+
+TEST_F(PlayerFileTest, SparesSurviveEveryReadAndWrite) {
+  dir.Write("Vellora.Dat", Fixture("two_players.dat"));
+  FindOrCreatePlayer("Red Fox");
+  PlayerDailyRefresh("07/04/93");
+  gRecords.Player.Cash = 1234;
+  WritePlayer(gRecords.Player);
+  const std::string after = FileBytes();
+  const std::string before = Fixture("two_players.dat");
+  EXPECT_EQ(Hex(after.substr(50, 12)), Hex(before.substr(50, 12)));  // Spare1 = 10, Spare2 garbage
+  EXPECT_EQ(after.substr(62), before.substr(62));                     // the other record untouched
+}
+
+TEST_F(PlayerFileTest, StrayBytesAtTheEndAreNoRecord) {
+  dir.Write("Vellora.Dat", Fixture("two_players.dat") + std::string(20, '\x7F'));
+  EXPECT_EQ(CountPlayers(), 2);
+  EXPECT_EQ(FindOrCreatePlayer("Haze"), FindResult::kCreated);
+  EXPECT_EQ(gRecords.Player.RecordNo, 2);
+  EXPECT_EQ(FileBytes().size(), 186u);
+  EXPECT_EQ(FileBytes().substr(0, 124), Fixture("two_players.dat"));
+  EXPECT_NE(door.LocalText().find("20 bytes are not a whole record"), std::string::npos);
+}
+
+TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlace) {
+  std::string garbage(62, '\xFF');
+  garbage[2] = 7;  // a name the caller can give: length 7 is taken, the rest is junk
+  garbage.replace(3, 7, "Red Fox");
+  dir.Write("Vellora.Dat", Fixture("two_players.dat") + garbage);
+  EXPECT_EQ(FindOrCreatePlayer("Red Fox"), FindResult::kFound);  // the first match wins
+  ResetGameRecords();
+  gRecords.DataDir = dir.path();
+  dir.Write("Vellora.Dat", garbage + Fixture("two_players.dat"));
+  EXPECT_EQ(FindOrCreatePlayer("Red Fox"), FindResult::kFound);
+  EXPECT_EQ(gRecords.Player.RecordNo, 0);  // its stored number (-1) would point outside the file
+  EXPECT_EQ(gRecords.Player.MinutesLeft, -1);
+  EXPECT_LT(gRecords.Player.Cash, -1e38);  // all ones: the most negative amount there is
+  EXPECT_EQ(gRecords.Player.LastPlayed, std::string(8, '\xFF'));
+  WritePlayer(gRecords.Player);
+  EXPECT_EQ(FileBytes().size(), 186u);
+  EXPECT_EQ(FileBytes().substr(62), Fixture("two_players.dat"));
+}
+
+TEST_F(PlayerFileTest, FullFileTurnsTheNewCallerAway) {
+  {
+    std::ofstream out(dir.path() + "/Vellora.Dat", std::ios::binary);
+    out << Fixture("two_players.dat");
+  }
+  std::filesystem::resize_file(dir.path() + "/Vellora.Dat", 32767 * 62);
+  EXPECT_EQ(CountPlayers(), 32767);
+  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow"), FindResult::kFound);  // known callers still play
+  const int code = door.Run([] { FindOrCreatePlayer("Somebody New"); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() + "/Vellora.Dat"), 32767u * 62);
+  EXPECT_NE(door.LocalText().find("full"), std::string::npos);
+}
+
+TEST_F(PlayerFileTest, FileThatCannotBeOpenedIsFatalAndNotReplaced) {
+  std::filesystem::create_directory(dir.path() + "/Vellora.Dat");  // exists, but is no file
+  try {
+    FindOrCreatePlayer("Red Fox");
+    FAIL() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_NE(e.report.find("open Vellora.Dat"), std::string::npos) << e.report;
+    EXPECT_NE(e.report.find("directory"), std::string::npos) << e.report;
+    EXPECT_NE(e.code, 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/Vellora.Dat"));
+  EXPECT_EQ(CountPlayers(), 0);
+  EXPECT_THROW(ReadPlayer(1, &gRecords.Player), RunTimeError);
+}
+
+// Root ignores permissions, so the read-only directory is tried by a child that gave them up.
+TEST_F(PlayerFileTest, ReadOnlyDirectoryIsAClearFatalError) {
+  dir.Write("HighScor.Dat", "");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  int pipefd[2];
+  ASSERT_EQ(::pipe(pipefd), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pipefd[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    std::string report = "no error";
+    try {
+      FindOrCreatePlayer("Red Fox");
+    } catch (const RunTimeError& e) {
+      report = e.report;
+    } catch (...) {
+      report = "other";
+    }
+    (void)!::write(pipefd[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipefd[1]);
+  std::string report;
+  char buf[256];
+  for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::chmod(dir.path().c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(report, "Run-time error: cannot create Vellora.Dat: Permission denied");
+  EXPECT_FALSE(dir.Exists("Vellora.Dat"));
+}
+
+TEST_F(PlayerFileTest, RestartLeavesTheWinnerAlone) {
+  dir.Write("Vellora.Dat", Fixture("two_players.dat"));
+  FindOrCreatePlayer("Tarn Hollow");
+  RestartPlayerFile("Tarn Hollow");
+  EXPECT_EQ(FileBytes().size(), 62u);
+  const PlayerRecord r = Stored(1);
+  EXPECT_EQ(r.RecordNo, 0);
+  EXPECT_EQ(r.Name, "Tarn Hollow");
+  EXPECT_EQ(r.Cash, 1000);
+  EXPECT_EQ(r.LastPlayed, "Never");
+  EXPECT_EQ(gRecords.Player, r);
+  EXPECT_EQ(gRecords.PlayerCount, 1);
+}
+
+}  // namespace
