@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -23,3 +24,10 @@ struct DoorConfig {
 };
 
 extern DoorConfig gConfig;
+
+// The five lines of a configuration file as read; false when line 5 is not a number.
+struct ConfigLines {
+  std::string BbsType, DropPath, BbsName, SysopName;
+  int32_t LockedRate = 0;
+};
+bool ParseConfigText(std::string_view data, ConfigLines* lines);

@@ -57,7 +57,7 @@ bool ParseSeed(const std::string& text, uint64_t* seed) {
 
 // Text lines of the configuration file end in CR LF or LF; at most 255 bytes are kept.
 struct ConfigReader {
-  std::string data;
+  std::string_view data;
   size_t pos = 0;
 
   std::string TextLine() {
@@ -83,6 +83,19 @@ struct ConfigReader {
     return TryParseDoorNumber(token, value);
   }
 };
+
+}  // namespace
+
+bool ParseConfigText(std::string_view data, ConfigLines* lines) {
+  ConfigReader reader{data};
+  lines->BbsType = reader.TextLine();
+  lines->DropPath = reader.TextLine();
+  lines->BbsName = reader.TextLine();
+  lines->SysopName = reader.TextLine();
+  return reader.Number(&lines->LockedRate);
+}
+
+namespace {
 
 void TwoBells() { LocalConsoleWrite("\a\a"); }
 
@@ -199,20 +212,19 @@ void ReadDoorConfig() {
     gConfig.ConfigLoaded = false;
     DoorStartupError(std::string(kSquare) + "ERROR: Unable to open file '" + args[0] + "'!");
   }
-  ConfigReader reader;
-  reader.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const bool read_failed = in.bad();
-  const std::string type = reader.TextLine();
-  gConfig.BbsType = type;
-  gConfig.DropPath = reader.TextLine();
-  gConfig.BbsName = reader.TextLine();
-  gConfig.SysopName = reader.TextLine();
-  int32_t rate = 0;
-  if (read_failed || !reader.Number(&rate)) {
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ConfigLines lines;
+  const bool parsed = ParseConfigText(data, &lines);
+  if (in.bad() || !parsed) {
     gConfig.ConfigLoaded = false;
     DoorStartupError(std::string(kSquare) + "Error in configuration file '" + args[0] + "'!");
   }
-  gConfig.LockedRate = rate;
+  const std::string type = lines.BbsType;
+  gConfig.BbsType = lines.BbsType;
+  gConfig.DropPath = lines.DropPath;
+  gConfig.BbsName = lines.BbsName;
+  gConfig.SysopName = lines.SysopName;
+  gConfig.LockedRate = lines.LockedRate;
 
   if (args.size() >= 2 && UpperCase(args[1]) == "/L") {
     LocalConsoleWriteLn(std::string(kSquare) + "Local Logon");

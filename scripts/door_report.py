@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""What a sysop feels of the real door: time from start to the version line (pauses excluded),
+CPU used while it waits at a pause prompt and at a menu, and peak memory. Runs build/bin/vellora
+under a pseudo-terminal with a local logon in a scratch folder."""
+import os
+import pty
+import select
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BIN = os.path.join(ROOT, "build", "bin", "vellora")
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def peak_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def read_until(fd, marker, timeout):
+    data = b""
+    end = time.monotonic() + timeout
+    while marker not in data and time.monotonic() < end:
+        r, _, _ = select.select([fd], [], [], 0.05)
+        if r:
+            try:
+                data += os.read(fd, 65536)
+            except OSError:
+                break
+    return data
+
+
+def run_once(wait_seconds):
+    work = tempfile.mkdtemp(prefix="vellora-bench-")
+    with open(os.path.join(work, "door.cfg"), "w") as f:
+        f.write(f"GAP\r\n{work}/\r\nBench Board\r\nSysop\r\n0\r\n")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.environ["TERM"] = "xterm-256color"
+        os.execv(BIN, [BIN, "door.cfg", "/L", "--seed=1"])
+    start = time.monotonic()
+    read_until(fd, b"name", 5)
+    asked = time.monotonic()
+    os.write(fd, b"Bench\r")
+    read_until(fd, b"v1.4", 5)
+    shown = time.monotonic()
+    startup_ms = ((asked - start) + (shown - asked)) * 1000
+    before = cpu_seconds(pid)
+    t0 = time.monotonic()
+    end = t0 + wait_seconds
+    while time.monotonic() < end:  # drain what the door draws, as a terminal would
+        r, _, _ = select.select([fd], [], [], 0.2)
+        if r:
+            try:
+                os.read(fd, 65536)
+            except OSError:
+                break
+    used = cpu_seconds(pid) - before
+    elapsed = time.monotonic() - t0
+    peak = peak_kb(pid)
+    os.write(fd, b"\x1b[20~")  # F9
+    read_until(fd, b"\x00never", 4)
+    os.waitpid(pid, 0)
+    return startup_ms, 100.0 * used / elapsed, peak
+
+
+def main():
+    if not os.path.exists(BIN):
+        sys.exit("build/bin/vellora is missing: run make first")
+    wait = float(os.environ.get("VELLORA_BENCH_WAIT", "10"))
+    runs = [run_once(wait) for _ in range(3)]
+    startups = sorted(r[0] for r in runs)
+    cpus = sorted(r[1] for r in runs)
+    peaks = sorted(r[2] for r in runs)
+    print("| measure (median of 3) | value | goal |")
+    print("|---|---|---|")
+    print(f"| start to the version line, the name typed at once | {startups[1]:.1f} ms | under 30 ms |")
+    print(f"| CPU at the animated pause prompt, {wait:.0f} s | {cpus[1]:.3f} % of one core | under 0.2 % |")
+    print(f"| peak memory (VmHWM) | {peaks[1] / 1024:.2f} MB | under 2 MB |")
+
+
+if __name__ == "__main__":
+    main()
