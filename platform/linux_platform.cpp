@@ -1,0 +1,278 @@
+#include "platform/linux_platform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/linux_line.h"
+#include "platform/linux_shell.h"
+#include "platform/screen.h"
+
+namespace {
+
+LinuxPlatform* gActive = nullptr;
+
+// The extended key handed out when ReadKey cannot give a real one; no scan code of a PC key.
+constexpr uint8_t kNoKeyScan = 0xFF;
+
+int64_t NowMonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int ClampTimeout(int64_t ms) {
+  if (ms <= 0) return 0;
+  return static_cast<int>(std::min<int64_t>(ms, INT_MAX));
+}
+
+// Glyphs go out as UTF-8 when the locale says so, and also under the bare C locale (nobody
+// chose one; today's terminals take UTF-8). Only a locale that names another character set
+// gets its own encoding.
+bool TerminalSpeaksUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr) return true;
+  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
+void SetLocaleForGlyphs() {
+  // Character type only: numbers and dates are formatted by the door itself, byte for byte.
+  std::setlocale(LC_CTYPE, "");
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform(std::optional<UniqueFd> terminal) : decoder_(TerminalSpeaksUtf8()) {
+  if (terminal && terminal->valid() && isatty(terminal->get())) {
+    terminal_ = std::make_unique<SysopTerminal>(std::move(*terminal));
+    resize_ = std::make_unique<ResizeWatch>();
+    TermCaps caps;
+    caps.LoadTerminfo(std::getenv("TERM"), terminal_->fd());  // unknown: ECMA-48 defaults
+    renderer_ = std::make_unique<TerminalRenderer>(std::move(caps), TerminalSpeaksUtf8());
+    keyboard_ok_ = true;
+    display_ok_ = true;
+    Activate();
+  }
+  gActive = this;
+}
+
+LinuxPlatform::~LinuxPlatform() {
+  Restore();
+  if (gActive == this) gActive = nullptr;
+}
+
+WallClock LinuxPlatform::Now() {
+  const time_t t = time(nullptr);
+  tm local{};
+  localtime_r(&t, &local);
+  WallClock c;
+  c.year = local.tm_year + 1900;
+  c.month = local.tm_mon + 1;
+  c.day = local.tm_mday;
+  c.hour = local.tm_hour;
+  c.minute = local.tm_min;
+  c.second = std::min(local.tm_sec, 59);  // a leap second reads as :59
+  return c;
+}
+
+int64_t LinuxPlatform::MonotonicMs() { return NowMonotonicMs(); }
+
+void LinuxPlatform::DelayMs(int64_t ms) {
+  if (ms <= 0) return;
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += static_cast<time_t>(ms / 1000);
+  deadline.tv_nsec += static_cast<long>((ms % 1000) * 1000000);
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  for (;;) {
+    const int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+    if (rc != EINTR) return;
+    if (resize_ && resize_->Take()) {
+      HandleResize();
+      continue;
+    }
+    return;  // another signal: the door looks at it
+  }
+}
+
+bool LinuxPlatform::HasKeyboard() { return keyboard_ok_; }
+
+void LinuxPlatform::Activate() {
+  if (active_ || !terminal_) return;
+  terminal_->EnterRaw();
+  if (renderer_) renderer_->Invalidate();
+  active_ = true;
+}
+
+void LinuxPlatform::Restore() {
+  if (!active_ || !terminal_) return;
+  if (display_ok_ && renderer_) {
+    int cols = 80, rows = 25;
+    terminal_->Size(&cols, &rows);
+    WriteTerminal(renderer_->Leave(cols, rows));
+  }
+  terminal_->LeaveRaw();
+  active_ = false;
+}
+
+void LinuxPlatform::WriteTerminal(const std::string& bytes) {
+  if (bytes.empty() || !display_ok_) return;
+  if (!terminal_->WriteAll(bytes.data(), bytes.size())) display_ok_ = false;  // the terminal is gone
+}
+
+void LinuxPlatform::PumpKeys(int wait_ms) {
+  if (!keyboard_ok_) return;
+  Activate();
+  std::string out;
+  pollfd p{terminal_->fd(), POLLIN, 0};
+  const int ready = poll(&p, 1, wait_ms);
+  if (ready > 0) {
+    bool got = false;
+    uint8_t buf[256];
+    for (;;) {
+      const ssize_t n = ::read(terminal_->fd(), buf, sizeof buf);
+      if (n > 0) {
+        got = true;
+        const int64_t now = NowMonotonicMs();
+        for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i], now, &out);
+        if (static_cast<size_t>(n) < sizeof buf) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) break;
+      // Readable but nothing to read (reads never block here): the terminal hung up.
+      if (!got) keyboard_ok_ = false;
+      break;
+    }
+  }
+  decoder_.Flush(NowMonotonicMs(), &out);
+  for (char c : out) keys_.push_back(static_cast<uint8_t>(c));
+}
+
+bool LinuxPlatform::KeyWaiting() {
+  if (keys_.empty()) PumpKeys(0);
+  return !keys_.empty();
+}
+
+uint8_t LinuxPlatform::ReadKey() {
+  for (;;) {
+    if (!keys_.empty()) {
+      const uint8_t key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    if (!keyboard_ok_) {
+      keys_.push_back(kNoKeyScan);
+      return 0;
+    }
+    Activate();
+    const int wait = decoder_.Pending() ? ClampTimeout(decoder_.Deadline() - NowMonotonicMs()) : -1;
+    pollfd fds[2] = {{terminal_->fd(), POLLIN, 0}, {resize_ ? resize_->fd() : -1, POLLIN, 0}};
+    const int ready = poll(fds, 2, wait);
+    if (ready < 0 && errno == EINTR) {
+      if (resize_ && resize_->Take()) {
+        HandleResize();
+        continue;
+      }
+      keys_.push_back(kNoKeyScan);
+      return 0;
+    }
+    if (resize_ && resize_->Take()) HandleResize();
+    PumpKeys(0);
+  }
+}
+
+void LinuxPlatform::HandleResize() {
+  if (!display_ok_ || !have_frame_ || !active_) return;
+  int cols = 80, rows = 25;
+  terminal_->Size(&cols, &rows);
+  renderer_->Invalidate();
+  WriteTerminal(renderer_->Frame(last_grid_, last_cursor_col_, last_cursor_row_, last_cursor_visible_, 0, cols, rows));
+}
+
+void LinuxPlatform::Present(const Screen& screen) {
+  if (!display_ok_) return;
+  Activate();
+  if (resize_ && resize_->Take()) renderer_->Invalidate();
+  last_grid_ = GridOf(screen);
+  last_cursor_col_ = screen.WindowLeft() + screen.WhereX() - 1;
+  last_cursor_row_ = screen.WindowTop() + screen.WhereY() - 1;
+  last_cursor_visible_ = screen.CursorVisible();
+  uint64_t bells = 0;
+  if (screen.Bells() >= bells_seen_) bells = screen.Bells() - bells_seen_;
+  bells_seen_ = screen.Bells();
+  int cols = 80, rows = 25;
+  terminal_->Size(&cols, &rows);
+  WriteTerminal(renderer_->Frame(last_grid_, last_cursor_col_, last_cursor_row_, last_cursor_visible_,
+                                 static_cast<int>(std::min<uint64_t>(bells, 1000)), cols, rows));
+  have_frame_ = true;
+}
+
+void LinuxPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
+  if (KeyWaiting()) return;
+  pollfd fds[3];
+  nfds_t count = 0;
+  if (keyboard_ok_) fds[count++] = {terminal_->fd(), POLLIN, 0};
+  if (resize_ && resize_->fd() >= 0) fds[count++] = {resize_->fd(), POLLIN, 0};
+  // A line that has lost its carrier can bring nothing more, and its descriptor may stay
+  // "ready" (hung up) for ever: it is left out so the wait still sleeps.
+  int line_fd = -1;
+  if (line != nullptr && line->PollFd() >= 0 && line->Carrier()) {
+    line_fd = line->PollFd();
+    fds[count++] = {line_fd, POLLIN, 0};
+  }
+  int wait = ClampTimeout(timeout_ms);
+  if (decoder_.Pending()) wait = std::min(wait, ClampTimeout(decoder_.Deadline() - NowMonotonicMs()));
+  poll(fds, count, wait);
+  ++poll_wakeups_;
+  if (resize_ && resize_->Take()) HandleResize();
+  if (keyboard_ok_) PumpKeys(0);
+}
+
+std::unique_ptr<Line> LinuxPlatform::OpenLine(const LineSpec& spec, int com_port, std::string* error) {
+  return OpenLinuxLine(spec, com_port, error);
+}
+
+bool LinuxPlatform::RunShell() {
+  if (!terminal_) return false;
+  Activate();
+  if (display_ok_) WriteTerminal(renderer_->Suspend());
+  terminal_->LeaveRaw();
+  active_ = false;
+  const std::string path = ChooseInterpreter(std::getenv("COMSPEC"), std::getenv("SHELL"));
+  const bool started = RunInterpreter(path, terminal_->fd());
+  Activate();  // raw again; the next Present draws the whole picture
+  if (resize_) resize_->Take();
+  return started;
+}
+
+std::unique_ptr<LinuxPlatform> MakeLinuxPlatform(bool local_console) {
+  if (!local_console) return std::make_unique<LinuxPlatform>(std::nullopt);
+  SetLocaleForGlyphs();
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::make_unique<LinuxPlatform>(std::nullopt);  // no terminal: headless
+  return std::make_unique<LinuxPlatform>(UniqueFd(fd));
+}
+
+std::unique_ptr<LinuxPlatform> MakeLinuxPlatformOnTerminal(int fd) {
+  SetLocaleForGlyphs();
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) return std::make_unique<LinuxPlatform>(std::nullopt);
+  return std::make_unique<LinuxPlatform>(UniqueFd(copy));
+}
+
+void RestoreTerminal() {
+  if (gActive != nullptr) gActive->Restore();
+}

@@ -1,0 +1,138 @@
+#include "platform/linux_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+
+SysopTerminal::SysopTerminal(UniqueFd fd) : fd_(std::move(fd)) {
+  have_saved_ = fd_.valid() && tcgetattr(fd_.get(), &saved_) == 0;
+}
+
+SysopTerminal::~SysopTerminal() { LeaveRaw(); }
+
+void SysopTerminal::EnterRaw() {
+  if (!have_saved_ || raw_) return;
+  termios t = saved_;
+  // Every key reaches the door: Ctrl+C, Ctrl+S and Ctrl+Z are keys here, not signals or flow
+  // control, and Enter stays CR as on the PC. Output keeps its newline translation so that a
+  // message written to stderr still starts at the left margin.
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  // Changing modes from a background process group would stop us with SIGTTOU; a door started in
+  // the background still runs, just with the modes it found.
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  while (tcsetattr(fd_.get(), TCSANOW, &t) != 0 && errno == EINTR) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  raw_ = true;
+}
+
+void SysopTerminal::LeaveRaw() {
+  if (!have_saved_ || !raw_) return;
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  while (tcsetattr(fd_.get(), TCSADRAIN, &saved_) != 0 && errno == EINTR) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  raw_ = false;
+}
+
+void SysopTerminal::Size(int* cols, int* rows) const {
+  winsize ws{};
+  if (fd_.valid() && ioctl(fd_.get(), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    *cols = ws.ws_col;
+    *rows = ws.ws_row;
+  } else {
+    *cols = 80;
+    *rows = 25;
+  }
+}
+
+bool SysopTerminal::WriteAll(const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd_.get(), data, n);
+    if (w > 0) {
+      data += w;
+      n -= static_cast<size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && errno == EAGAIN) {
+      pollfd p{fd_.get(), POLLOUT, 0};
+      if (poll(&p, 1, 1000) <= 0) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+std::atomic<bool> gResized{false};
+int gResizePipe[2] = {-1, -1};
+
+extern "C" void OnResize(int) {
+  const int saved_errno = errno;
+  gResized.store(true, std::memory_order_relaxed);
+  if (gResizePipe[1] >= 0) {
+    const char b = 1;
+    [[maybe_unused]] const ssize_t w = ::write(gResizePipe[1], &b, 1);
+  }
+  errno = saved_errno;
+}
+
+struct sigaction gPreviousWinch {};
+bool gWinchInstalled = false;
+
+}  // namespace
+
+ResizeWatch::ResizeWatch() {
+  if (gWinchInstalled) return;
+  if (pipe2(gResizePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    gResizePipe[0] = gResizePipe[1] = -1;
+    return;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnResize;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // plain reads and writes carry on; poll and sleeps still wake
+  sigaction(SIGWINCH, &sa, &gPreviousWinch);
+  gWinchInstalled = true;
+  owner_ = true;
+}
+
+ResizeWatch::~ResizeWatch() {
+  if (!owner_) return;
+  sigaction(SIGWINCH, &gPreviousWinch, nullptr);
+  gWinchInstalled = false;
+  ::close(gResizePipe[0]);
+  ::close(gResizePipe[1]);
+  gResizePipe[0] = gResizePipe[1] = -1;
+  gResized.store(false);
+}
+
+int ResizeWatch::fd() const { return gResizePipe[0]; }
+
+bool ResizeWatch::Take() {
+  if (!gResized.exchange(false, std::memory_order_relaxed)) return false;
+  char buf[64];
+  while (gResizePipe[0] >= 0 && ::read(gResizePipe[0], buf, sizeof buf) > 0) {
+  }
+  return true;
+}

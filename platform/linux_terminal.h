@@ -1,0 +1,48 @@
+// The sysop's terminal on Linux: its descriptor, its modes (raw while the door runs, exactly as
+// found otherwise), its size, and the resize signal turned into something poll() can wait on.
+#pragma once
+
+#include <termios.h>
+
+#include "platform/unique_fd.h"
+
+class SysopTerminal {
+ public:
+  // Takes `fd` (a tty, close-on-exec). Remembers its modes as found.
+  explicit SysopTerminal(UniqueFd fd);
+  ~SysopTerminal();
+  SysopTerminal(const SysopTerminal&) = delete;
+  SysopTerminal& operator=(const SysopTerminal&) = delete;
+
+  int fd() const { return fd_.get(); }
+  // Keys byte by byte without echo, signals or flow control; reads never block (VMIN = VTIME = 0).
+  void EnterRaw();
+  // The modes as found. Safe to call again.
+  void LeaveRaw();
+  bool raw() const { return raw_; }
+  // Columns and rows; 80 x 25 when the size cannot be read.
+  void Size(int* cols, int* rows) const;
+  // Writes all of `data` (a blocking descriptor); false when the terminal is gone.
+  bool WriteAll(const char* data, size_t n);
+
+ private:
+  UniqueFd fd_;
+  termios saved_{};
+  bool have_saved_ = false;
+  bool raw_ = false;
+};
+
+// SIGWINCH as a readable pipe (so poll() wakes for it) and a flag. One per process.
+class ResizeWatch {
+ public:
+  ResizeWatch();
+  ~ResizeWatch();
+  ResizeWatch(const ResizeWatch&) = delete;
+  ResizeWatch& operator=(const ResizeWatch&) = delete;
+  int fd() const;  // read end, -1 when the pipe could not be made
+  // True once for every burst of resizes since the last call; drains the pipe.
+  bool Take();
+
+ private:
+  bool owner_ = false;  // the one that installed the handler
+};

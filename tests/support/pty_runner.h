@@ -1,0 +1,86 @@
+// Runs a real program under a pseudo-terminal, as a sysop would on their terminal, for
+// end-to-end tests: type keys at it, read everything it prints, wait for its exit code, kill it.
+//
+//   PtyRunner run;
+//   ASSERT_TRUE(run.Start({.path = bin, .args = {"door.cfg", "/L"}, .cwd = dir,
+//                          .env = PtyRunner::BaseEnv()}, &error)) << error;
+//   ASSERT_TRUE(run.ReadUntil("name", 5000)) << run.Output();
+//   run.Write("Sysop\r");
+//   std::optional<int> code = run.WaitExit(5000);
+//
+// Everything is bounded: reads stop at a timeout, output is kept up to kMaxOutput bytes (older
+// bytes are not dropped, later ones are), and the destructor kills and reaps the child.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PtyOptions {
+  std::string path;               // the program
+  std::vector<std::string> args;  // after argv[0] (which is `path`)
+  std::string cwd;                // empty: stay where we are
+  std::vector<std::string> env;   // the whole environment, "NAME=value" each
+  int cols = 80;
+  int rows = 25;
+};
+
+class PtyRunner {
+ public:
+  static constexpr size_t kMaxOutput = 4 << 20;
+
+  PtyRunner() = default;
+  ~PtyRunner();
+  PtyRunner(const PtyRunner&) = delete;
+  PtyRunner& operator=(const PtyRunner&) = delete;
+
+  // A small environment for a test run: PATH, HOME, LANG=C.UTF-8 and TERM (xterm-256color).
+  static std::vector<std::string> BaseEnv();
+
+  // Starts the program on a new pty (its controlling terminal). False with a reason if it could
+  // not be started (a program that cannot be executed exits with code 127).
+  bool Start(const PtyOptions& options, std::string* error);
+  // Types bytes at the program. False when the pty is gone.
+  bool Write(std::string_view bytes);
+  // Reads what arrives until `needle` has appeared in Output() (counting what was read before)
+  // or timeout_ms passes; true when it appeared.
+  bool ReadUntil(std::string_view needle, int timeout_ms);
+  // Reads what arrives for `ms` milliseconds (or until the program closes the pty).
+  void ReadFor(int ms);
+  // Everything read so far.
+  const std::string& Output() const { return output_; }
+  // Output since the last call of TakeNew (for feeding a terminal emulator piecewise).
+  std::string TakeNew();
+
+  // Waits up to timeout_ms for the program to end, reading its output meanwhile. The exit code,
+  // 128 + n when killed by signal n, or nothing when it is still running.
+  std::optional<int> WaitExit(int timeout_ms);
+  void Kill(int signal_number);  // sends a signal (SIGKILL, SIGTERM, SIGHUP, ...)
+  bool Running() const { return pid_ > 0 && !exit_code_; }
+  pid_t pid() const { return pid_; }
+
+  // The pty's modes now, and as they were when the program started.
+  termios ModesNow() const;
+  const termios& ModesAtStart() const { return modes_at_start_; }
+  int master_fd() const { return master_; }
+
+ private:
+  // One read with up to wait_ms for data; false at end of file (the slave side is closed).
+  bool ReadOnce(int wait_ms);
+  void Reap(bool block);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+  std::string output_;
+  size_t taken_ = 0;
+  bool eof_ = false;
+  termios modes_at_start_{};
+};
+
+// True when both hold the same modes (flags, control characters and speeds).
+bool SameModes(const termios& a, const termios& b);
