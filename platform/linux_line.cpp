@@ -202,34 +202,43 @@ class LinuxLine : public Line {
   void SetParams(int32_t rate, int data_bits, int parity, int stop_bits) override {
     if (kind_ == LinuxLineKind::kStream) return;
     const int fd = InFd();
-    if (rate > 0 && !LinuxLineSetSpeed(fd, rate)) {
-      // The driver refused an exact rate: take the nearest standard one at or below it.
-      static const struct {
-        int32_t rate;
-        speed_t speed;
-      } kSpeeds[] = {{115200, B115200}, {57600, B57600}, {38400, B38400}, {19200, B19200}, {9600, B9600},
-                     {4800, B4800},     {2400, B2400},   {1200, B1200},   {600, B600},     {300, B300}};
-      termios t{};
-      if (tcgetattr(fd, &t) == 0) {
-        for (const auto& s : kSpeeds)
-          if (rate >= s.rate) {
-            cfsetispeed(&t, s.speed);
-            cfsetospeed(&t, s.speed);
-            break;
-          }
-        tcsetattr(fd, TCSANOW, &t);
-      }
-    }
-    if (data_bits < 5 || data_bits > 8 || parity < 0 || parity > 2 || (stop_bits != 1 && stop_bits != 2)) return;
     termios t{};
     if (tcgetattr(fd, &t) != 0) return;
-    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
-    t.c_cflag |= kSizes[data_bits - 5];
-    if (stop_bits == 2) t.c_cflag |= CSTOPB;
-    if (parity == 1) t.c_cflag |= PARENB;
-    if (parity == 2) t.c_cflag |= PARENB | PARODD;
+    if (data_bits >= 5 && data_bits <= 8 && parity >= 0 && parity <= 2 && (stop_bits == 1 || stop_bits == 2)) {
+      static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+      t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+      t.c_cflag |= kSizes[data_bits - 5];
+      if (stop_bits == 2) t.c_cflag |= CSTOPB;
+      if (parity == 1) t.c_cflag |= PARENB;
+      if (parity == 2) t.c_cflag |= PARENB | PARODD;
+    }
+    static const struct {
+      int32_t rate;
+      speed_t speed;
+    } kSpeeds[] = {{460800, B460800}, {230400, B230400}, {115200, B115200}, {57600, B57600}, {38400, B38400},
+                   {19200, B19200},   {9600, B9600},     {4800, B4800},     {2400, B2400},   {1200, B1200},
+                   {600, B600},       {300, B300},       {150, B150},       {110, B110}};
+    bool exact = false;
+    if (rate > 0) {
+      for (const auto& s : kSpeeds)
+        if (rate == s.rate) {
+          cfsetispeed(&t, s.speed);
+          cfsetospeed(&t, s.speed);
+          exact = true;
+        }
+    }
     tcsetattr(fd, TCSANOW, &t);
+    // A rate between the standard ones (14400, 28800): exactly if the driver can, else the
+    // nearest standard one below it.
+    if (rate > 0 && !exact && !LinuxLineSetSpeed(fd, rate)) {
+      for (const auto& s : kSpeeds)
+        if (rate >= s.rate) {
+          cfsetispeed(&t, s.speed);
+          cfsetospeed(&t, s.speed);
+          tcsetattr(fd, TCSANOW, &t);
+          break;
+        }
+    }
   }
 
   int PollFd() const override { return lost_ ? -1 : InFd(); }

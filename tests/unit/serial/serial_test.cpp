@@ -1,0 +1,389 @@
+// The serial driver on the simulated line: opening rules, port table, UART settings, the receive
+// ring with XON/XOFF, gathered output, the send budget, and carrier.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/caller_data.h"
+#include "door/config.h"
+#include "door/serial.h"
+#include "door/startup.h"
+#include "platform/sim_platform.h"
+
+namespace {
+
+constexpr char kXon = 17, kXoff = 19;
+
+// Counts the writes that reach the simulated line: one per burst is the goal.
+class CountingLine : public Line {
+ public:
+  CountingLine(std::unique_ptr<Line> inner, int* writes) : inner_(std::move(inner)), writes_(writes) {}
+  size_t ReadAvailable(uint8_t* buf, size_t max) override { return inner_->ReadAvailable(buf, max); }
+  size_t Write(const uint8_t* data, size_t n, int timeout_ms) override {
+    ++*writes_;
+    return inner_->Write(data, n, timeout_ms);
+  }
+  bool Carrier() override { return inner_->Carrier(); }
+  void SetParams(int32_t rate, int d, int p, int s) override { inner_->SetParams(rate, d, p, s); }
+  int PollFd() const override { return inner_->PollFd(); }
+
+ private:
+  std::unique_ptr<Line> inner_;
+  int* writes_;
+};
+
+class CountingSim : public SimPlatform {
+ public:
+  std::unique_ptr<Line> OpenLine(const LineSpec& spec, int com_port, std::string* error) override {
+    ++opens;
+    auto line = SimPlatform::OpenLine(spec, com_port, error);
+    if (!line) return nullptr;
+    return std::make_unique<CountingLine>(std::move(line), &writes);
+  }
+  int writes = 0;
+  int opens = 0;
+};
+
+class Serial : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlatform(&sim);
+    ResetDoorRuntime();
+    gCaller.CallerBaud = 2400;
+    gCaller.ComPort = 1;
+  }
+  void TearDown() override {
+    SerialReset();
+    SetPlatform(nullptr);
+  }
+  void Send(const std::string& s) {
+    for (char c : s) SerialSendByte(static_cast<uint8_t>(c));
+  }
+  // Everything waiting in the ring, in order.
+  std::string Drain() {
+    std::string got;
+    while (SerialCharReady()) got += static_cast<char>(SerialReadByte());
+    return got;
+  }
+  // Hands the caller's bytes to the line now and moves them into the ring.
+  void Arrive(const std::string& bytes) {
+    sim.CallerBytes(bytes, 0);
+    SerialPoll();
+  }
+  CountingSim sim;
+};
+
+TEST_F(Serial, OpensOnlyForPortsOneToFourUnlessALineIsGiven) {
+  struct Case {
+    int port;
+    bool line_given;
+    int32_t baud;
+    bool opens;
+  } cases[] = {
+      {0, false, 2400, false}, {5, false, 2400, false}, {-1, false, 2400, false}, {1, false, 2400, true},
+      {4, false, 2400, true},  {0, true, 2400, true},   {7, true, 2400, true},    {0, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SerialReset();
+    sim.opens = 0;
+    gConfig.LineGiven = c.line_given;
+    gCaller.CallerBaud = c.baud;
+    SerialOpen(c.port);
+    EXPECT_EQ(SerialIsOpen(), c.opens) << "port " << c.port << " line given " << c.line_given;
+    EXPECT_EQ(sim.opens, c.opens ? 1 : 0);
+    EXPECT_EQ(SerialLine() != nullptr, c.opens);
+  }
+}
+
+TEST_F(Serial, SecondOpenDoesNothingAndKeepsTheRing) {
+  SerialOpen(1);
+  Arrive("ab");
+  SerialOpen(2);
+  EXPECT_EQ(sim.opens, 1);
+  EXPECT_EQ(SerialState().Port, 1);
+  EXPECT_EQ(Drain(), "ab");
+}
+
+TEST_F(Serial, ALineThatCannotOpenLeavesThePortClosedWithAReason) {
+  sim.SetLineOpens(false);
+  SerialOpen(1);
+  EXPECT_FALSE(SerialIsOpen());
+  EXPECT_FALSE(SerialOpenError().empty());
+  EXPECT_FALSE(CarrierDetected());
+  SerialSendByte('x');
+  SerialFlush();
+  EXPECT_EQ(sim.SentToCaller(), "");
+}
+
+TEST_F(Serial, PortTableAndNonstandardIrq) {
+  struct Case {
+    int port;
+    int16_t irq;
+    uint16_t base;
+    uint8_t vector;
+    uint16_t mask;
+    uint16_t controller;
+  } cases[] = {
+      {1, 0, 0x3F8, 0x0C, 0x10, 0x20}, {2, 0, 0x2F8, 0x0B, 0x08, 0x20}, {3, 0, 0x3E8, 0x0C, 0x10, 0x20},
+      {4, 0, 0x2E8, 0x0B, 0x08, 0x20}, {1, 5, 0x3F8, 0x0D, 0x20, 0x20}, {2, 7, 0x2F8, 0x0F, 0x80, 0x20},
+      {3, 8, 0x3E8, 0x70, 0x01, 0xA0}, {4, 15, 0x2E8, 0x77, 0x80, 0xA0}, {1, 10, 0x3F8, 0x72, 0x04, 0xA0},
+  };
+  for (const Case& c : cases) {
+    SerialReset();
+    gConfig.NonstandardIrq = c.irq;
+    SerialOpen(c.port);
+    const SerialPortState& s = SerialState();
+    EXPECT_EQ(s.Base, c.base) << "port " << c.port << " irq " << c.irq;
+    EXPECT_EQ(s.Vector, c.vector) << "port " << c.port << " irq " << c.irq;
+    EXPECT_EQ(s.Mask, c.mask) << "port " << c.port << " irq " << c.irq;
+    EXPECT_EQ(s.ControllerBase, c.controller) << "port " << c.port << " irq " << c.irq;
+    EXPECT_EQ(s.OnSlave, c.controller == 0xA0);
+  }
+}
+
+TEST_F(Serial, RateGivesTheDivisorAndFormatTheLineControl) {
+  SerialOpen(1);
+  struct Case {
+    int32_t rate;
+    int data, parity, stop;
+    uint16_t divisor;
+    uint8_t lcr;
+  } cases[] = {
+      {2400, 8, 0, 1, 48, 0x03},  {19200, 8, 0, 1, 6, 0x03}, {38400, 7, 1, 1, 3, 0x1A},
+      {0, 7, 2, 2, 3, 0x0E},      // rate 0 keeps the divisor but still sets the format
+      {300, 9, 0, 1, 384, 0x0E},  // a bad format keeps the line control
+      {1200, 5, 0, 1, 96, 0x00},  {115200, 6, 3, 1, 1, 0x00},
+  };
+  for (const Case& c : cases) {
+    SerialSetParams(c.rate, c.data, c.parity, c.stop);
+    EXPECT_EQ(SerialState().Divisor, c.divisor) << "rate " << c.rate;
+    EXPECT_EQ(SerialState().LineControl, c.lcr) << "rate " << c.rate << " format " << c.data << c.parity << c.stop;
+  }
+  SerialSetParams(14400, 8, 0, 1);
+  EXPECT_EQ(sim.LineRate(), 14400) << "the line itself runs at the rate asked";
+}
+
+TEST_F(Serial, SetParamsDoesNothingUnlessOpen) {
+  SerialSetParams(2400, 8, 0, 1);
+  EXPECT_EQ(SerialState().Divisor, 0);
+  EXPECT_EQ(sim.LineRate(), 0);
+}
+
+TEST_F(Serial, FifoControlValues) {
+  SerialOpen(1);
+  EXPECT_EQ(SerialState().FifoControl, 0xC1) << "opening turns the FIFO on at 14 bytes";
+  const std::pair<int, uint8_t> cases[] = {{1, 0x01}, {4, 0x41}, {8, 0x81}, {14, 0xC1}, {0, 0x00}, {2, 0x00}, {16, 0x00}};
+  for (auto [level, fcr] : cases) {
+    SerialSetFifo(level);
+    EXPECT_EQ(SerialState().FifoControl, fcr) << "level " << level;
+  }
+}
+
+TEST_F(Serial, CloseLeavesDtrRaisedAndKeepsUnreadBytes) {
+  SerialOpen(1);
+  EXPECT_EQ(SerialState().ModemControl & 0x0B, 0x0B);
+  Arrive("q");
+  Send("bye");
+  SerialClose();
+  EXPECT_EQ(sim.SentToCaller(), "bye") << "gathered output goes out before the line closes";
+  EXPECT_FALSE(SerialIsOpen());
+  EXPECT_EQ(SerialLine(), nullptr);
+  EXPECT_EQ(SerialState().ModemControl & 0x01, 0x01) << "DTR up: no hang-up on close";
+  EXPECT_EQ(SerialState().ModemControl & 0x0A, 0x00) << "RTS and OUT2 down";
+  EXPECT_EQ(SerialState().FifoControl, 0x00);
+  EXPECT_FALSE(CarrierDetected());
+  EXPECT_EQ(Drain(), "q") << "only opening empties the ring";
+  SerialClose();  // a second close does nothing
+  EXPECT_FALSE(SerialIsOpen());
+}
+
+TEST_F(Serial, XonAndXoffAreNeverStoredAndAnyOtherByteResumes) {
+  SerialOpen(1);
+  struct Case {
+    std::string bytes;
+    std::string stored;
+    bool paused;
+  } cases[] = {
+      {{kXoff}, "", true},
+      {{kXoff, 'a'}, "a", false},
+      {{kXoff, kXon}, "", false},
+      {{'a', kXoff, 'b', kXoff}, "ab", true},
+      {{kXon, kXon, 'z'}, "z", false},
+      {{kXoff, kXoff}, "", true},
+      {{'\x00', '\xFF', '\x1b'}, std::string("\x00\xFF\x1b", 3), false},
+  };
+  for (const Case& c : cases) {
+    Arrive(c.bytes);
+    EXPECT_EQ(Drain(), c.stored);
+    EXPECT_EQ(SerialState().RemotePaused, c.paused);
+    Arrive({kXon});
+  }
+}
+
+TEST_F(Serial, ReadingAnEmptyRingGives255AndMovesNothing) {
+  SerialOpen(1);
+  Arrive("xy");
+  Drain();
+  const uint16_t head = SerialState().RingHead, tail = SerialState().RingTail;
+  EXPECT_FALSE(SerialCharReady());
+  EXPECT_EQ(SerialReadByte(), 255);
+  EXPECT_EQ(SerialState().RingHead, head);
+  EXPECT_EQ(SerialState().RingTail, tail);
+}
+
+TEST_F(Serial, AFullRingKeepsTheOldest1023BytesAndDropsTheNewest) {
+  SerialOpen(1);
+  std::string flood;
+  for (int i = 0; i < 1500; ++i) flood += static_cast<char>('A' + i % 26);
+  Arrive(flood);
+  EXPECT_EQ(SerialState().ReceiveDropped, 1500u - 1023u);
+  // A byte that comes while the ring is full still ends a pause, and XOFF is still obeyed.
+  Arrive({kXoff});
+  EXPECT_TRUE(SerialState().RemotePaused);
+  Arrive("!");
+  EXPECT_FALSE(SerialState().RemotePaused);
+  EXPECT_EQ(Drain(), flood.substr(0, 1023));
+  Arrive("after");
+  EXPECT_EQ(Drain(), "after") << "room again once read";
+}
+
+TEST_F(Serial, RingIndicesWrapAround) {
+  SerialOpen(1);
+  std::string all_in, all_out;
+  for (int round = 0; round < 7; ++round) {
+    std::string chunk;
+    for (int i = 0; i < 300; ++i) chunk += static_cast<char>('a' + (round * 300 + i) % 26);
+    all_in += chunk;
+    Arrive(chunk);
+    all_out += Drain();
+    EXPECT_LT(SerialState().RingHead, 1024);
+  }
+  EXPECT_EQ(all_out, all_in);
+  EXPECT_EQ(SerialState().RingHead, (7 * 300) % 1024);
+}
+
+TEST_F(Serial, OutputIsGatheredAndWrittenOncePerBurst) {
+  SerialOpen(1);
+  Send("\x1b[2J");
+  Send("Hello, caller");
+  EXPECT_EQ(sim.SentToCaller(), "") << "nothing goes out before the flush";
+  SerialFlush();
+  EXPECT_EQ(sim.SentToCaller(), "\x1b[2JHello, caller");
+  EXPECT_EQ(sim.writes, 1);
+  SerialFlush();
+  EXPECT_EQ(sim.writes, 1) << "an empty flush writes nothing";
+}
+
+TEST_F(Serial, AVeryLongBurstIsWrittenInOrderInLargePieces) {
+  SerialOpen(1);
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += static_cast<char>('0' + i % 10);
+  Send(big);
+  SerialFlush();
+  EXPECT_EQ(sim.SentToCaller(), big);
+  EXPECT_LE(sim.writes, 3);
+}
+
+TEST_F(Serial, XoffHoldsOutputUntilAnotherByteArrives) {
+  SerialOpen(1);
+  Arrive({kXoff});
+  sim.CallerBytes("k", 5000);
+  Send("held");
+  const int64_t t0 = sim.VirtualMs();
+  SerialFlush();
+  EXPECT_EQ(sim.SentToCaller(), "held");
+  EXPECT_EQ(sim.VirtualMs() - t0, 5000) << "sent the moment the caller resumed";
+  EXPECT_FALSE(SerialState().RemotePaused);
+  EXPECT_EQ(Drain(), "k") << "the resuming byte is the caller's key";
+}
+
+TEST_F(Serial, XonResumesWithoutReachingTheRing) {
+  SerialOpen(1);
+  Arrive({kXoff});
+  sim.CallerBytes(std::string(1, kXon), 700);
+  Send("go");
+  SerialFlush();
+  EXPECT_EQ(sim.SentToCaller(), "go");
+  EXPECT_FALSE(SerialCharReady());
+}
+
+TEST_F(Serial, AnXoffThatArrivesBeforeTheFlushHoldsTheBurst) {
+  SerialOpen(1);
+  Send("screen");
+  sim.CallerBytes(std::string(1, kXoff), 0);
+  sim.CallerBytes("x", 2000);
+  const int64_t t0 = sim.VirtualMs();
+  SerialFlush();
+  EXPECT_EQ(sim.SentToCaller(), "screen");
+  EXPECT_EQ(sim.VirtualMs() - t0, 2000);
+}
+
+TEST_F(Serial, CarrierLossEndsAnXoffHoldAndDropsTheBurst) {
+  SerialOpen(1);
+  Arrive({kXoff});
+  sim.DropCarrier(3000);
+  Send("lost");
+  SerialFlush();
+  EXPECT_EQ(sim.SentToCaller(), "");
+  EXPECT_EQ(SerialState().SendDropped, 4u);
+  EXPECT_LE(sim.VirtualMs(), 4000);
+  EXPECT_FALSE(CarrierDetected());
+}
+
+TEST_F(Serial, AnXoffWithoutEndHoldsOnlyUpToTheIdleLimit) {
+  SerialOpen(1);
+  Arrive({kXoff});
+  Send("late");
+  const int64_t t0 = sim.VirtualMs();
+  SerialFlush();
+  EXPECT_EQ(sim.SentToCaller(), "late");
+  EXPECT_GE(sim.VirtualMs() - t0, kXoffHoldLimitMs);
+  EXPECT_LE(sim.VirtualMs() - t0, kXoffHoldLimitMs + 1100);
+  EXPECT_FALSE(SerialState().RemotePaused);
+}
+
+TEST_F(Serial, AStalledLineCostsOneBudgetPerBurstNotPerByte) {
+  SerialOpen(1);
+  sim.SetLineStalled(true);
+  const int64_t t0 = sim.VirtualMs();
+  Send("ten bytes!");
+  SerialFlush();
+  const int64_t one = sim.VirtualMs() - t0;
+  EXPECT_GE(one, kSendBudgetMs);
+  EXPECT_LT(one, kSendBudgetMs + 1000);
+  EXPECT_EQ(SerialState().SendDropped, 10u);
+  Send("next");
+  SerialFlush();
+  EXPECT_LT(sim.VirtualMs() - t0, 2 * kSendBudgetMs + 1000) << "the next burst has a fresh budget of its own";
+  EXPECT_EQ(SerialState().SendDropped, 14u);
+  sim.SetLineStalled(false);
+  const int64_t t1 = sim.VirtualMs();
+  Send("ok");
+  SerialFlush();
+  EXPECT_EQ(sim.SentToCaller(), "ok");
+  EXPECT_EQ(sim.VirtualMs(), t1) << "a free line costs no time";
+}
+
+TEST_F(Serial, NothingWaitsOnALineWhoseCarrierIsGone) {
+  SerialOpen(1);
+  sim.DropCarrier(0);
+  EXPECT_FALSE(CarrierDetected());
+  const int64_t t0 = sim.VirtualMs();
+  Send("into the void");
+  SerialFlush();
+  EXPECT_EQ(sim.VirtualMs(), t0);
+  EXPECT_EQ(sim.SentToCaller(), "");
+}
+
+TEST_F(Serial, CarrierFollowsTheLine) {
+  EXPECT_FALSE(CarrierDetected()) << "no line, no carrier";
+  SerialOpen(1);
+  EXPECT_TRUE(CarrierDetected());
+  sim.DropCarrier(10);
+  EXPECT_TRUE(CarrierDetected());
+  sim.DelayMs(10);
+  EXPECT_FALSE(CarrierDetected());
+}
+
+}  // namespace
