@@ -1,0 +1,110 @@
+// Stats.Dat: defaults, the daily roll, longer and shorter files, a file that cannot be read.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "door/ending.h"
+#include "records/game_state.h"
+#include "tests/unit/records/records_test_util.h"
+
+namespace {
+
+class GameStateTest : public RecordsTest {
+ protected:
+  // A draw that records its bounds and answers a fixed number.
+  DrawNumber Fixed(int32_t answer) {
+    return [this, answer](int32_t lo, int32_t hi) {
+      lo_ = lo;
+      hi_ = hi;
+      ++draws_;
+      return answer;
+    };
+  }
+  int32_t lo_ = 0, hi_ = 0;
+  int draws_ = 0;
+};
+
+TEST_F(GameStateTest, NoFileGivesTheDefaultsAndTheFirstVisitRolls) {
+  LoadGameState();
+  EXPECT_EQ(dir.Read("Stats.Dat").size(), 44u);
+  EXPECT_EQ(gRecords.State, GameState{});
+  EXPECT_EQ(gRecords.State.Jackpot, 50000);
+  EXPECT_EQ(gRecords.State.LastDay, "Never");
+  SetBellsFlag();
+  EXPECT_TRUE(BellsFlag());
+
+  EXPECT_TRUE(DailyRoll("07/04/93", Fixed(37)));
+  EXPECT_EQ(lo_, 1);
+  EXPECT_EQ(hi_, 1000);
+  EXPECT_EQ(gRecords.State.BetLimit, 37000);
+  ResetGameRecords();
+  gRecords.DataDir = dir.path();
+  LoadGameState();
+  EXPECT_EQ(gRecords.State.LastDay, "07/04/93");
+  EXPECT_EQ(gRecords.State.BetLimit, 37000);
+
+  EXPECT_FALSE(DailyRoll("07/04/93", Fixed(999)));  // same day: no roll
+  EXPECT_EQ(gRecords.State.BetLimit, 37000);
+  EXPECT_EQ(draws_, 1);
+}
+
+TEST_F(GameStateTest, GeneratorDrawsStayInRange) {
+  std::mt19937 rng(7);
+  for (int day = 1; day <= 200; ++day) {
+    DailyRoll("07/" + std::to_string(day) + "/93", rng);
+    EXPECT_EQ(gRecords.State.BetLimit % 1000, 0);
+    EXPECT_GE(gRecords.State.BetLimit, 1000);
+    EXPECT_LE(gRecords.State.BetLimit, 1000000);
+  }
+}
+
+TEST_F(GameStateTest, SysopLimitKeptWhenRandomLimitIsOff) {
+  gRecords.State.RandomMaxBet = false;
+  gRecords.State.BetLimit = 2500;
+  SaveGameState();
+  EXPECT_TRUE(DailyRoll("07/05/93", Fixed(1)));
+  EXPECT_EQ(draws_, 0);
+  EXPECT_EQ(gRecords.State.BetLimit, 2500);
+  EXPECT_EQ(gRecords.State.LastDay, "07/05/93");
+}
+
+TEST_F(GameStateTest, LongerFileKeepsItsTrailingBytes) {
+  dir.Write("STATS.DAT", Fixture("stats46.dat"));
+  LoadGameState();
+  EXPECT_EQ(gRecords.State.BetLimit, 5000);
+  SetBellsFlag();
+  EXPECT_FALSE(BellsFlag());  // BellsOn 2 is off
+  gRecords.State.Jackpot = 1000;
+  SaveGameState();
+  const std::string after = dir.Read("STATS.DAT");
+  ASSERT_EQ(after.size(), 46u);
+  EXPECT_EQ(Hex(after.substr(0, 6)), "8A 00 00 00 00 7A");
+  EXPECT_EQ(after.substr(6), Fixture("stats46.dat").substr(6));
+  EXPECT_FALSE(dir.Exists("Stats.Dat"));
+}
+
+TEST_F(GameStateTest, OldReleaseFileStopsTheDoorAndIsNotTouched) {
+  dir.Write("Stats.Dat", Fixture("stats13.dat"));
+  const int code = door.Run([] { LoadGameState(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(dir.Read("Stats.Dat"), Fixture("stats13.dat"));
+  const std::string text = door.LocalText();
+  EXPECT_NE(text.find("Vellupgrade"), std::string::npos) << text;
+  EXPECT_NE(text.find("Stats.Dat"), std::string::npos) << text;
+}
+
+TEST_F(GameStateTest, UnreadableFileIsReportedOnceAndNeverWritten) {
+  std::filesystem::create_directory(dir.path() + "/Stats.Dat");  // there, but no file to read
+  LoadGameState();
+  EXPECT_EQ(gRecords.State, GameState{});
+  EXPECT_TRUE(DailyRoll("07/04/93", Fixed(5)));  // the game goes on in memory
+  EXPECT_EQ(gRecords.State.BetLimit, 5000);
+  SaveGameState();
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/Stats.Dat"));
+  const std::string text = door.LocalText();
+  const auto first = text.find("Stats.Dat: cannot open");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("Stats.Dat: cannot", first + 1), std::string::npos) << text;
+}
+
+}  // namespace
