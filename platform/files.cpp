@@ -161,6 +161,12 @@ int SyncDirectory(const std::string& dir) {
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+int CopyFileMode(const std::string& from, const FileHandle& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return errno;
+  return ::fchmod(to.fd(), st.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 std::string ErrorText(int err) { return std::strerror(err); }
 
 FileLock::~FileLock() { Release(); }

@@ -51,6 +51,8 @@ int SyncFile(const FileHandle& file);
 int RemoveFile(const std::string& path);                       // ENOENT when missing
 int RenameFile(const std::string& from, const std::string& to);  // replaces `to` at once
 int SyncDirectory(const std::string& dir);
+// Gives `to` the permission bits of the file at `from` (a replacement keeps the sysop's settings).
+int CopyFileMode(const std::string& from, const FileHandle& to);
 
 std::string ErrorText(int err);
 

@@ -126,6 +126,7 @@ int Convert(const std::string& dir, std::ostream& out, bool pause) {
     FileHandle file;
     if (const int err = OpenFile(temp, OpenMode::kCreate, &file)) Fail("create", BaseName(temp), ErrorText(err));
     if (const int err = TruncateFile(file, 0)) Fail("write", BaseName(temp), ErrorText(err));
+    if (stats_exists) CopyFileMode(stats, file);  // best effort: the group a board shares it with
     if (const int err = WriteAt(file, 0, buf, sizeof buf)) Fail("write", BaseName(temp), ErrorText(err));
     if (const int err = SyncFile(file)) Fail("write", BaseName(temp), ErrorText(err));
     if (const int err = file.Close()) Fail("close", BaseName(temp), ErrorText(err));

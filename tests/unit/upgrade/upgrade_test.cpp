@@ -64,6 +64,15 @@ TEST_F(UpgradeTest, ConvertsAnOldFileAndSaysSo) {
   EXPECT_EQ(err.str(), "");
 }
 
+TEST_F(UpgradeTest, ReplacementKeepsThePermissions) {
+  const std::string path = dir.Write("Stats.Dat", Fixture("stats13.dat"));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  EXPECT_EQ(Run(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST_F(UpgradeTest, NoFileGivesTheDefaults) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Result(), GameState{});

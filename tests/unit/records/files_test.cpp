@@ -1,0 +1,54 @@
+// Data-file names found whatever their case, and the plain file calls beneath the records.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(DataFileNames, FoundWhateverTheirCase) {
+  TempDir dir;
+  bool exists = true;
+  EXPECT_EQ(FindDataFile(dir.path(), "Vellora.Dat", &exists), dir.path() + "/Vellora.Dat");
+  EXPECT_FALSE(exists);  // a new file gets the classic spelling
+
+  dir.Write("VELLORA.DAT", "x");
+  EXPECT_EQ(FindDataFile(dir.path(), "Vellora.Dat", &exists), dir.path() + "/VELLORA.DAT");
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(FindDataFile(dir.path() + "/", "vellora.dat"), dir.path() + "/VELLORA.DAT");
+
+  dir.Write("Vellora.Dat", "y");  // the exact spelling wins over another
+  EXPECT_EQ(FindDataFile(dir.path(), "Vellora.Dat", &exists), dir.path() + "/Vellora.Dat");
+
+  std::filesystem::create_directory(dir.path() + "/HALLFAME.DAT");  // a directory is no data file
+  EXPECT_EQ(FindDataFile(dir.path(), "Hallfame.Dat", &exists), dir.path() + "/Hallfame.Dat");
+  EXPECT_FALSE(exists);
+  EXPECT_EQ(FindDataFile(".", "Stats.Dat"), "Stats.Dat");  // relative to the working directory
+}
+
+TEST(DataFileAccess, CreateNeverTruncatesAndReadsStopAtTheEnd) {
+  TempDir dir;
+  const std::string path = dir.Write("Stats.Dat", "0123456789");
+  FileHandle file;
+  ASSERT_EQ(OpenFile(path, OpenMode::kCreate, &file), 0);
+  int64_t size = 0;
+  ASSERT_EQ(FileSize(file, &size), 0);
+  EXPECT_EQ(size, 10);
+  char buf[8];
+  size_t got = 0;
+  ASSERT_EQ(ReadAt(file, 6, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "6789");
+  ASSERT_EQ(WriteAt(file, 12, "AB", 2), 0);
+  FileLock lock;
+  EXPECT_EQ(LockFile(file, LockKind::kExclusive, &lock), 0);
+  EXPECT_TRUE(lock.held());
+  lock.Release();
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(dir.Read("Stats.Dat"), std::string("0123456789\0\0AB", 14));
+  EXPECT_EQ(OpenFile(dir.path() + "/missing", OpenMode::kRead, &file), ENOENT);
+  EXPECT_EQ(ErrorText(ENOENT), "No such file or directory");
+}
+
+}  // namespace
