@@ -164,7 +164,7 @@ TEST(NumberLines, Syntax) {
       {"42\tx", true, 42},       {"70000", true, 4464},   {"2147483647", true, -1},
       {"-2147483648", true, 0},  {"2147483648", false, 0}, {"3601.40", false, 0},
       {"12abc", false, 0},       {"$", false, 0},         {"-", false, 0},
-      {"$123456789", false, 0},  {"$G1", false, 0},       {"1,000", false, 0},
+      {"$123456789", false, 0},  {"99999999999999999999999", false, 0}, {"-2147483649", false, 0},  {"$G1", false, 0},       {"1,000", false, 0},
   };
   for (const auto& k : cases) {
     auto l = DoorSysLines();
