@@ -9,23 +9,38 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-// Digits of a whole number m * 2^e (m < 2^64) in `base`, least significant first.
-std::vector<int> BigDigits(uint64_t m, int e, int base) {
-  std::vector<int> digits;
-  while (m > 0) {
-    digits.push_back(static_cast<int>(m % static_cast<uint64_t>(base)));
-    m /= static_cast<uint64_t>(base);
+// Digits of a whole number m * 2^e (m < 2^53) in `base`, most significant first. Limbs hold
+// several digits each and the doubling goes 30 bits at a time, so even 1.7e38 is cheap.
+std::string BigDigits(uint64_t m, int e, int base) {
+  int per_limb = 0;
+  uint64_t limb_base = 1;
+  while (limb_base * static_cast<uint64_t>(base) <= 1000000000ULL) {
+    limb_base *= static_cast<uint64_t>(base);
+    ++per_limb;
   }
-  for (int i = 0; i < e; ++i) {
-    int carry = 0;
-    for (int& d : digits) {
-      const int v = d * 2 + carry;
-      d = v % base;
-      carry = v / base;
+  std::vector<uint64_t> limbs;  // least significant first
+  for (; m > 0; m /= limb_base) limbs.push_back(m % limb_base);
+  while (e > 0) {
+    const int step = e < 30 ? e : 30;
+    e -= step;
+    uint64_t carry = 0;
+    for (uint64_t& limb : limbs) {
+      const uint64_t v = (limb << step) + carry;
+      limb = v % limb_base;
+      carry = v / limb_base;
     }
-    if (carry) digits.push_back(carry);
+    for (; carry > 0; carry /= limb_base) limbs.push_back(carry % limb_base);
   }
-  return digits;
+  std::string out;
+  for (size_t i = limbs.size(); i-- > 0;) {
+    std::string chunk;
+    uint64_t v = limbs[i];
+    for (int d = 0; d < per_limb; ++d, v /= static_cast<uint64_t>(base))
+      chunk.insert(chunk.begin(), kDigits[v % static_cast<uint64_t>(base)]);
+    out += chunk;
+  }
+  const size_t first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 }  // namespace
@@ -53,7 +68,7 @@ std::string FormatNumber(double value, int base) {
     int exponent = 0;
     const double fraction = std::frexp(magnitude, &exponent);
     const auto m = static_cast<uint64_t>(std::ldexp(fraction, 53));
-    for (int d : BigDigits(m, exponent - 53, base)) digits.insert(digits.begin(), kDigits[d]);
+    digits = BigDigits(m, exponent - 53, base);
   }
   return Str255(out + digits);
 }
