@@ -237,7 +237,9 @@ void ReadDoorConfig() {
     return;
   }
 
-  if (gConfig.DropPath.empty() || gConfig.DropPath.back() != '\\') gConfig.DropPath += '\\';
+  // On Linux a final "/" is the separator as much as "\\" is.
+  if (gConfig.DropPath.empty() || (gConfig.DropPath.back() != '\\' && gConfig.DropPath.back() != '/'))
+    gConfig.DropPath += '\\';
 
   const std::string upper = UpperCase(type);
   Reader reader_fn = nullptr;

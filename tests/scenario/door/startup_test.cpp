@@ -136,3 +136,22 @@ TEST(ExitHandler, ClearsTheStatusRowsAndSkipsTheBannerAfterALostCarrier) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DoorStart, DropPathGetsASeparatorOnlyWhenNeitherEndsIt) {
+  const struct {
+    const char* line;
+    const char* path;
+  } cases[] = {{"C:\\BBS", "C:\\BBS\\"}, {"C:\\BBS\\", "C:\\BBS\\"}, {"/srv/bbs/node1/", "/srv/bbs/node1/"},
+               {"", "\\"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    DoorHarness h;
+    dir.Write("door.cfg", std::string("GAP\r\n") + c.line + "\r\nB\r\nS\r\n0\r\n");
+    Start(h, {"door.cfg"});  // no DOOR.SYS there: ends after the path is set
+    EXPECT_EQ(gConfig.DropPath, c.path) << c.line;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The real vellora under a pseudo-terminal: how it ends, and what it leaves on the terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "tests/support/pty_runner.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kBin = std::string(VELLORA_BIN_DIR) + "/vellora";
+
+struct Door {
+  TempDir dir;
+  PtyRunner run;
+
+  // Starts a local logon and waits for the version line's pause prompt.
+  void StartLocal() {
+    dir.Write("door.cfg", "GAP\r\n" + dir.path() + "/\r\nTest Board\r\nSysop\r\n0\r\n");
+    std::string error;
+    ASSERT_TRUE(run.Start({.path = kBin, .args = {"door.cfg", "/L"}, .cwd = dir.path(), .env = PtyRunner::BaseEnv()},
+                          &error))
+        << error;
+    ASSERT_TRUE(run.ReadUntil("enter your name", 5000)) << run.Output();
+    run.Write("Tess Tester\r");
+    ASSERT_TRUE(run.ReadUntil("v1.4", 5000)) << run.Output();
+  }
+};
+
+TEST(DoorEnd, SignalsEndTheDoorInOrderAndPutTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    Door door;
+    door.StartLocal();
+    door.run.Kill(sig);
+    const auto code = door.run.WaitExit(8000);
+    ASSERT_TRUE(code.has_value()) << "still running after signal " << sig;
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(SameModes(door.run.ModesNow(), door.run.ModesAtStart()));
+    EXPECT_NE(door.run.Output().find("Thanks for playing Vellora!"), std::string::npos);
+  }
+}
+
+TEST(DoorEnd, F9AtTheConsoleEndsWithCodeZero) {
+  Door door;
+  door.StartLocal();
+  door.run.Write("\x1b[20~");
+  const auto code = door.run.WaitExit(8000);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(SameModes(door.run.ModesNow(), door.run.ModesAtStart()));
+  // The alternate screen is never used: what the door showed last stays readable.
+  EXPECT_EQ(door.run.Output().find("\x1b[?1049h"), std::string::npos);
+}
+
+TEST(DoorEnd, ConfigurationErrorsShowTheirMessageAndEndWithZero) {
+  TempDir dir;
+  dir.Write("bad.cfg", "GAP\r\n\r\nB\r\nS\r\nfast\r\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "Config file name not specified on command line!"},
+      {{"missing.cfg"}, "Unable to open file 'missing.cfg'!"},
+      {{"bad.cfg"}, "Error in configuration file 'bad.cfg'!"},
+  };
+  for (const auto& c : cases) {
+    PtyRunner run;
+    std::string error;
+    ASSERT_TRUE(run.Start({.path = kBin, .args = c.args, .cwd = dir.path(), .env = PtyRunner::BaseEnv()}, &error));
+    const auto code = run.WaitExit(8000);
+    ASSERT_TRUE(code.has_value()) << c.message;
+    EXPECT_EQ(*code, 0);
+    EXPECT_NE(run.Output().find(c.message), std::string::npos) << run.Output();
+    EXPECT_TRUE(SameModes(run.ModesNow(), run.ModesAtStart()));
+  }
+}
+
+TEST(DoorEnd, HelpAndVersionFollowGnuConventions) {
+  for (const char* arg : {"--help", "--version"}) {
+    PtyRunner run;
+    std::string error;
+    ASSERT_TRUE(run.Start({.path = kBin, .args = {arg}, .env = PtyRunner::BaseEnv()}, &error));
+    const auto code = run.WaitExit(5000);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_NE(run.Output().find(std::string(arg) == "--help" ? "--line=LINE" : "vellora 1.4"), std::string::npos);
+  }
+}
+
+}  // namespace
