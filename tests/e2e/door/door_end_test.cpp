@@ -81,7 +81,7 @@ TEST(DoorEnd, HelpAndVersionFollowGnuConventions) {
   for (const char* arg : {"--help", "--version"}) {
     PtyRunner run;
     std::string error;
-    ASSERT_TRUE(run.Start({.path = kBin, .args = {arg}, .env = PtyRunner::BaseEnv()}, &error));
+    ASSERT_TRUE(run.Start({.path = kBin, .args = {arg}, .cwd = "", .env = PtyRunner::BaseEnv()}, &error));
     const auto code = run.WaitExit(5000);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
