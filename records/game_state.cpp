@@ -13,19 +13,18 @@ namespace {
 void ReportProblem(const std::string& path, const std::string& what, const std::string& reason) {
   if (gRecords.StateProblemShown) return;
   gRecords.StateProblemShown = true;
-  LocalConsoleWriteLn(DisplayName(path) + ": cannot " + what + ": " + reason +
-                      " (the game goes on with the settings in memory)");
+  LocalConsoleWriteLn(DisplayName(path) + ": cannot " + what + " (" + reason + "); playing on with the settings in memory");
 }
 
 // Gives up on an existing file: it is left exactly as it is for the rest of the run.
 void GiveUpOnFile(const std::string& path, const std::string& what, int err) {
   gRecords.StateFileUnusable = true;
-  ReportProblem(path, what, ErrorText(err) + "; the file is left as it is");
+  ReportProblem(path, what, ErrorText(err));
 }
 
 [[noreturn]] void TooShort(const std::string& path, int64_t size) {
-  DoorStartupError("\xFE ERROR: " + DisplayName(path) + " holds " + std::to_string(size) +
-                   " bytes, an older release's settings; run Vellupgrade in this directory first!");
+  DoorStartupError("\xFE ERROR: " + DisplayName(path) + " is too short (" + std::to_string(size) +
+                   " bytes); run Vellupgrade first!");
 }
 
 bool ReadRecord(const FileHandle& file, const std::string& path) {

@@ -10,13 +10,12 @@ namespace {
 void ReportProblem(const std::string& path, const std::string& what, const std::string& reason) {
   if (gRecords.HallProblemShown) return;
   gRecords.HallProblemShown = true;
-  LocalConsoleWriteLn(DisplayName(path) + ": cannot " + what + ": " + reason +
-                      " (the game goes on with the table in memory)");
+  LocalConsoleWriteLn(DisplayName(path) + ": cannot " + what + " (" + reason + "); playing on with the table in memory");
 }
 
 void GiveUpOnFile(const std::string& path, const std::string& what, const std::string& reason) {
   gRecords.HallFileUnusable = true;
-  ReportProblem(path, what, reason + "; the file is left as it is");
+  ReportProblem(path, what, reason);
 }
 
 void ReadTable(const FileHandle& file, const std::string& path) {
@@ -24,7 +23,7 @@ void ReadTable(const FileHandle& file, const std::string& path) {
   size_t got = 0;
   if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return GiveUpOnFile(path, "read", ErrorText(err));
   if (got != sizeof buf)
-    return GiveUpOnFile(path, "read", "it holds " + std::to_string(got) + " bytes, less than one table");
+    return GiveUpOnFile(path, "read", "only " + std::to_string(got) + " bytes");
   gRecords.HallOfFame = DecodeHallOfFameTable(buf);
 }
 

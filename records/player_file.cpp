@@ -37,7 +37,7 @@ void CloseOrFail(FileHandle& file, const std::string& path) {
 
 [[noreturn]] void RefuseFullFile(const std::string& path) {
   DoorWriteLn("");
-  DoorWriteLn("Sorry, the game holds as many players as it can (32,767); no new player can join.");
+  DoorWriteLn("Sorry, the player file is full (32,767 players): no new players can join.");
   DoorWriteLn("Please tell the sysop.");
   LocalConsoleWriteLn(DisplayName(path) + " is full (32,767 records): a new caller was turned away");
   EndProgram(0);
