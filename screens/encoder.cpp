@@ -1,0 +1,373 @@
+#include "screens/encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "door/ansi_interpreter.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int kCols = Canvas::kCols;
+constexpr int kRows = Canvas::kRows;
+constexpr int kCells = kCols * kRows;
+constexpr int64_t kInf = std::numeric_limits<int64_t>::max() / 4;
+constexpr uint8_t kBlankBlack = 0x0F;  // what a cleared cell holds (ResetScreen clears in white)
+
+int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+int SkipBytes(int n) { return 3 + Digits(n); }
+std::string Skip(int n) { return "\x1b[" + std::to_string(n) + "C"; }
+
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+std::string FullSgr(uint8_t a) {
+  std::string s = "\x1b[0";
+  if (a & 0x08) s += ";1";
+  if (a & 0x80) s += ";5";
+  if ((a & 7) != 7) {
+    s += ";3";
+    s += kAnsiDigit[a & 7];
+  }
+  if ((a >> 4 & 7) != 0) {
+    s += ";4";
+    s += kAnsiDigit[a >> 4 & 7];
+  }
+  s += "m";
+  return s;
+}
+
+bool BackgroundOnlyReaches(int from, uint8_t to) {
+  if (from < 0) return false;
+  const int bg = to >> 4 & 7;
+  return (from & 0x8F) == (to & 0x8F) && (bg == 0 || bg == 1 || bg == 7);
+}
+
+// The cell a position must show after the writes, if the encoder may write it at all: what the
+// art paints, or (unpainted) the blank that is already there.
+struct Want {
+  bool writable = false;
+  bool ok = false;  // already shows what it must: may be passed over
+  ArtCell cell;
+};
+
+struct Op {
+  enum Kind : uint8_t { kNone, kSgr, kWrite, kSkip, kLineEnd } kind = kNone;
+  uint8_t arg = 0;  // kSgr: target attribute index; kSkip: count
+  int32_t prev = -1;
+};
+
+}  // namespace
+
+std::string SgrChange(int from, uint8_t to) {
+  if (BackgroundOnlyReaches(from, to)) {
+    std::string s = "\x1b[4";
+    s += kAnsiDigit[to >> 4 & 7];
+    s += "m";
+    const std::string full = FullSgr(to);
+    return full.size() < s.size() ? full : s;
+  }
+  return FullSgr(to);
+}
+
+int LineEndBytes(uint8_t attr) {
+  return static_cast<int>(AnsiColorSequence(7).size() + 2 + AnsiColorSequence(attr).size());
+}
+
+int GotoBytes(int col, int row) { return 3 + Digits(row) + 1 + Digits(col); }
+
+void AppendPieces(std::vector<ScreenWrite>* writes, const std::vector<std::string>& tokens,
+                  bool line_end, size_t limit) {
+  std::string piece;
+  for (const std::string& t : tokens) {
+    if (!piece.empty() && piece.size() + t.size() > limit) {
+      writes->push_back({ScreenWrite::kPrint, piece});
+      piece.clear();
+    }
+    piece += t;
+  }
+  if (line_end)
+    writes->push_back({ScreenWrite::kLine, piece});
+  else if (!piece.empty())
+    writes->push_back({ScreenWrite::kPrint, piece});
+}
+
+std::string WritesToBytes(const std::vector<ScreenWrite>& writes, uint8_t* attr) {
+  Screen scratch;
+  AnsiInterpreter interp;
+  scratch.SetAttr(*attr);
+  std::string out;
+  auto feed = [&](const std::string& s) {
+    out += s;
+    for (const char c : s) interp.Feed(scratch, static_cast<uint8_t>(c));
+  };
+  for (const ScreenWrite& w : writes) {
+    switch (w.kind) {
+      case ScreenWrite::kPrint:
+        feed(w.text);
+        break;
+      case ScreenWrite::kLine: {
+        feed(w.text);
+        const uint8_t a = scratch.Attr();
+        feed(AnsiColorSequence(7));
+        feed("\r\n");
+        feed(AnsiColorSequence(a));
+        break;
+      }
+      case ScreenWrite::kGoto:
+        feed("\x1b[" + std::to_string(w.row) + ";" + std::to_string(w.col) + "H");
+        break;
+    }
+  }
+  *attr = scratch.Attr();
+  return out;
+}
+
+EncodedScreen EncodeScreen(const EncodeSpec& spec) {
+  const Canvas& art = *spec.art;
+
+  std::vector<Want> want(kCells);
+  for (int p = 0; p < kCells; ++p) {
+    const int col = p % kCols + 1, row = p / kCols + 1;
+    const ArtCell& a = art.At(col, row);
+    const bool known = row >= spec.known_blank_from_row;
+    Want& w = want[p];
+    if (a.painted) {
+      w.cell = a;
+      w.writable = true;
+      w.ok = known && CellShows(a, ' ', kBlankBlack);
+    } else {
+      w.ok = true;
+      w.writable = known;
+      w.cell = ArtCell{' ', kBlankBlack, kCareBlank, false};
+    }
+  }
+  // ok_run[p]: cells from p to the end of its row that may be passed over; all_ok_from[p]: every
+  // cell from p to the end of the screen may.
+  std::vector<int> ok_run(kCells + 1, 0);
+  std::vector<bool> all_ok_from(kCells + 1, true);
+  for (int p = kCells - 1; p >= 0; --p) {
+    ok_run[p] = want[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run[p + 1]) : 0;
+    all_ok_from[p] = want[p].ok && all_ok_from[p + 1];
+  }
+
+  // The colours worth being in: every one a cell asks for, the cheapest for each blank or block
+  // that leaves bits open, each of those with its background swapped, light grey (after a reset).
+  std::vector<uint8_t> attrs;
+  auto add = [&](uint8_t a) {
+    if (std::find(attrs.begin(), attrs.end(), a) == attrs.end()) attrs.push_back(a);
+  };
+  add(7);
+  if (spec.start_attr >= 0) add(static_cast<uint8_t>(spec.start_attr));
+  for (const Want& w : want) {
+    if (!w.writable) continue;
+    const uint8_t open = static_cast<uint8_t>(~w.cell.care);
+    add(static_cast<uint8_t>((w.cell.attr & w.cell.care) | (0x07 & open)));
+  }
+  for (size_t i = 0, n = attrs.size(); i < n; ++i)
+    for (const int bg : {0, 1, 7}) add(static_cast<uint8_t>((attrs[i] & 0x8F) | bg << 4));
+  const int na = static_cast<int>(attrs.size());
+  const int unknown = na;  // an extra colour index for "not known yet"
+  const int nslots = na + 1;
+
+  std::vector<std::vector<int>> sgr_cost(nslots, std::vector<int>(na));
+  for (int f = 0; f < nslots; ++f)
+    for (int t = 0; t < na; ++t)
+      sgr_cost[f][t] = static_cast<int>(SgrChange(f == unknown ? -1 : attrs[f], attrs[t]).size());
+
+  // States: position (0..kCells), colour slot, pending wrap (after a write into column 80 the
+  // next thing sent must be a character, where the two kinds of terminal agree again).
+  auto state = [&](int p, int a, int pend) { return (p * nslots + a) * 2 + pend; };
+  const int nstates = (kCells + 1) * nslots * 2;
+  std::vector<int64_t> cost(nstates, kInf);
+  std::vector<Op> how(nstates);
+
+  const int start_p = (spec.start_row - 1) * kCols + (spec.start_col - 1);
+  const int start_a = [&] {
+    if (spec.start_attr < 0) return unknown;
+    return static_cast<int>(std::find(attrs.begin(), attrs.end(), spec.start_attr) - attrs.begin());
+  }();
+  cost[state(start_p, start_a, 0)] = 0;
+
+  const int end_p = (spec.end_row - 1) * kCols + (spec.end_col - 1);
+  int64_t best = kInf;
+  int best_state = -1;
+  std::vector<std::string> best_tail;  // moves after the last state (ups, line end, skip, goto)
+  bool best_tail_line = false;
+  int best_goto = 0;
+
+  auto relax = [&](int from, int to, int64_t c, Op op) {
+    if (c < cost[to]) {
+      cost[to] = c;
+      op.prev = from;
+      how[to] = op;
+    }
+  };
+
+  for (int p = start_p; p < kCells; ++p) {
+    const int col = p % kCols + 1, row = p / kCols + 1;
+    if (row > spec.last_row) break;
+    for (int pend = 0; pend < 2; ++pend) {
+      // Colour changes at this position, from the costs of arriving here.
+      std::vector<int64_t> arrived(nslots);
+      for (int a = 0; a < nslots; ++a) arrived[a] = cost[state(p, a, pend)];
+      for (int t = 0; t < na; ++t) {
+        for (int f = 0; f < nslots; ++f) {
+          if (f == t || arrived[f] >= kInf) continue;
+          relax(state(p, f, pend), state(p, t, pend), arrived[f] + sgr_cost[f][t],
+                Op{Op::kSgr, static_cast<uint8_t>(t)});
+        }
+      }
+    }
+    for (int pend = 0; pend < 2; ++pend) {
+      for (int a = 0; a < nslots; ++a) {
+        const int s = state(p, a, pend);
+        const int64_t c = cost[s];
+        if (c >= kInf) continue;
+        const Want& w = want[p];
+        const bool fits = a != unknown && w.writable && CellShows(w.cell, w.cell.ch, attrs[a]);
+        if (fits && !(col == kCols && row == spec.last_row))
+          relax(s, state(p + 1, a, col == kCols ? 1 : 0), c + 1, Op{Op::kWrite});
+        if (pend) continue;
+        for (int k = 1; k <= std::min(ok_run[p], kCols - col); ++k)
+          relax(s, state(p + k, a, 0), c + SkipBytes(k), Op{Op::kSkip, static_cast<uint8_t>(k)});
+        const uint8_t cur = a == unknown ? 0xFF : attrs[a];
+        const int le = LineEndBytes(cur);
+        if (ok_run[p] >= kCols - col + 1 && row < spec.last_row)
+          relax(s, state(row * kCols, a, 0), c + le, Op{Op::kLineEnd});
+
+        // Finishing here: everything from p on already shows what it must.
+        if (!all_ok_from[p]) continue;
+        std::vector<std::string> tail;
+        bool tail_line = false;
+        int64_t extra = kInf;
+        int go = 0;
+        if (p == end_p) {
+          extra = 0;
+        } else if (spec.end == EndKind::kAt && spec.goto_allowed) {
+          extra = GotoBytes(spec.end_col, spec.end_row);
+          go = 1;
+        }
+        if (p > end_p && spec.end_row > 1) {
+          // Up to the row above the end, a line end, then right to the end column.
+          const int ups = row - spec.end_row + 1;
+          int64_t e = 3LL * ups + le + (spec.end_col > 1 ? SkipBytes(spec.end_col - 1) : 0);
+          if (e < extra) {
+            extra = e;
+            go = 0;
+            tail.assign(ups, "\x1b[A");
+            tail_line = true;
+          }
+        }
+        if (extra >= kInf) continue;
+        if (c + extra < best) {
+          best = c + extra;
+          best_state = s;
+          best_tail = tail;
+          best_tail_line = tail_line;
+          best_goto = go;
+        }
+      }
+    }
+  }
+
+  EncodedScreen out;
+  if (best_state < 0) return out;  // cannot happen for a canvas that fits the rows allowed
+
+  // Walk back to the start, then forward into tokens and writes.
+  std::vector<int> path;
+  for (int s = best_state; s >= 0; s = how[s].prev) path.push_back(s);
+  std::reverse(path.begin(), path.end());
+
+  std::vector<std::string> tokens;
+  for (size_t i = 1; i < path.size(); ++i) {
+    const int s = path[i];
+    const Op& op = how[s];
+    const int prev_p = how[s].prev / 2 / nslots;
+    switch (op.kind) {
+      case Op::kSgr: {
+        const int from = how[s].prev / 2 % nslots;
+        tokens.push_back(SgrChange(from == unknown ? -1 : attrs[from], attrs[op.arg]));
+        break;
+      }
+      case Op::kWrite:
+        tokens.emplace_back(1, static_cast<char>(want[prev_p].cell.ch));
+        break;
+      case Op::kSkip:
+        tokens.push_back(Skip(op.arg));
+        break;
+      case Op::kLineEnd:
+        AppendPieces(&out.writes, tokens, true, spec.piece_limit);
+        tokens.clear();
+        break;
+      case Op::kNone:
+        break;
+    }
+  }
+  for (const std::string& t : best_tail) tokens.push_back(t);
+  if (best_tail_line) {
+    AppendPieces(&out.writes, tokens, true, spec.piece_limit);
+    tokens.clear();
+    if (spec.end_col > 1) tokens.push_back(Skip(spec.end_col - 1));
+  }
+  if (spec.end == EndKind::kText) tokens.push_back("\x1b[0m\x1b[255D");
+  AppendPieces(&out.writes, tokens, false, spec.piece_limit);
+  if (best_goto) out.writes.push_back({ScreenWrite::kGoto, "", spec.end_col, spec.end_row});
+
+  uint8_t attr = spec.start_attr >= 0 ? static_cast<uint8_t>(spec.start_attr) : 7;
+  out.bytes = static_cast<int64_t>(WritesToBytes(out.writes, &attr).size());
+  out.end_attr = attr;
+  return out;
+}
+
+EncodedScreen EncodeRowByRow(const EncodeSpec& spec) {
+  const Canvas& art = *spec.art;
+  EncodedScreen out;
+  int attr = spec.start_attr;
+  int last_painted_row = 0;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c)
+      if (art.Painted(c, r)) last_painted_row = r;
+  bool wrapped = false;
+  auto put = [&](std::vector<std::string>& tokens, uint8_t want, uint8_t ch) {
+    if (want != attr) {
+      tokens.push_back(AnsiColorSequence(want));
+      attr = want;
+    }
+    tokens.emplace_back(1, static_cast<char>(ch));
+  };
+  for (int row = spec.start_row; row <= last_painted_row; ++row) {
+    int last = wrapped ? 1 : 0;  // after a wrap the next thing sent must be a character
+    for (int c = 1; c <= kCols; ++c)
+      if (art.Painted(c, row)) last = c;
+    std::vector<std::string> tokens;
+    for (int c = 1; c <= last; ++c) {
+      const ArtCell& a = art.At(c, row);
+      put(tokens, a.painted ? a.attr : 0x07, a.painted ? a.ch : ' ');
+    }
+    wrapped = last == kCols;
+    AppendPieces(&out.writes, tokens, !wrapped, spec.piece_limit);
+  }
+  // Then the same way to the end as the real encoding takes.
+  int cur_row = last_painted_row + 1;
+  std::vector<std::string> tail;
+  if (wrapped) put(tail, 0x07, ' ');
+  if (spec.end == EndKind::kAt && spec.goto_allowed) {
+    AppendPieces(&out.writes, tail, false, spec.piece_limit);
+    out.writes.push_back({ScreenWrite::kGoto, "", spec.end_col, spec.end_row});
+  } else {
+    if (wrapped || cur_row != spec.end_row) {
+      for (; cur_row >= spec.end_row; --cur_row) tail.push_back("\x1b[A");
+      AppendPieces(&out.writes, tail, true, spec.piece_limit);
+      tail.clear();
+      for (++cur_row; cur_row < spec.end_row; ++cur_row) out.writes.push_back({ScreenWrite::kLine, ""});
+    }
+    if (spec.end_col > 1) tail.push_back(Skip(spec.end_col - 1));
+    if (spec.end == EndKind::kText) tail.push_back("\x1b[0m\x1b[255D");
+    AppendPieces(&out.writes, tail, false, spec.piece_limit);
+  }
+  uint8_t a = spec.start_attr >= 0 ? static_cast<uint8_t>(spec.start_attr) : 7;
+  out.bytes = static_cast<int64_t>(WritesToBytes(out.writes, &a).size());
+  out.end_attr = a;
+  return out;
+}

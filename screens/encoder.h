@@ -1,0 +1,74 @@
+// Turns a painted canvas into the writes that draw it on an ANSI terminal, sending as few bytes
+// as keep every cell right. Pure: the writes are data; screen_writer sends them.
+//
+// What the writes may contain: printable code page 437 bytes; SGR changes that start from a reset
+// ("\e[0;1;5;3f;4bm" with the parts that differ from light grey on black) or set only the
+// background ("\e[40m", "\e[44m", "\e[47m"); "\e[nC" to pass over cells that keep what is under
+// them; "\e[A"; and line ends (PrintLine, which the door wraps in two colour changes of its own).
+// Nothing moves the cursor absolutely inside the art, so the same bytes draw the same picture on a
+// terminal that wraps at once after column 80 (our own interpreter) and on one that wraps at the
+// next character (VT-style): a write into column 80 is always followed by a character.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screens/drawing.h"
+
+struct ScreenWrite {
+  enum Kind : uint8_t { kPrint, kLine, kGoto };
+  Kind kind = kPrint;
+  std::string text;     // kPrint, kLine
+  int col = 0, row = 0;  // kGoto
+  bool operator==(const ScreenWrite&) const = default;
+};
+
+// How the writes must leave the cursor.
+enum class EndKind {
+  kLine,  // at (1, end_row), reached by a line end
+  kText,  // at (1, end_row), then "\e[0m\e[255D" as the last write
+  kAt,    // at (end_col, end_row), by relative moves or (goto_allowed) one DoorGotoXY
+};
+
+struct EncodeSpec {
+  const Canvas* art = nullptr;
+  // Rows from this one down show blanks on black before the first write (the screen was cleared);
+  // rows above it hold something unknown, so their unpainted cells can only be passed over.
+  int known_blank_from_row = 1;
+  int start_col = 1, start_row = 1;
+  int start_attr = 0x0F;  // -1: unknown
+  EndKind end = EndKind::kLine;
+  int end_col = 1, end_row = 1;
+  bool goto_allowed = false;
+  // The cursor never goes below this row (the door's window ends at row 23).
+  int last_row = 23;
+  size_t piece_limit = 111;
+};
+
+struct EncodedScreen {
+  std::vector<ScreenWrite> writes;
+  int64_t bytes = 0;      // bytes on the line, the door's line-end colour changes included
+  uint8_t end_attr = 7;   // colour in force after the writes
+};
+
+EncodedScreen EncodeScreen(const EncodeSpec& spec);
+
+// For comparison: every row from column 1 to its last painted cell, one full colour change per
+// change of attribute, a line end per row (none after a row that reaches column 80).
+EncodedScreen EncodeRowByRow(const EncodeSpec& spec);
+
+// The shortest SGR sequence that turns attribute `from` (-1: unknown) into `to`.
+std::string SgrChange(int from, uint8_t to);
+// Bytes the door adds around a line end with attribute `attr` in force.
+int LineEndBytes(uint8_t attr);
+// Bytes of DoorGotoXY(col, row).
+int GotoBytes(int col, int row);
+
+// The bytes a list of writes puts on the line (line ends with the door's colour changes).
+// `attr` is the colour in force before them, updated to the colour after.
+std::string WritesToBytes(const std::vector<ScreenWrite>& writes, uint8_t* attr);
+
+// Cuts a stream of tokens into writes of at most `limit` bytes (a token is never split).
+void AppendPieces(std::vector<ScreenWrite>* writes, const std::vector<std::string>& tokens,
+                  bool line_end, size_t limit);

@@ -1,2 +1,0 @@
-// placeholder until the storage types land
-namespace {}

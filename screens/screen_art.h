@@ -1,0 +1,37 @@
+// Every fixed screen as data: what it paints, how its writes must start and end, and the writes
+// themselves (encoded once, on first use: the screens never change).
+#pragma once
+
+#include "screens/drawing.h"
+#include "screens/encoder.h"
+
+enum class ScreenId {
+  kSlotMachine,
+  kPayoffChart,
+  kJackpot,
+  kInstructions,
+  kTitleBanner,
+  kMainMenuSysop,
+  kMainMenuPlayer,
+  kSysopMenu,
+  kSettingEntry,
+  kHallOfFame,
+  kBillionaireNotice,
+  kOutOfTime,
+  kOutOfMoney,
+  kComeBackTomorrow,
+  kWritingBulletins,
+  kMaxBetNotice,
+};
+constexpr int kScreenCount = 16;
+
+const char* ScreenName(ScreenId id);
+// The picture the screen's writes leave on the caller's screen (cells it does not paint keep what
+// was there: after a clear, blanks on black).
+const Canvas& ScreenCanvas(ScreenId id);
+// Where the writes start and how they must end.
+const EncodeSpec& ScreenSpec(ScreenId id);
+const EncodedScreen& ScreenEncoding(ScreenId id);
+
+// The art pieces shared with the bulletins and the tests.
+void PaintTitleLogo(Canvas& c);
