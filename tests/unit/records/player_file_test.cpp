@@ -222,6 +222,20 @@ TEST_F(PlayerFileTest, ReadOnlyDirectoryIsAClearFatalError) {
   EXPECT_FALSE(dir.Exists("Vellora.Dat"));
 }
 
+TEST_F(PlayerFileTest, AmountTooLargeToStoreIsFatalAndWritesNothing) {
+  dir.Write("Vellora.Dat", Fixture("two_players.dat"));
+  FindOrCreatePlayer("Red Fox");
+  gRecords.Player.Cash = 1e300;
+  try {
+    WritePlayer(gRecords.Player);
+    FAIL();
+  } catch (const RunTimeError& e) {
+    EXPECT_NE(e.report.find("write Vellora.Dat"), std::string::npos) << e.report;
+    EXPECT_NE(e.report.find("overflow"), std::string::npos) << e.report;
+  }
+  EXPECT_EQ(FileBytes(), Fixture("two_players.dat"));
+}
+
 TEST_F(PlayerFileTest, RestartLeavesTheWinnerAlone) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
   FindOrCreatePlayer("Tarn Hollow");
