@@ -371,3 +371,44 @@ EncodedScreen EncodeRowByRow(const EncodeSpec& spec) {
   out.end_attr = a;
   return out;
 }
+
+namespace {
+
+// Cells [first, last] of one canvas row as the fewest bytes, from `start_attr` (-1 unknown).
+std::string EncodeRun(const Canvas& art, int row, int first, int last, int start_attr, uint8_t* end_attr) {
+  Canvas one;
+  for (int col = first; col <= last; ++col) {
+    const ArtCell& a = art.At(col, row);
+    if (a.painted) one.Put(col, 1, a.ch, a.attr, a.care);
+  }
+  EncodeSpec spec;
+  spec.art = &one;
+  spec.known_blank_from_row = kRows + 1;  // nothing is known of the screen beneath
+  spec.start_col = first;
+  spec.start_attr = start_attr;
+  spec.end = EndKind::kAt;
+  spec.end_col = last + 1;
+  spec.end_row = 1;
+  spec.last_row = 1;
+  const EncodedScreen e = EncodeScreen(spec);
+  std::string bytes;
+  for (const ScreenWrite& w : e.writes) bytes += w.text;
+  *end_attr = start_attr < 0 && bytes.empty() ? 7 : e.end_attr;
+  return bytes;
+}
+
+}  // namespace
+
+FileRow EncodeFileRow(const Canvas& art, int row, int last_col, int split_col, int start_attr) {
+  FileRow out;
+  if (split_col <= 1 || split_col > last_col) {
+    out.lines.push_back(EncodeRun(art, row, 1, last_col, start_attr, &out.end_attr));
+    return out;
+  }
+  uint8_t mid = 7;
+  std::string first = EncodeRun(art, row, 1, split_col - 1, start_attr, &mid);
+  std::string second = EncodeRun(art, row, split_col, last_col, mid, &out.end_attr);
+  out.lines.push_back(first + "\x1b[A");
+  out.lines.push_back(Skip(split_col - 1) + second);
+  return out;
+}

@@ -72,3 +72,13 @@ std::string WritesToBytes(const std::vector<ScreenWrite>& writes, uint8_t* attr)
 // Cuts a stream of tokens into writes of at most `limit` bytes (a token is never split).
 void AppendPieces(std::vector<ScreenWrite>* writes, const std::vector<std::string>& tokens,
                   bool line_end, size_t limit);
+
+// The file form of one canvas row (bulletins, shown by the board wherever its cursor is): every
+// cell from column 1 to `last_col` written, nothing assumed of the screen beneath, colour unknown
+// when `start_attr` is -1. With `split_col` > 1 the row is two file lines: the first ends with
+// "\e[A" so that after its line end the second continues the same row from "\e[nC".
+struct FileRow {
+  std::vector<std::string> lines;  // without their line ends
+  uint8_t end_attr = 7;
+};
+FileRow EncodeFileRow(const Canvas& art, int row, int last_col, int split_col, int start_attr);

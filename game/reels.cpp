@@ -1,0 +1,159 @@
+#include "game/reels.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "door/input.h"
+#include "door/output.h"
+#include "game/random.h"
+#include "screens/drawing.h"
+#include "screens/encoder.h"
+#include "termutil/prompts.h"
+
+namespace {
+
+constexpr int kTileCols = 12;
+constexpr int kTileRows = 7;
+constexpr int kBlankIndex = kSymbolCount;  // the blank tile's place in the tables below
+
+struct Piece {
+  std::string_view text;
+  uint8_t attr;
+};
+using TileRow = std::vector<Piece>;
+
+constexpr uint8_t W = Attr(15, 7), K = Attr(0, 7), G = Attr(2, 7), R = Attr(4, 7), M = Attr(5, 7),
+                  B = Attr(6, 7), Y = Attr(14, 7), D = Attr(8, 7);
+
+const TileRow kEmpty = {{"│          ", W}, {"│", K}};
+
+// Rows 1-5 of each figure, pieces left to right; rows 0 and 6 are the frame, the same for all.
+TileRow Figure(int tile, int row) {
+  switch (tile) {
+    case Cherry: {
+      const TileRow rows[5] = {
+          {{"│", W}, {"       ", K}, {"┬", G}, {"  │", K}},
+          {{"│  ", W}, {"▄▄", R}, {"┌┬─┘", G}, {"  │", K}},
+          {{"│ ", W}, {"████", R}, {"└", G}, {"▄▄", R}, {"  │", K}},
+          {{"│  ", W}, {"▀▀ ████", R}, {" │", K}},
+          {{"│      ", W}, {"▀▀", R}, {"  │", K}},
+      };
+      return rows[row - 1];
+    }
+    case Lemon: {
+      const TileRow rows[5] = {
+          kEmpty,
+          {{"│  ", W}, {"▄▄▄▄▄▄", Y}, {"  │", K}},
+          {{"│ ", W}, {"████████", Y}, {" │", K}},
+          {{"│  ", W}, {"▀▀▀▀▀▀", Y}, {"  │", K}},
+          kEmpty,
+      };
+      return rows[row - 1];
+    }
+    case Plum:
+    case Orange: {
+      const uint8_t c = tile == Plum ? M : B;
+      const TileRow rows[5] = {
+          tile == Plum ? TileRow{{"│    ", W}, {"┌─┘", G}, {"   │", K}} : kEmpty,
+          {{"│  ", W}, {"▄████▄", c}, {"  │", K}},
+          {{"│ ", W}, {"████████", c}, {" │", K}},
+          {{"│  ", W}, {"▀████▀", c}, {"  │", K}},
+          kEmpty,
+      };
+      return rows[row - 1];
+    }
+    case Bell: {
+      const TileRow rows[5] = {
+          kEmpty,
+          {{"│   ", W}, {"▄██▄", Y}, {"   │", K}},
+          {{"│  ", W}, {"██████", Y}, {"  │", K}},
+          {{"│ ", W}, {"████████", Y}, {" │", K}},
+          {{"│    ", W}, {"▀", D}, {"     │", K}},
+      };
+      return rows[row - 1];
+    }
+    case Bar: {
+      const TileRow rows[5] = {
+          kEmpty,
+          {{"│ ", W}, {"████████", D}, {" │", K}},
+          {{"│ ", W}, {"▄▄▄▄▄▄▄▄", D}, {" │", K}},
+          {{"│ ", W}, {"▄▄▄▄▄▄▄▄", D}, {" │", K}},
+          {{"│ ", W}, {"▀▀▀▀▀▀▀▀", D}, {" │", K}},
+      };
+      return rows[row - 1];
+    }
+    default:
+      return kEmpty;
+  }
+}
+
+TileRow PiecesOf(int tile, int row) {
+  if (row == 0) return {{"┌──────────", W}, {"┐", K}};
+  if (row == kTileRows - 1) return {{"└", W}, {"──────────┘", K}};
+  return Figure(tile, row);
+}
+
+// Each tile row as the fewest bytes that paint its 12 cells: the colour is unknown before row 0
+// and black on grey (the right edge) before every other row, which is also how the tile ends.
+using TileBytes = std::array<std::array<std::string, kTileRows>, kSymbolCount + 1>;
+
+TileBytes BuildTiles() {
+  TileBytes out;
+  for (int tile = 0; tile <= kSymbolCount; ++tile) {
+    for (int row = 0; row < kTileRows; ++row) {
+      Canvas c;
+      int col = 1;
+      for (const Piece& p : PiecesOf(tile, row)) col = c.Text(col, 1, p.text, p.attr);
+      EncodeSpec spec;
+      spec.art = &c;
+      spec.known_blank_from_row = 26;  // nothing is known of what the tile covers
+      spec.start_attr = row == 0 ? -1 : K;
+      spec.end = EndKind::kAt;
+      spec.end_col = kTileCols + 1;
+      spec.end_row = 1;
+      spec.last_row = 1;
+      std::string bytes;
+      for (const ScreenWrite& w : EncodeScreen(spec).writes) bytes += w.text;
+      out[tile][row] = bytes;
+    }
+  }
+  return out;
+}
+
+const TileBytes& Tiles() {
+  static const TileBytes tiles = BuildTiles();
+  return tiles;
+}
+
+int TileIndex(int symbol) { return symbol >= 0 && symbol < kSymbolCount ? symbol : kBlankIndex; }
+
+}  // namespace
+
+int ReelColumn(int reel) { return 5 + 15 * (reel - 1); }
+
+std::string SymbolRowBytes(int symbol, int tile_row) { return Tiles()[TileIndex(symbol)][tile_row]; }
+
+void DrawSymbol(int symbol, int col, int row) {
+  const auto& tile = Tiles()[TileIndex(symbol)];
+  for (int k = 0; k < kTileRows; ++k) {
+    DoorGotoXY(col, row + k);
+    Print(tile[k]);
+  }
+}
+
+int DrawRandomSymbol(int reel, int exclusion_a, int exclusion_b) {
+  int s;
+  do {
+    s = RandomBelow(GameRandom(), kSymbolCount);
+  } while (s == exclusion_a || s == exclusion_b);
+  DrawSymbol(s, ReelColumn(reel), kReelRow);
+  return s;
+}
+
+void BlankReels() {
+  for (int reel = 1; reel <= kReelCount; ++reel) {
+    DrawSymbol(kBlankTile, ReelColumn(reel), kReelRow);
+    DoorDelay(300);
+  }
+}

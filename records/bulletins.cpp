@@ -1,0 +1,164 @@
+#include "records/bulletins.h"
+
+#include <vector>
+
+#include "door/caller_data.h"
+#include "platform/files.h"
+#include "records/data_files.h"
+#include "records/game_records.h"
+#include "screens/drawing.h"
+#include "screens/encoder.h"
+#include "termutil/format.h"
+
+namespace {
+
+constexpr const char* kEnd = "\r\n";
+const std::string kGreyBlank = "\x1b[47m \x1b[40m";
+const std::string kRimLeft = "\x1b[0;1;30;47m\xDD\x1b[40m";    // ▌
+const std::string kRimRight = "\x1b[0;1;30;47m\xDE\x1b[40m";   // ▐
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The table's frame, `indent` columns in, `inner` columns between the rims.
+std::string TopEdge(int indent, int inner) {
+  return std::string(indent, ' ') + kGreyBlank + Repeat("\x1b[0;1;30;47m\xDC\x1b[40m", inner + 3) + kGreyBlank;
+}
+std::string EmptyLine(int indent, int inner) {
+  return std::string(indent, ' ') + kGreyBlank + kRimLeft + std::string(inner, ' ') + " " + kRimRight + kGreyBlank;
+}
+std::string BottomEdge(int indent, int inner) {
+  return std::string(indent, ' ') + kGreyBlank + Repeat("\x1b[0;1;30;47m\xDF\x1b[40m", inner + 3) + kGreyBlank +
+         "\x1b[0m\x1b[255D";
+}
+
+std::string Padded(std::string_view name, size_t width) {
+  std::string s = BulletinText(name, width);
+  s.resize(width, ' ');
+  return s;
+}
+
+// The header as file lines: row 1 whole, later rows in two lines each, from `first_split_row`.
+std::vector<std::string> HeaderLines(const Canvas& c, int first_row, int last_row, int last_col,
+                                     int first_split_row, int split_col) {
+  std::vector<std::string> lines;
+  int attr = -1;  // nothing is known of the board's colour before the bulletin
+  for (int row = first_row; row <= last_row; ++row) {
+    const FileRow r = EncodeFileRow(c, row, last_col, row >= first_split_row ? split_col : 0, attr);
+    lines.insert(lines.end(), r.lines.begin(), r.lines.end());
+    attr = r.end_attr;
+  }
+  return lines;
+}
+
+void Write(const char* name, const std::string& bytes) {
+  bool exists = false;
+  const std::string path = DataFilePath(name, &exists);
+  // Each node writes its own new copy, so two callers leaving at once never share one.
+  const std::string temp = path + "." + std::to_string(gCaller.NodeNumber) + ".new";
+  FileHandle file;
+  FileLock lock;
+  int err = OpenFile(temp, OpenMode::kCreate, &file);
+  if (err != 0) FatalFileError("create", temp, err);
+  auto fail = [&](const char* operation, int e) {
+    lock.Release();
+    file.Close();
+    RemoveFile(temp);
+    FatalFileError(operation, temp, e);
+  };
+  if ((err = LockFile(file, LockKind::kExclusive, &lock)) != 0) fail("lock", err);
+  if ((err = TruncateFile(file, 0)) != 0) fail("write", err);
+  if ((err = WriteAt(file, 0, bytes.data(), bytes.size())) != 0) fail("write", err);
+  if ((err = SyncFile(file)) != 0) fail("write", err);
+  lock.Release();
+  if ((err = file.Close()) != 0) fail("close", err);
+  if ((err = RenameFile(temp, path)) != 0) {
+    RemoveFile(temp);
+    FatalFileError("replace", path, err);
+  }
+  SyncDirectory(gRecords.DataDir);
+}
+
+}  // namespace
+
+std::string BulletinText(std::string_view text, size_t width) {
+  std::string out;
+  for (const char ch : text) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b < 32 || b == 127) continue;
+    if (out.size() == width) break;
+    out += ch;
+  }
+  return out;
+}
+
+std::string TopTenBulletinText(const HighScoreTable& table) {
+  // Header: the top of a panel (columns 8-66) with "Vellora Top Ten" in a raised box.
+  Canvas c;
+  for (int row = 1; row <= 6; ++row) c.Fill(1, row, 7, row, ' ', Attr(7, 0));
+  DrawPanelTop(c, 8, 1, 66, 6, Field::kAnyBg);
+  DrawGreyBlanks(c, 12, 3, 12, 5);
+  DrawGreyBlanks(c, 62, 3, 62, 5);
+  DrawRaisedBox(c, 13, 3, 61, 5);
+  c.Text(28, 4, "Vellora Top Ten", Attr(8, 7));
+  DrawBlankShadow(c, 63, 4, 63, 5);
+  DrawHalfShadow(c, 15, 6, 63, 6);
+  std::vector<std::string> lines = HeaderLines(c, 1, 6, 66, 2, 37);
+  lines.back() += "\x1b[0m";
+
+  lines.push_back(TopEdge(7, 54));
+  lines.push_back(EmptyLine(7, 54));
+  for (size_t i = 0; i < kHighScorePlaces; ++i) {
+    const int place = static_cast<int>(i) + 1;
+    const std::string colour = place == 1 ? "\x1b[0;1;29m" : "\x1b[0;1;34m";
+    std::string amount = FormatNumber(table.Amounts[i], 10);
+    InsertCommas(amount);
+    lines.push_back(std::string(7, ' ') + kGreyBlank + kRimLeft + (place < 10 ? "  " : " ") + "\x1b[0;1m" +
+                    std::to_string(place) + " " + colour + Padded(table.Names[i], 30) + "\x1b[0;1;33m $ " +
+                    colour + PadLeft(amount, 16) + "  " + kRimRight + kGreyBlank);
+  }
+  lines.push_back(EmptyLine(7, 54));
+  lines.push_back(BottomEdge(7, 54));
+
+  std::string out;
+  for (const std::string& l : lines) out += l + kEnd;
+  return out;
+}
+
+std::string BillionsBulletinText(const HallOfFameTable& table) {
+  // Header: row 1 empty, then the top of a panel (columns 12-65) with the two title lines.
+  Canvas c;
+  for (int row = 2; row <= 8; ++row) c.Fill(1, row, 11, row, ' ', Attr(7, 0));
+  DrawPanelTop(c, 12, 2, 65, 8, Field::kAnyBg);
+  DrawGreyBlanks(c, 16, 4, 16, 7);
+  DrawGreyBlanks(c, 61, 4, 61, 7);
+  DrawRaisedBox(c, 17, 4, 60, 7);
+  c.Text(29, 5, "Last FIVE Members of", Attr(0, 7));
+  c.Text(24, 6, "Vellora Billionaires' Club", Attr(0, 7));
+  DrawBlankShadow(c, 62, 5, 62, 7);
+  DrawHalfShadow(c, 19, 8, 62, 8);
+  std::vector<std::string> lines = {"\x1b[40m"};
+  for (const std::string& l : HeaderLines(c, 2, 8, 65, 2, 39)) lines.push_back(l);
+  lines.back() += "\x1b[0m\x1b[255D";
+
+  lines.push_back(TopEdge(11, 49));
+  lines.push_back(EmptyLine(11, 49));
+  for (size_t i = 0; i < kHallOfFameEntries; ++i) {
+    lines.push_back(std::string(11, ' ') + kGreyBlank + kRimLeft + "  \x1b[0;1m" + std::to_string(i + 1) + " " +
+                    "\x1b[0;1;34m" + Padded(table.Names[i], 30) + "\x1b[0;1;33m on \x1b[0;1;34m" +
+                    PadLeft(BulletinText(table.Dates[i], 10), 10) + "  " + kRimRight + kGreyBlank);
+  }
+  lines.push_back(EmptyLine(11, 49));
+  lines.push_back(BottomEdge(11, 49));
+
+  std::string out;
+  for (const std::string& l : lines) out += l + kEnd;
+  return out;
+}
+
+void WriteTopTenBulletin() { Write(kTopTenBulletinName, TopTenBulletinText(gRecords.HighScores)); }
+
+void WriteBillionsBulletin() { Write(kBillionsBulletinName, BillionsBulletinText(gRecords.HallOfFame)); }
