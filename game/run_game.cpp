@@ -1,20 +1,31 @@
 #include "game/run_game.h"
 
+#include <optional>
 #include <string>
 
 #include "door/caller_data.h"
 #include "door/config.h"
 #include "door/ending.h"
+#include "door/input.h"
 #include "door/output.h"
 #include "door/startup.h"
+#include "game/main_menu.h"
+#include "game/play_state.h"
+#include "game/random.h"
+#include "game/visit.h"
+#include "records/game_records.h"
+#include "records/game_state.h"
+#include "records/hall_of_fame.h"
+#include "records/high_scores.h"
+#include "records/player_file.h"
+#include "screens/screens.h"
 #include "termutil/colors.h"
 #include "termutil/format.h"
 #include "termutil/prompts.h"
 
 void ShowLocalInfo() {
   DoorSetColor(7, 0);
-  // The player count joins when the player file does.
-  const int players = 0;
+  const int players = gRecords.PlayerCount;
   LocalConsoleWriteLn("Comport                   : " + std::to_string(gCaller.ComPort));
   LocalConsoleWriteLn("Locked Port Rate          : " + std::to_string(gConfig.LockedRate));
   LocalConsoleWriteLn("Total Players in DataBase : " + std::to_string(players));
@@ -59,14 +70,37 @@ void ShowSignOff() {
 }
 
 void RunGame() {
+  ResetPlayState();
   DoorStart();
+  SetFixedSeed(gConfig.SeedGiven ? std::optional<uint64_t>(gConfig.Seed) : std::nullopt);
+  CountPlayers();
   ShowLocalInfo();
   if (!gCaller.AnsiEnabled) {
     RefuseNoAnsi();
-    EndProgram(0);
+    EndProgram(0);  // no file is created or written
   }
-  // Records, the title banner, the allowance check, the menus and the end-of-play menu join here.
+  FindOrCreatePlayer();
+  LoadGameState();
+  // Until play starts the running jackpot is the stored one, so a visit that never plays stores
+  // the jackpot back unchanged.
+  gPlay.RunningJackpot = gRecords.State.Jackpot;
+  ReseedGameRandom();
+  DailyRoll(GameRandom());
+  PlayerDailyRefresh();
+  LoadHighScores();
+  LoadHallOfFame();
+  SetBellsFlag();
+  ReseedGameRandom();
+  DrawTitleBanner();
   ShowVersionLine();
-  ShowSignOff();
+  CheckAllowance();
+  if (gPlay.MayPlay) {
+    StartPlay();
+    MainMenu();
+  }
+  EndOfPlay();
+  if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
+  gRecords.Player.LastPlayed = TodayString();
+  WritePlayer(gRecords.Player);
   EndProgram(0);
 }

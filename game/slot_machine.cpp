@@ -50,7 +50,9 @@ void ChangeBet() {
   }
 }
 
-void Spin() {
+}  // namespace
+
+void SpinCommand() {
   Print("Spin");
   DoorDelay(250);
   const double cash = gRecords.Player.Cash;
@@ -73,7 +75,20 @@ void Spin() {
   gPlay.LightsAllowed = 1;
 }
 
-}  // namespace
+void DrawMachineFields() {
+  SetBellsFlag();
+  ColorBlackOnGray();
+  gPlay.SpinWon = false;
+  DoorGotoXY(kFieldCol, kBetRow);
+  Print(MoneyText(gPlay.CurrentBet));
+  DoorGotoXY(kFieldCol, kCashRow);
+  Blanks(kFieldWidth);
+  DoorGotoXY(kFieldCol, kCashRow);
+  Print(MoneyText(gRecords.Player.Cash));
+  DoorGotoXY(kCommandCol, kCommandRow);
+  Blanks(kFieldWidth);
+  DoorGotoXY(kCommandCol, kCommandRow);
+}
 
 void ShowMachineMessage(std::string_view text, int width) {
   const bool bells = BellsFlag();
@@ -135,18 +150,7 @@ void SlotMachine() {
   DrawSlotMachine();
   DrawStatusBar();
   do {
-    SetBellsFlag();
-    ColorBlackOnGray();
-    gPlay.SpinWon = false;
-    DoorGotoXY(kFieldCol, kBetRow);
-    Print(MoneyText(gPlay.CurrentBet));
-    DoorGotoXY(kFieldCol, kCashRow);
-    Blanks(kFieldWidth);
-    DoorGotoXY(kFieldCol, kCashRow);
-    Print(MoneyText(gRecords.Player.Cash));
-    DoorGotoXY(kCommandCol, kCommandRow);
-    Blanks(kFieldWidth);
-    DoorGotoXY(kCommandCol, kCommandRow);
+    DrawMachineFields();
 
     switch (MenuChoice("BQSR")) {
       case 'B':
@@ -159,7 +163,7 @@ void SlotMachine() {
         gPlay.LeaveMachine = true;
         break;
       case 'S':
-        Spin();
+        SpinCommand();
         break;
       case 'R':
         Print("Redraw Screen");

@@ -1,0 +1,75 @@
+#include "game/visit.h"
+
+#include "door/caller_data.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "game/club.h"
+#include "game/info_screens.h"
+#include "game/play_state.h"
+#include "game/run_game.h"
+#include "records/bulletins.h"
+#include "records/game_records.h"
+#include "records/game_state.h"
+#include "records/high_scores.h"
+#include "records/player_file.h"
+#include "screens/screens.h"
+#include "termutil/prompts.h"
+
+void CheckAllowance() {
+  const PlayerRecord& player = gRecords.Player;
+  // One minute would let the caller in only to be turned out at the first key: the out-of-time
+  // screens below show from under two minutes, and so play needs two.
+  gPlay.MayPlay = player.MinutesLeft >= kMinutesToPlay && player.Cash > 0;
+  if (player.MinutesLeft < kMinutesToPlay) {
+    DrawOutOfTime();
+    DrawComeBackTomorrow();
+  }
+  if (player.Cash < 1) {
+    DrawOutOfMoney();
+    DrawComeBackTomorrow();
+  }
+}
+
+void StartPlay() {
+  gPlay.CurrentBet = 0;
+  gPlay.RunningJackpot = gRecords.State.Jackpot;
+  gCaller.TimeAllowed = gRecords.Player.MinutesLeft;
+  gPlay.PlayStarted = true;
+}
+
+void EndOfPlay() {
+  WritePlayer(gRecords.Player);
+  RebuildHighScores();
+  gRecords.State.Jackpot = gPlay.RunningJackpot;
+  SaveHighScores();
+  SaveGameState();
+  bool quit = false;
+  do {
+    DrawEndOfPlayMenu();
+    DoorGotoXY(35, 16);
+    switch (MenuChoice("HYQ?")) {
+      case '?':
+        CommandEcho("Redraw Screen");
+        break;
+      case 'H':
+        CommandEcho("High Scores");
+        ShowHighScores();
+        ShowHallOfFame();
+        break;
+      case 'Y':
+        CommandEcho("Your Info");
+        ShowYourInfo();
+        break;
+      case 'Q':
+        CommandEcho("Quit to BBS");
+        DrawWritingBulletins();
+        LoadHighScores();
+        WriteTopTenBulletin();
+        WriteBillionsBulletin();
+        ShowSignOff();
+        quit = true;
+        break;
+    }
+  } while (!quit && DoorMinutesLeft() >= kMinutesToPlay);
+  if (DoorMinutesLeft() < kMinutesToPlay) DrawOutOfTime();
+}

@@ -1,0 +1,423 @@
+// Whole visits from the title to the sign-off: allowance, the main menu, the machine, the end of
+// play, and what every file holds afterwards.
+#include <algorithm>
+
+#include "game/outcomes.h"
+#include "tests/scenario/game/visit_fixture.h"
+
+namespace {
+
+int Count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(VisitTest, FirstVisitEverQuitAtOnceStillEndsThePlay) {
+  Types(" ");   // the version line's pause
+  Types("q");   // main menu: quit at once (lower case works)
+  Types("Y");   // end of play: your info
+  Types(" ");
+  Types("Q");   // quit to the board
+  EXPECT_EQ(Visit(), 0);
+
+  const auto players = StoredPlayers();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(dir.Read("Vellora.Dat").size(), 62u);
+  EXPECT_EQ(players[0].RecordNo, 0);
+  EXPECT_EQ(players[0].Name, "Ada Lovelace");
+  EXPECT_DOUBLE_EQ(players[0].Cash, 1000);
+  EXPECT_EQ(players[0].MinutesLeft, 30) << "the daily 30, not the board's 60";
+  EXPECT_EQ(players[0].LastPlayed, kTodayText);
+
+  const GameState state = StoredState();
+  EXPECT_EQ(state.LastDay, kTodayText);
+  EXPECT_EQ(state.BetLimit % 1000, 0);
+  EXPECT_GE(state.BetLimit, 1000);
+  EXPECT_LE(state.BetLimit, 1000000);
+  EXPECT_DOUBLE_EQ(state.Jackpot, 50000);
+
+  // The end of play rebuilt the scores with the caller in them, and Q published both bulletins.
+  EXPECT_EQ(StoredHighScores().Names[0], "Ada Lovelace");
+  EXPECT_NE(dir.Read("SLOT_TOP.ANS").find("Ada Lovelace"), std::string::npos);
+  EXPECT_NE(dir.Read("BILLIONS.ANS").find("Tarn"), std::string::npos);
+  EXPECT_TRUE(SentHas("Quit to BBS"));
+
+  // Your info, as the caller saw it before the menu came back: "$" at 31, 1,000 from 33.
+  VtermScreen info;
+  ScreenBefore(&info, "\x1b[2J", Count(Sent(), "\x1b[2J") - 1);
+  EXPECT_EQ(info.RowText(12).substr(30, 7), "$ 1,000") << info.Render();
+  EXPECT_EQ(info.RowText(10).substr(32, 12), "Ada Lovelace");
+  EXPECT_EQ(info.RowText(16).substr(32, 8), kTodayText);
+
+  VtermScreen end;
+  ScreenBefore(&end);
+  EXPECT_TRUE(end.Contains("Compiled ")) << end.Render();
+  EXPECT_TRUE(end.Contains("07/xx/93"));
+}
+
+TEST_F(VisitTest, NoAnsiCallerIsTurnedAwayAndNoFileIsMade) {
+  CallerSpec c;
+  c.ansi = false;
+  Caller(c);
+  Types(" ");
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_TRUE(SentHas("I'm sorry....  but you MUST have ANSi to Play Vellora !!"));
+  EXPECT_TRUE(SentHas("[ ] PAUSE [ ]"));
+  for (const char* f : {"Vellora.Dat", "Stats.Dat", "HighScor.Dat", "Hallfame.Dat", "SLOT_TOP.ANS"})
+    EXPECT_FALSE(dir.Exists(f)) << f;
+}
+
+struct AllowanceCase {
+  const char* name;
+  double cash;
+  int16_t minutes;
+  const char* last_played;
+  bool plays;
+  bool out_of_time;
+  bool out_of_money;
+  double cash_after;
+  int16_t minutes_after;  // -1: what the door's clock left
+};
+
+class AllowanceTest : public VisitTest, public ::testing::WithParamInterface<AllowanceCase> {};
+
+TEST_P(AllowanceTest, ScreensAndStoredMinutes) {
+  const AllowanceCase& c = GetParam();
+  StorePlayer(0, "Ada Lovelace", c.cash, c.minutes, c.last_played);
+  Types(" ");                                   // version line
+  if (c.out_of_time) Types(" ");                // come back tomorrow
+  if (c.out_of_money) Types(" ");
+  if (c.plays) Types("q");                      // main menu
+  Types("Q");                                   // end of play
+  EXPECT_EQ(Visit(), 0);
+
+  EXPECT_EQ(SentHas("Outta Time!"), c.out_of_time);
+  EXPECT_EQ(SentHas("Outta Money"), c.out_of_money);
+  EXPECT_EQ(Count(Sent(), "midnight tonight to"), int(c.out_of_time) + int(c.out_of_money));
+  EXPECT_EQ(SentHas("Play Vellora"), c.plays) << "the main menu";
+  EXPECT_TRUE(SentHas("Compiled ")) << "every visit reaches the end-of-play menu";
+  const auto players = StoredPlayers();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_DOUBLE_EQ(players[0].Cash, c.cash_after);
+  EXPECT_EQ(players[0].MinutesLeft, c.minutes_after < 0 ? 30 : c.minutes_after);
+  EXPECT_EQ(players[0].LastPlayed, kTodayText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visit, AllowanceTest,
+    ::testing::Values(
+        AllowanceCase{"OutOfMinutesToday", 500, 0, kTodayText, false, true, false, 500, 0},
+        AllowanceCase{"ExactlyOneMinuteIsNotLetIn", 500, 1, kTodayText, false, true, false, 500, 1},
+        AllowanceCase{"TwoMinutesPlay", 500, 2, kTodayText, true, false, false, 500, 2},
+        AllowanceCase{"OutOfMoneyKeepsMinutes", 0, 20, kTodayText, false, false, true, 0, 20},
+        AllowanceCase{"OutOfBoth", 0, 0, kTodayText, false, true, true, 0, 0},
+        AllowanceCase{"NewDayGivesMinutes", 500, 0, kYesterdayText, true, false, false, 500, -1},
+        AllowanceCase{"NewDayWithNoMoneyGivesAThousand", 0, 0, kYesterdayText, true, false, false,
+                      1000, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BetCase {
+  const char* name;
+  int32_t limit;
+  double cash;
+  std::vector<std::string> typed;     // each ends with CR
+  std::vector<std::string> messages;  // in the order shown
+  double bet_after;
+};
+
+class BetEntryTest : public VisitTest, public ::testing::WithParamInterface<BetCase> {};
+
+TEST_P(BetEntryTest, RefusalsAndTheBetLeft) {
+  const BetCase& c = GetParam();
+  StoreState(Settings(c.limit));
+  StorePlayer(0, "Ada Lovelace", c.cash, 30, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");  // the maximum-bet notice
+  Types("B");
+  for (const std::string& t : c.typed) Types(t);
+  Types("Q");  // leave the machine
+  Types("Q");  // quit to the board
+  EXPECT_EQ(Visit(), 0);
+
+  size_t from = 0;
+  for (const std::string& m : c.messages) {
+    const size_t at = Sent().find(m, from);
+    EXPECT_NE(at, std::string::npos) << m;
+    if (at != std::string::npos) from = at + m.size();
+  }
+  EXPECT_EQ(Count(Sent(), "MAX BET = $") + Count(Sent(), "TOO MUCH !"),
+            static_cast<int>(c.messages.size()))
+      << "no other message";
+  EXPECT_DOUBLE_EQ(gPlay.CurrentBet, c.bet_after);
+  EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, c.cash);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visit, BetEntryTest,
+    ::testing::Values(
+        BetCase{"OverTheLimit", 5000, 10000, {"6000\r", "5000\r"}, {"MAX BET = $5,000!"}, 5000},
+        BetCase{"OverTheCash", 1000, 300, {"500\r", "0\r"}, {"TOO MUCH !"}, 0},
+        BetCase{"OverBothShowsOnlyTheLimit", 1000, 300, {"2000\r", "300\r"}, {"MAX BET = $1,000!"}, 300},
+        BetCase{"NothingTyped", 1000, 300, {"\r"}, {}, 0},
+        BetCase{"LetterTyped", 1000, 300, {"ten\r"}, {}, 0},
+        BetCase{"LimitZeroTakesOnlyZero", 0, 300, {"1\r", "-4\r"}, {"MAX BET = $0!"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VisitTest, SpinWithoutABetSaysBetFirstAndStillStores) {
+  StoreState(Settings(1000));
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kYesterdayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("S");
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_TRUE(SentHas("\a\a\aBET FIRST !\a\a\a"));
+  EXPECT_FALSE(SentHas("BET TOO MUCH !"));
+  EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, 1000);
+  EXPECT_DOUBLE_EQ(StoredState().Jackpot, 50000) << "no spin, no rise";
+}
+
+TEST_F(VisitTest, BellsOffSendNoBell) {
+  StoreState(Settings(1000, /*bells_on=*/0));
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("S");    // BET FIRST !
+  Types("B");
+  Types("5000\r");  // MAX BET
+  Types("0\r");
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_TRUE(SentHas("BET FIRST !"));
+  EXPECT_TRUE(SentHas("MAX BET = $1,000!"));
+  EXPECT_EQ(Sent().find('\a'), std::string::npos);
+}
+
+TEST_F(VisitTest, LosingDownBelowTheBetSaysBetTooMuch) {
+  const uint64_t seed = SeedWhoseFirstDraw([](int d) { return OutcomeOfDraw(d) == nullptr; });
+  StoreState(Settings(1000));
+  StorePlayer(0, "Ada Lovelace", 150, 30, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("B");
+  Types("100\r");
+  Types("S");  // loses: 50 left
+  Types("S");  // BET TOO MUCH !, no spin
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(seed), 0);
+  EXPECT_TRUE(SentHas("BET TOO MUCH !"));
+  EXPECT_FALSE(SentHas("BET FIRST !"));
+  EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, 50);
+  EXPECT_DOUBLE_EQ(StoredState().Jackpot, 100000) << "one spin, one rise";
+}
+
+TEST_F(VisitTest, ASpinToNothingEndsTheMachine) {
+  const uint64_t seed = SeedWhoseFirstDraw([](int d) { return OutcomeOfDraw(d) == nullptr; });
+  StoreState(Settings(1000));
+  StorePlayer(0, "Ada Lovelace", 100, 30, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("B");
+  Types("100\r");
+  Types("S");
+  Types(" ");  // come back tomorrow
+  Types("Q");  // straight to the end-of-play menu
+  EXPECT_EQ(Visit(seed), 0);
+  EXPECT_TRUE(SentHas("Outta Money"));
+  EXPECT_TRUE(SentHas("Compiled "));
+  EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, 0);
+}
+
+TEST_F(VisitTest, JackpotWithFiftyThousandRunningPaysAHundredThousandWithoutLights) {
+  const uint64_t seed = SeedWhoseFirstDraw([](int d) { return d == 1000; });
+  StoreState(Settings(1000));
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("B");
+  Types("10\r");
+  Types("S");
+  Types(" ");  // the jackpot screen's pause
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(seed), 0);
+  EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, 1000 + 100000);
+  EXPECT_DOUBLE_EQ(StoredState().Jackpot, 50000) << "back to its start, stored at the end of play";
+  EXPECT_FALSE(SentHas("\a\a\a\a")) << "no win lights after the jackpot";
+
+  VtermScreen machine;
+  ScreenBeforeScreenWith(&machine, "Quit to BBS");
+  EXPECT_NE(machine.RowText(23).find("JackPOT = 50,000"), std::string::npos) << machine.Render();
+  EXPECT_NE(machine.RowText(18).find("101,000"), std::string::npos);
+}
+
+class TimeLeftTest : public VisitTest, public ::testing::WithParamInterface<int16_t> {};
+
+TEST_P(TimeLeftTest, StartsInColumn66ForOneDigitAnd65ForTwo) {
+  const int16_t minutes = GetParam();
+  StorePlayer(0, "Ada Lovelace", 1000, minutes, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+  VtermScreen machine;
+  ScreenBeforeScreenWith(&machine, "Quit to BBS");
+  const std::string text = "Time Left = " + std::to_string(minutes);
+  const int col = minutes < 10 ? 66 : 65;
+  EXPECT_EQ(machine.RowText(23).substr(col - 1, text.size()), text) << machine.Render();
+  EXPECT_EQ(machine.At(col, 23).fg, 0);
+  EXPECT_EQ(machine.At(col, 23).bg, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visit, TimeLeftTest, ::testing::Values(int16_t{9}, int16_t{10}));
+
+struct BillionCase {
+  const char* name;
+  double cash;
+  bool joins;
+};
+
+class BillionTest : public VisitTest, public ::testing::WithParamInterface<BillionCase> {};
+
+TEST_P(BillionTest, OnlyMoreThanABillionJoinsTheClub) {
+  const BillionCase& c = GetParam();
+  StoreState(Settings(1000));
+  StorePlayer(0, "Grace Hopper", 5000, 30, kTodayText);
+  StorePlayer(1, "Ada Lovelace", c.cash, 30, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("R");  // any pass ends the machine at a billion
+  Types(" ");  // the billionaire notice
+  Types(" ");  // the hall of fame
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_EQ(SentHas("You have won over $1,000,000,000..."), c.joins);
+  const auto players = StoredPlayers();
+  const HallOfFameTable hall = StoredHallOfFame();
+  const HighScoreTable scores = StoredHighScores();
+  if (!c.joins) {
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_DOUBLE_EQ(players[1].Cash, c.cash);
+    EXPECT_EQ(hall.Names[0], "Tarn");
+    EXPECT_EQ(scores.Names[0], "Ada Lovelace");
+    return;
+  }
+  ASSERT_EQ(players.size(), 1u) << "every other caller starts afresh";
+  EXPECT_EQ(players[0].RecordNo, 0);
+  EXPECT_EQ(players[0].Name, "Ada Lovelace");
+  EXPECT_DOUBLE_EQ(players[0].Cash, 1000);
+  EXPECT_EQ(players[0].LastPlayed, kTodayText);
+  EXPECT_EQ(hall.Names[0], "Ada Lovelace");
+  EXPECT_EQ(hall.Dates[0], kTodayText);
+  EXPECT_EQ(hall.Names[1], "Tarn");
+  EXPECT_EQ(hall.Names[4], "Quill") << "Pell dropped out";
+  EXPECT_EQ(scores.Names[0], "Ada Lovelace");
+  EXPECT_DOUBLE_EQ(scores.Amounts[0], 1000);
+  EXPECT_EQ(scores.Names[1], "Tarn");
+  EXPECT_EQ(scores.Names[9], "Haze");
+  EXPECT_NE(dir.Read("BILLIONS.ANS").find("Ada Lovelace"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visit, BillionTest,
+                         ::testing::Values(BillionCase{"ExactlyOneBillion", 1000000000.0, false},
+                                           BillionCase{"OneBillionAndOne", 1000000001.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VisitTest, SysopMenuEntriesAndTheKeyLostAfterRaisingSecLevel) {
+  // A new Stats.Dat: SecLevel 0, so this caller (level 10) gets the sysop variant.
+  Types(" ");
+  Types("s");             // main menu: sysop menu
+  Types("B");
+  Types("1000001\r");     // refused with the notice
+  Types("\r");            // nothing: asked again
+  Types("1000000\r");     // taken
+  Types("B");
+  Types("250\r");         // the prompt now shows 1,000,000
+  Types("S");
+  Types("\r");            // empty: unchanged
+  Types("S");
+  Types("-5\r");          // unchanged
+  Types("S");
+  Types("12ab\r");        // 12
+  Types("T");
+  Types("T");
+  Types("R");
+  Types("?");
+  Types("Q");             // back to the main menu, now the player variant
+  Types("S");             // not a key of the player variant: ignored
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+
+  const GameState state = StoredState();
+  EXPECT_EQ(state.BetLimit, 250);
+  EXPECT_EQ(state.SecLevel, 12);
+  EXPECT_EQ(state.BellsOn, 1);
+  EXPECT_FALSE(state.RandomMaxBet);
+  EXPECT_TRUE(SentHas("\a\a\aMAX BET = $1,000,000!\a\a\a"));
+  EXPECT_TRUE(SentHas("Enter new Betting Limit, current = 1,000,000"));
+  EXPECT_TRUE(SentHas("Enter new SevLevel, current = 0"));
+  EXPECT_FALSE(SentHas("Enter new SevLevel, current = 12")) << "no fourth S";
+  EXPECT_TRUE(SentHas("Bells toggled OFF"));
+  EXPECT_TRUE(SentHas("Bells toggled ON"));
+  EXPECT_TRUE(SentHas("Rand. Max. toggled OFF"));
+
+  // The main menu after the sysop menu: row 13 is the player variant's "Your Information".
+  VtermScreen menu;
+  ScreenBeforeScreenWith(&menu, "Quit to BBS");
+  EXPECT_NE(menu.RowText(13).find("Your Information"), std::string::npos) << menu.Render();
+  EXPECT_EQ(menu.RowText(13).find("Sysop Menu"), std::string::npos);
+}
+
+TEST_F(VisitTest, LostCarrierKeepsTheLastSpinButNotTheJackpotMovement) {
+  StoreState(Settings(1000));
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("B");
+  Types("10\r");
+  Types("S");
+  // Typed keys wait in the receive ring, so the line may drop well before the game reads them:
+  // the hang-up comes long after the spin has been typed.
+  door.sim.DropCarrier(20000);
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+  const auto players = StoredPlayers();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_DOUBLE_EQ(players[0].Cash, gRecords.Player.Cash) << "stored after the spin";
+  EXPECT_NE(players[0].Cash, 1000) << "the spin changed the cash";
+  EXPECT_DOUBLE_EQ(StoredState().Jackpot, 50000) << "the rise of the spin is not kept";
+  EXPECT_FALSE(dir.Exists("SLOT_TOP.ANS"));
+  EXPECT_FALSE(dir.Exists("BILLIONS.ANS"));
+  EXPECT_FALSE(SentHas("Compiled "));
+}
+
+TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
+  StorePlayer(0, "Ada Lovelace", 1000, 3, kTodayText);
+  Types(" ");
+  Types("q");
+  Types("Y", 125000);  // two minutes later: one left
+  Types(" ");
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_TRUE(SentHas("Outta Time!"));
+  EXPECT_FALSE(SentHas("Compiled "));
+  EXPECT_FALSE(dir.Exists("SLOT_TOP.ANS"));
+  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The machine's pieces on the simulated door: status bar, messages and bells, spins with forced
+// draws, the light shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "door/caller_data.h"
+#include "door/ending.h"
+#include "door/output.h"
+#include "game/club.h"
+#include "game/outcomes.h"
+#include "game/play_state.h"
+#include "game/random.h"
+#include "game/reels.h"
+#include "game/slot_machine.h"
+#include "game/spin.h"
+#include "game/win_lights.h"
+#include "records/game_records.h"
+#include "records/game_state.h"
+#include "tests/support/door_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+int CountOf(const std::string& s, char c) { return static_cast<int>(std::count(s.begin(), s.end(), c)); }
+
+std::string ScreenText(int col, int row, int len) {
+  std::string s;
+  for (int i = 0; i < len; ++i) s += static_cast<char>(LocalScreen().At(col + i, row).ch);
+  return s;
+}
+
+uint8_t AttrAt(int col, int row) { return LocalScreen().At(col, row).attr; }
+
+// Which symbol a reel shows, told by the middle row of its tile (row 9): the first cells of the
+// figure differ in character or colour for every symbol.
+int SymbolOnReel(int reel) {
+  const int col = ReelColumn(reel);
+  const Cell a = LocalScreen().At(col + 2, kReelRow + 3);
+  const Cell b = LocalScreen().At(col + 3, kReelRow + 3);
+  if (a.ch == 0xDC && (a.attr & 0x0F) == 8) return sym::kBar;
+  if (a.ch == ' ' && b.ch == 0xDB && (b.attr & 0x0F) == 14) return sym::kBell;
+  if (a.ch != 0xDB) return -1;
+  switch (a.attr & 0x0F) {
+    case 4: return sym::kCherry;
+    case 14: return sym::kLemon;
+    case 5: return sym::kPlum;
+    case 6: return sym::kOrange;
+  }
+  return -1;
+}
+
+class PlayTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  DoorHarness door{2400};
+
+  void SetUp() override {
+    ResetGameRecords();
+    ResetPlayState();
+    ResetGameRandom();
+    SeedGameRandom(1234);
+    gRecords.Player.Name = "Ada Lovelace";
+    gRecords.Player.Cash = 1000;
+    gRecords.Player.MinutesLeft = 30;
+    gCaller.TimeAllowed = 30;
+  }
+
+  // Runs a piece of the game; a wait that ends the door (nobody typed) unwinds to here. The exit
+  // handler is left out so the next piece finds the door as it was.
+  bool Play(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const ProgramEnd&) {
+      return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(PlayTest, StatusBarPlacesTimeLeftSoItEndsInColumn78) {
+  struct Case {
+    int minutes;
+    int col;
+  } const cases[] = {{9, 66}, {10, 65}, {1, 66}, {30, 65}};
+  for (const Case& c : cases) {
+    gCaller.TimeAllowed = static_cast<int16_t>(c.minutes);
+    gPlay.RunningJackpot = 1234567;
+    DrawStatusBar();
+    const std::string text = "Time Left = " + std::to_string(c.minutes);
+    EXPECT_EQ(ScreenText(c.col, 23, static_cast<int>(text.size())), text) << c.minutes;
+    EXPECT_EQ(c.col + static_cast<int>(text.size()) - 1, 78);
+    EXPECT_EQ(AttrAt(c.col, 23), 0x20) << "black on green";
+    EXPECT_EQ(ScreenText(31, 23, 19), "JackPOT = 1,234,567");
+    EXPECT_EQ(AttrAt(31, 23), 0x24) << "red on green";
+    EXPECT_EQ(ScreenText(3, 23, 12), "Ada Lovelace");
+    EXPECT_EQ(AttrAt(2, 23), 0x2F);
+    EXPECT_EQ(AttrAt(79, 23), 0x2F) << "the bar runs to column 79";
+  }
+}
+
+TEST_F(PlayTest, MessagesRingThreeBellsEachSideOnlyWhileBellsAreOn) {
+  for (int bells_on : {1, 0, 2}) {
+    gRecords.State.BellsOn = static_cast<int16_t>(bells_on);
+    SetBellsFlag();
+    door.sim.ClearSent();
+    const int64_t before = door.sim.VirtualMs();
+    ShowMachineMessage("BET FIRST !", 18);
+    const std::string sent = door.sim.SentToCaller();
+    EXPECT_EQ(door.sim.VirtualMs() - before, 2500);
+    if (bells_on == 1) {
+      EXPECT_NE(sent.find("\a\a\aBET FIRST !\a\a\a"), std::string::npos);
+      EXPECT_EQ(CountOf(sent, '\a'), 6);
+    } else {
+      EXPECT_EQ(CountOf(sent, '\a'), 0) << "BellsOn " << bells_on;
+      EXPECT_NE(sent.find("BET FIRST !"), std::string::npos);
+    }
+    // Blanked again afterwards.
+    EXPECT_EQ(ScreenText(46, 17, 18), std::string(18, ' '));
+  }
+}
+
+TEST_F(PlayTest, ForcedDrawsPayTheTable) {
+  struct Case {
+    int draw;
+    double bet;
+    double cash_after;
+    bool won;
+  } const cases[] = {
+      {100, 10, 1000 + 100 * 10, true},   // five cherries: the bet is not taken
+      {2, 10, 990, false},                // in no set: the bet is taken
+      {30, 5, 1000 + 40 * 5, true},       // four cherries
+      {999, 1, 1020, true},               // five oranges
+      {940, 1000, 1000 + 35 * 1000, true} // five bells
+  };
+  for (const Case& c : cases) {
+    gRecords.Player.Cash = 1000;
+    gPlay.CurrentBet = c.bet;
+    gPlay.SpinWon = false;
+    Play([&] { ApplyDraw(c.draw); });
+    EXPECT_DOUBLE_EQ(gRecords.Player.Cash, c.cash_after) << "draw " << c.draw;
+    EXPECT_EQ(gPlay.SpinWon, c.won) << "draw " << c.draw;
+    // What is on the reels is the line the spin chose.
+    for (int reel = 1; reel <= 5; ++reel)
+      EXPECT_EQ(SymbolOnReel(reel), gPlay.LastLine[reel - 1]) << "draw " << c.draw << " reel " << reel;
+  }
+}
+
+TEST_F(PlayTest, EverySpinRaisesTheJackpotAndTakesThreeSecondsOfReels) {
+  gRecords.Player.Cash = 1000000;
+  gPlay.CurrentBet = 1;
+  gPlay.RunningJackpot = 50000;
+  for (int i = 1; i <= 20; ++i) {
+    const int64_t before = door.sim.VirtualMs();
+    Play([] { SpinDraw(); });
+    if (gPlay.LastDraw == 1000) GTEST_SKIP() << "seed drew the jackpot";
+    EXPECT_DOUBLE_EQ(gPlay.RunningJackpot, 50000.0 + 50000.0 * i);
+    EXPECT_EQ(door.sim.VirtualMs() - before, 3000);
+  }
+}
+
+TEST_F(PlayTest, JackpotPaysTheRunningJackpotWithThisSpinsRise) {
+  gRecords.Player.Cash = 500;
+  gPlay.CurrentBet = 100;
+  gPlay.RunningJackpot = 100000;  // 50,000 before the spin plus this spin's rise
+  door.sim.CallerTypes(" ");      // the key for the jackpot screen's pause
+  Play([] { ApplyDraw(1000); });
+  EXPECT_DOUBLE_EQ(gRecords.Player.Cash, 100500);
+  EXPECT_DOUBLE_EQ(gPlay.RunningJackpot, 50000);
+  EXPECT_TRUE(gPlay.SpinWon);
+  EXPECT_EQ(gPlay.LightsAllowed, 0);
+}
+
+TEST_F(PlayTest, LightShowsRingFourBellsAtEachEndAndLeaveTheBarDarkGrey) {
+  struct Case {
+    int show;
+    int64_t ms;
+  } const cases[] = {{0, 4 * 75 * 5 + 75 * 5 + 50 + 250}, {1, 5 * 750 + 250}, {2, 5 * 1000 + 250}};
+  for (const Case& c : cases) {
+    for (int bells_on : {1, 0}) {
+      gRecords.State.BellsOn = static_cast<int16_t>(bells_on);
+      door.sim.ClearSent();
+      const int64_t before = door.sim.VirtualMs();
+      WinLightsShow(c.show);
+      const std::string sent = door.sim.SentToCaller();
+      EXPECT_EQ(CountOf(sent, '\a'), bells_on ? 8 : 0) << "show " << c.show;
+      if (bells_on) {
+        EXPECT_EQ(sent.find("\a\a\a\a"), sent.find('\a')) << "four together";
+        EXPECT_EQ(sent.rfind("\a\a\a\a") + 3, sent.rfind('\a'));
+      }
+      EXPECT_EQ(door.sim.VirtualMs() - before, c.ms) << "show " << c.show;
+      for (int col = 1; col <= 79; ++col) {
+        ASSERT_EQ(LocalScreen().At(col, 2).ch, 0xDB) << "show " << c.show << " col " << col;
+        ASSERT_EQ(AttrAt(col, 2), 0x08);
+      }
+    }
+  }
+}
+
+TEST_F(PlayTest, SlowRepeatWritesNothingForNoCount) {
+  for (int count : {0, -3}) {
+    door.sim.ClearSent();
+    SlowRepeat('x', count, 5);
+    EXPECT_EQ(door.sim.SentToCaller(), "");
+  }
+  SlowRepeat('x', 3, 5);
+  EXPECT_EQ(door.sim.SentToCaller(), "xxx");
+}
+
+}  // namespace
