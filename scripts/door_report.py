@@ -5,6 +5,7 @@ under a pseudo-terminal with a local logon in a scratch folder."""
 import os
 import pty
 import select
+import shutil
 import sys
 import tempfile
 import time
@@ -73,6 +74,7 @@ def run_once(wait_seconds):
     os.write(fd, b"\x1b[20~")  # F9
     read_until(fd, b"\x00never", 4)
     os.waitpid(pid, 0)
+    shutil.rmtree(work, ignore_errors=True)
     return startup_ms, 100.0 * used / elapsed, peak
 
 
