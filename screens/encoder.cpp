@@ -248,6 +248,18 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
           extra = GotoBytes(spec.end_col, spec.end_row);
           go = 1;
         }
+        if (p > end_p && spec.end == EndKind::kAt && col <= spec.end_col) {
+          // Straight up to the end row, then right.
+          const int ups = row - spec.end_row;
+          int64_t e = 3LL * ups + (spec.end_col > col ? SkipBytes(spec.end_col - col) : 0);
+          if (e < extra) {
+            extra = e;
+            go = 0;
+            tail.assign(ups, "\x1b[A");
+            if (spec.end_col > col) tail.push_back(Skip(spec.end_col - col));
+            tail_line = false;
+          }
+        }
         if (p > end_p && spec.end_row > 1) {
           // Up to the row above the end, a line end, then right to the end column.
           const int ups = row - spec.end_row + 1;
@@ -272,7 +284,9 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
   }
 
   EncodedScreen out;
-  if (best_state < 0) return out;  // cannot happen for a canvas that fits the rows allowed
+  // No way to the end: only when the end lies above and left of where the art ends, on row 1,
+  // without a DoorGotoXY; no screen asks for that.
+  if (best_state < 0) return out;
 
   // Walk back to the start, then forward into tokens and writes.
   std::vector<int> path;
