@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -195,6 +196,10 @@ TEST_F(LinuxPlatformOnPty, SignalsEndWaitsButResizeDoesNot) {
   start = Ms();
   plat_->WaitForInput(5000, nullptr);
   EXPECT_LT(Ms() - start, 2500);
+  // A key read blocked with no key gives control back as an extended key no one acts on.
+  setitimer(ITIMER_REAL, &t, nullptr);
+  EXPECT_EQ(plat_->ReadKey(), 0);
+  EXPECT_EQ(plat_->ReadKey(), 0xFF);
   sigaction(SIGALRM, &old, nullptr);
 
   const pthread_t self = pthread_self();
@@ -206,6 +211,25 @@ TEST_F(LinuxPlatformOnPty, SignalsEndWaitsButResizeDoesNot) {
   plat_->DelayMs(200);
   EXPECT_GE(Ms() - start, 195);
   resizer.join();
+}
+
+TEST_F(LinuxPlatformOnPty, ResizeRedrawsWhatFits) {
+  Screen screen;
+  for (int row = 1; row <= 25; ++row) screen.Set(1, row, Cell{static_cast<uint8_t>('A' + row - 1), 0x1F});
+  screen.Set(70, 3, Cell{'R', 7});
+  plat_->Present(screen);
+  Drawn();
+  winsize ws{};
+  ws.ws_col = 60;
+  ws.ws_row = 20;
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  pthread_kill(pthread_self(), SIGWINCH);  // what the kernel sends the terminal's foreground
+  plat_->WaitForInput(2000, nullptr);
+  VtermScreen small(60, 20);
+  small.FeedUtf8(Drawn());
+  for (int row = 1; row <= 20; ++row) EXPECT_EQ(small.At(1, row).ch, 'A' + row - 1) << small.Render();
+  EXPECT_EQ(small.At(1, 20), (VtCell{'T', 15, 1, false, false}));
+  EXPECT_EQ(small.At(60, 3).ch, ' ');
 }
 
 TEST_F(LinuxPlatformOnPty, ShellRunsCookedOnTheTerminal) {
