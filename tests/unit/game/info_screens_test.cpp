@@ -12,7 +12,9 @@
 #include "game/info_art.h"
 #include "game/info_screens.h"
 #include "records/game_records.h"
+#include "records/hall_of_fame_table.h"
 #include "records/high_score_table.h"
+#include "game/club.h"
 #include "screens/encoder.h"
 #include "termutil/prompts.h"
 #include "tests/support/door_harness.h"
@@ -115,6 +117,14 @@ TEST_F(InfoScreenTest, YourInfoShowsTheFiguresBesideTheLabels) {
   EXPECT_EQ(vt.At(32, 5).bg, 7);
 }
 
+TEST_F(InfoScreenTest, CashBeyondTwoToThe31IsShownExactly) {
+  gRecords.Player.Cash = 5000000001.0;
+  RunWithKey(ShowYourInfo);
+  VtermScreen vt;
+  FeedCaller(&vt, door.sim.SentToCaller());
+  EXPECT_EQ(vt.RowText(12).substr(30, 15), "$ 5,000,000,001") << vt.Render();
+}
+
 TEST_F(InfoScreenTest, HighScoresWithNoQualifyingPlayerShowTheBuiltInTable) {
   // Nobody in the player file: the rebuild leaves the built-in ten.
   RunWithKey(ShowHighScores);
@@ -149,6 +159,18 @@ TEST_F(InfoScreenTest, EndOfPlayMenuLeavesThePromptFree) {
   EXPECT_EQ(vt.RowText(16).substr(30, 2), "\xAF\xAF");
   EXPECT_EQ(vt.RowText(16).substr(34, 5), "     ") << "room for the key at column 35";
   EXPECT_TRUE(door.sim.SentToCaller().ends_with("\x1b[0m\x1b[255D"));
+}
+
+TEST_F(InfoScreenTest, NamesFromTheFilesReachTheCallerWithoutControlBytes) {
+  // A name as a damaged file or a careless board may hold it: an ESC would play on every screen.
+  gRecords.HallOfFame = BuiltInHallOfFame();
+  gRecords.HallOfFame.Names[0] = "Evil\x1b[2J\aName";
+  RunWithKey(ShowHallOfFame);
+  const std::string& sent = door.sim.SentToCaller();
+  EXPECT_NE(sent.find("Evil[2JName"), std::string::npos);
+  EXPECT_EQ(sent.find("Evil\x1b"), std::string::npos);
+  EXPECT_EQ(sent.find('\a'), std::string::npos);
+  EXPECT_NE(sent.find("Brisk"), std::string::npos);
 }
 
 }  // namespace

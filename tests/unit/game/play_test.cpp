@@ -10,6 +10,7 @@
 #include "door/ending.h"
 #include "door/output.h"
 #include "game/club.h"
+#include "game/run_game.h"
 #include "game/outcomes.h"
 #include "game/play_state.h"
 #include "game/random.h"
@@ -197,6 +198,16 @@ TEST_F(PlayTest, LightShowsRingFourBellsAtEachEndAndLeaveTheBarDarkGrey) {
       }
     }
   }
+}
+
+TEST_F(PlayTest, LocalInformationGoesToTheSysopOnlyWithThePlayerCount) {
+  gRecords.PlayerCount = 3;
+  gCaller.ComPort = 2;
+  ShowLocalInfo();
+  DoorPresent();
+  EXPECT_NE(door.LocalText().find("Total Players in DataBase : 3"), std::string::npos) << door.LocalText();
+  EXPECT_NE(door.LocalText().find("Comport                   : 2"), std::string::npos);
+  EXPECT_EQ(door.sim.SentToCaller().find("Comport"), std::string::npos);
 }
 
 TEST_F(PlayTest, SlowRepeatWritesNothingForNoCount) {
