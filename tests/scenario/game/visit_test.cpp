@@ -15,7 +15,12 @@ int Count(const std::string& s, const std::string& what) {
 
 TEST_F(VisitTest, FirstVisitEverQuitAtOnceStillEndsThePlay) {
   Types(" ");   // the version line's pause
-  Types("q");   // main menu: quit at once (lower case works)
+  Types("i");   // main menu: instructions, then the payoff chart, each ending at its own pause
+  Types(" ");
+  Types("c");
+  Types(" ");
+  Types("?");
+  Types("q");   // quit without playing (lower case works)
   Types("Y");   // end of play: your info
   Types(" ");
   Types("Q");   // quit to the board
@@ -42,6 +47,10 @@ TEST_F(VisitTest, FirstVisitEverQuitAtOnceStillEndsThePlay) {
   EXPECT_NE(dir.Read("SLOT_TOP.ANS").find("Ada Lovelace"), std::string::npos);
   EXPECT_NE(dir.Read("BILLIONS.ANS").find("Tarn"), std::string::npos);
   EXPECT_TRUE(SentHas("Quit to BBS"));
+  for (const char* echo : {"Instructions", "Payoff Chart", "Redraw Screen", "Quit Vellora", "Your Info"})
+    EXPECT_TRUE(SentHas(std::string("\x1b[0;30;47m") + echo)) << echo;
+  EXPECT_TRUE(SentHas("Playing Vellora is simple"));
+  EXPECT_FALSE(SentHas("Current Cash")) << "never at the machine";
 
   // Your info, as the caller saw it before the menu came back: "$" at 31, 1,000 from 33.
   VtermScreen info;
@@ -267,13 +276,14 @@ TEST_P(TimeLeftTest, StartsInColumn66ForOneDigitAnd65ForTwo) {
   const int16_t minutes = GetParam();
   StorePlayer(0, "Ada Lovelace", 1000, minutes, kTodayText);
   Types(" ");
-  Types("P");
+  Types("p");
   Types(" ");
   Types("Q");
   Types("Q");
   EXPECT_EQ(Visit(), 0);
   VtermScreen machine;
   ScreenBeforeScreenWith(&machine, "Quit to BBS");
+  EXPECT_TRUE(SentHas("Current Cash"));
   const std::string text = "Time Left = " + std::to_string(minutes);
   const int col = minutes < 10 ? 66 : 65;
   EXPECT_EQ(machine.RowText(23).substr(col - 1, text.size()), text) << machine.Render();
