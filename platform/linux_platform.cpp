@@ -129,7 +129,16 @@ void LinuxPlatform::Restore() {
 
 void LinuxPlatform::WriteTerminal(const std::string& bytes) {
   if (bytes.empty() || !display_ok_) return;
-  if (!terminal_->WriteAll(bytes.data(), bytes.size())) display_ok_ = false;  // the terminal is gone
+  switch (terminal_->WriteAll(bytes.data(), bytes.size())) {
+    case SysopTerminal::WriteResult::kDone:
+      break;
+    case SysopTerminal::WriteResult::kStalled:
+      renderer_->Invalidate();  // part of a picture went out: the next one is drawn whole
+      break;
+    case SysopTerminal::WriteResult::kGone:
+      display_ok_ = false;
+      break;
+  }
 }
 
 void LinuxPlatform::PumpKeys(int wait_ms) {
@@ -250,9 +259,11 @@ bool LinuxPlatform::RunShell() {
   Activate();
   if (display_ok_) WriteTerminal(renderer_->Suspend());
   terminal_->LeaveRaw();
+  terminal_->SetBlocking(true);
   active_ = false;
   const std::string path = ChooseInterpreter(std::getenv("COMSPEC"), std::getenv("SHELL"));
   const bool started = RunInterpreter(path, terminal_->fd());
+  terminal_->SetBlocking(false);
   Activate();  // raw again; the next Present draws the whole picture
   if (resize_) resize_->Take();
   return started;

@@ -10,12 +10,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 
 SysopTerminal::SysopTerminal(UniqueFd fd) : fd_(std::move(fd)) {
   have_saved_ = fd_.valid() && tcgetattr(fd_.get(), &saved_) == 0;
+  if (fd_.valid()) SetBlocking(false);
 }
 
-SysopTerminal::~SysopTerminal() { LeaveRaw(); }
+SysopTerminal::~SysopTerminal() {
+  LeaveRaw();
+  if (fd_.valid()) SetBlocking(true);  // the description may be shared (a descriptor handed to us)
+}
+
 
 void SysopTerminal::EnterRaw() {
   if (!have_saved_ || raw_) return;
@@ -64,22 +70,32 @@ void SysopTerminal::Size(int* cols, int* rows) const {
   }
 }
 
-bool SysopTerminal::WriteAll(const char* data, size_t n) {
+SysopTerminal::WriteResult SysopTerminal::WriteAll(const char* data, size_t n, int budget_ms) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
   while (n > 0) {
     const ssize_t w = ::write(fd_.get(), data, n);
     if (w > 0) {
       data += w;
       n -= static_cast<size_t>(w);
-    } else if (w < 0 && errno == EINTR) {
       continue;
-    } else if (w < 0 && errno == EAGAIN) {
-      pollfd p{fd_.get(), POLLOUT, 0};
-      if (poll(&p, 1, 1000) <= 0) return false;
-    } else {
-      return false;
     }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno != EAGAIN) return WriteResult::kGone;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (spent >= budget_ms) return WriteResult::kStalled;
+    pollfd p{fd_.get(), POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(budget_ms - spent));
   }
-  return true;
+  return WriteResult::kDone;
+}
+
+void SysopTerminal::SetBlocking(bool blocking) {
+  const int fl = fcntl(fd_.get(), F_GETFL);
+  if (fl < 0) return;
+  fcntl(fd_.get(), F_SETFL, blocking ? (fl & ~O_NONBLOCK) : (fl | O_NONBLOCK));
 }
 
 namespace {

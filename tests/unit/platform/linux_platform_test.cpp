@@ -232,6 +232,41 @@ TEST_F(LinuxPlatformOnPty, ResizeRedrawsWhatFits) {
   EXPECT_EQ(small.At(60, 3).ch, ' ');
 }
 
+TEST_F(LinuxPlatformOnPty, AStalledTerminalDoesNotHoldTheDoorUp) {
+  // Nobody reads the terminal: once its buffer is full a Present gives up after its budget, and
+  // the picture is drawn whole once the terminal takes output again.
+  Screen screen;
+  uint32_t seed = 1;
+  auto scramble = [&] {
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        seed = seed * 1103515245u + 12345u;
+        screen.Set(col, row, Cell{static_cast<uint8_t>(0x80 + (seed >> 16) % 0x7F), static_cast<uint8_t>(seed >> 24)});
+      }
+  };
+  bool stalled = false;
+  for (int i = 0; i < 200 && !stalled; ++i) {
+    scramble();
+    const int64_t start = Ms();
+    plat_->Present(screen);
+    const int64_t took = Ms() - start;
+    EXPECT_LT(took, 4000);
+    stalled = took >= 1000;
+  }
+  ASSERT_TRUE(stalled) << "the terminal never filled up";
+  std::string drawn;
+  std::thread reader([&] { drawn = Drawn(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  scramble();
+  plat_->Present(screen);
+  reader.join();
+  drawn += Drawn();
+  VtermScreen vt;
+  vt.FeedUtf8(drawn);
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) ASSERT_EQ(vt.At(col, row).ch, screen.At(col, row).ch) << col << "," << row;
+}
+
 TEST_F(LinuxPlatformOnPty, ShellRunsCookedOnTheTerminal) {
   const auto dir = std::filesystem::temp_directory_path() / ("vl_plat_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
