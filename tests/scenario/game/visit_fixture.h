@@ -32,6 +32,25 @@ inline const WallClock kToday{2026, 12, 20, 12, 0, 0};
 inline const char* const kTodayText = "12/20/26";
 inline const char* const kYesterdayText = "12/19/26";
 
+// The board's files for this caller: DOOR.SYS and door.cfg in `dir`.
+inline void WriteBoardFiles(const TempDir& dir, const CallerSpec& c) {
+  std::vector<std::string> lines(38);
+  lines[0] = "COM1:";
+  lines[1] = "2400";
+  lines[2] = "8";
+  lines[3] = "1";
+  lines[9] = c.name;
+  lines[10] = "Lovelace Hall";
+  lines[11] = "555-0100";
+  lines[14] = std::to_string(c.security);
+  lines[18] = std::to_string(c.minutes);
+  lines[19] = c.ansi ? "GR" : "NG";
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  dir.Write("DOOR.SYS", text);
+  dir.Write("door.cfg", "GAP\r\n" + dir.path() + "\r\nThe Velvet Lounge\r\nSam Sysop\r\n0\r\n");
+}
+
 class VisitTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -46,24 +65,7 @@ class VisitTest : public ::testing::Test {
     Caller(CallerSpec{});
   }
 
-  // The board's files for this caller.
-  void Caller(const CallerSpec& c) {
-    std::vector<std::string> lines(38);
-    lines[0] = "COM1:";
-    lines[1] = "2400";
-    lines[2] = "8";
-    lines[3] = "1";
-    lines[9] = c.name;
-    lines[10] = "Lovelace Hall";
-    lines[11] = "555-0100";
-    lines[14] = std::to_string(c.security);
-    lines[18] = std::to_string(c.minutes);
-    lines[19] = c.ansi ? "GR" : "NG";
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    dir.Write("DOOR.SYS", text);
-    dir.Write("door.cfg", "GAP\r\n" + dir.path() + "\r\nThe Velvet Lounge\r\nSam Sysop\r\n0\r\n");
-  }
+  void Caller(const CallerSpec& c) { WriteBoardFiles(dir, c); }
 
   // A stored player, record number n (0-based), written into Vellora.Dat.
   void StorePlayer(int16_t n, const std::string& name, double cash, int16_t minutes,

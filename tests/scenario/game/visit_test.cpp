@@ -430,4 +430,35 @@ TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
   EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1);
 }
 
+// A visit of ten spins from nothing, as the caller's line saw it.
+std::string TenSpins(uint64_t seed) {
+  TempDir dir;
+  DoorHarness door;
+  ResetGameRecords();
+  ResetPlayState();
+  ResetGameRandom();
+  door.sim.SetWallClock(kToday);
+  WriteBoardFiles(dir, CallerSpec{});
+  door.sim.CallerTypes(" P B10\r");
+  for (int i = 0; i < 10; ++i) door.sim.CallerTypes("S", 8000);
+  door.sim.CallerTypes("QQ");
+  gConfig.Args = {"door.cfg"};
+  gConfig.SeedGiven = true;
+  gConfig.Seed = seed;
+  EXPECT_EQ(door.Run(RunGame), 0);
+  const std::string state = dir.Read("Stats.Dat");
+  EXPECT_EQ(state.size(), kGameStateSize);
+  if (state.size() == kGameStateSize) {
+    EXPECT_DOUBLE_EQ(DecodeGameState(reinterpret_cast<const uint8_t*>(state.data())).Jackpot, 550000)
+        << "ten spins, each raising the jackpot";
+  }
+  return door.sim.SentToCaller();
+}
+
+TEST(SeededVisit, TheSameSeedReplaysTheSameVisit) {
+  const std::string first = TenSpins(42);
+  EXPECT_EQ(TenSpins(42), first);
+  EXPECT_NE(TenSpins(43), first);
+}
+
 }  // namespace
