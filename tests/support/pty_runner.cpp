@@ -188,6 +188,11 @@ std::optional<int> PtyRunner::WaitExit(int timeout_ms) {
   }
 }
 
+bool PtyRunner::Running() {
+  Reap(false);
+  return pid_ > 0 && !exit_code_;
+}
+
 void PtyRunner::Kill(int signal_number) {
   if (pid_ > 0 && !exit_code_) ::kill(pid_, signal_number);
 }

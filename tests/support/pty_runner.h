@@ -60,7 +60,9 @@ class PtyRunner {
   // 128 + n when killed by signal n, or nothing when it is still running.
   std::optional<int> WaitExit(int timeout_ms);
   void Kill(int signal_number);  // sends a signal (SIGKILL, SIGTERM, SIGHUP, ...)
-  bool Running() const { return pid_ > 0 && !exit_code_; }
+  // Started and not yet seen to end (WaitExit is what notices the end).
+  // Started and not ended (looks without waiting).
+  bool Running();
   pid_t pid() const { return pid_; }
 
   // The pty's modes now, and as they were when the program started.
