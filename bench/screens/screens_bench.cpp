@@ -1,0 +1,218 @@
+// What each fixed screen costs on the caller's line: bytes sent, seconds at 2400 and 14400 bit/s
+// (ten bits a byte), set beside a plain row-by-row encoding (one full colour change per change of
+// attribute, a line end per row) and beside a lower bound that no encoding under the writing rules
+// can beat. Also the bytes a spin's reels put on the line. The encoding time itself is measured
+// by Google Benchmark.
+//
+// The lower bound, for the art of a screen: every cell that does not already show its picture
+// needs one byte; every colour the art needs, other than the one in force at the start, needs at
+// least one colour change, and a change costs at least the shortest sequence that reaches that
+// colour; every row boundary between the first and the last row drawn must be crossed downwards
+// once, and the only ways down are a line end (at least 22 bytes, the door's two colour changes
+// included) or a wrap out of column 80 into column 1 (a byte for each of those two cells that
+// would not be written anyway); and the fixed bytes the screen's ending asks for.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "door/caller_data.h"
+#include "door/output.h"
+#include "door/serial.h"
+#include "door/startup.h"
+#include "game/random.h"
+#include "game/reels.h"
+#include "platform/sim_platform.h"
+#include "screens/screen_art.h"
+#include "screens/screens.h"
+#include "termutil/prompts.h"
+
+namespace {
+
+struct Door {
+  SimPlatform sim;
+  Door() {
+    SetPlatform(&sim);
+    ResetDoorRuntime();
+    gCaller.CallerBaud = 2400;
+    gCaller.ComPort = 1;
+    SerialOpen(1);
+    LocalScreen().SetWindow(1, 1, 80, 23);
+  }
+  ~Door() {
+    SerialReset();
+    SetPlatform(nullptr);
+  }
+  std::string Sent(const std::function<void()>& f) {
+    sim.CallerBytes(" ", 100);
+    sim.ClearSent();
+    f();
+    DoorPresent();
+    return sim.SentToCaller();
+  }
+};
+
+struct Measure {
+  const char* name;
+  void (*draw)();
+  ScreenId id;
+  int prompt = 0;  // 1 PAUSE, 2 grey PAUSE: its bytes are the prompt's, not the screen's
+};
+
+const Measure kScreens[] = {
+    {"slot machine", DrawSlotMachine, ScreenId::kSlotMachine},
+    {"payoff chart", DrawPayoffChart, ScreenId::kPayoffChart, 2},
+    {"jackpot", DrawJackpot, ScreenId::kJackpot, 1},
+    {"instructions", DrawInstructions, ScreenId::kInstructions, 2},
+    {"title banner", DrawTitleBanner, ScreenId::kTitleBanner},
+    {"main menu (sysop)", DrawMainMenuSysop, ScreenId::kMainMenuSysop},
+    {"main menu (player)", DrawMainMenuPlayer, ScreenId::kMainMenuPlayer},
+    {"sysop menu", DrawSysopMenu, ScreenId::kSysopMenu},
+    {"setting entry", DrawSettingEntry, ScreenId::kSettingEntry},
+    {"hall of fame", DrawHallOfFame, ScreenId::kHallOfFame},
+    {"billionaire notice", DrawBillionaireNotice, ScreenId::kBillionaireNotice},
+    {"out of time", DrawOutOfTime, ScreenId::kOutOfTime},
+    {"out of money", DrawOutOfMoney, ScreenId::kOutOfMoney},
+    {"come back tomorrow", DrawComeBackTomorrow, ScreenId::kComeBackTomorrow, 1},
+    {"writing bulletins", DrawWritingBulletins, ScreenId::kWritingBulletins},
+    {"maximum bet", DrawMaxBetNotice, ScreenId::kMaxBetNotice},
+};
+
+int64_t LowerBound(const EncodeSpec& spec) {
+  const Canvas& art = *spec.art;
+  auto must = [&](int col, int row) {
+    const ArtCell& a = art.At(col, row);
+    if (!a.painted) return false;
+    return row < spec.known_blank_from_row || !CellShows(a, ' ', 0x0F);
+  };
+  int64_t cells = 0;
+  int first_row = 0, last_row = 0;
+  std::set<std::pair<uint8_t, uint8_t>> classes;  // (bits cared for, their values)
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      if (!must(col, row)) continue;
+      ++cells;
+      if (!first_row) first_row = row;
+      last_row = row;
+      const ArtCell& a = art.At(col, row);
+      classes.insert({a.care, static_cast<uint8_t>(a.attr & a.care)});
+    }
+  // A class that the colour in force at the start already satisfies needs no change; a class
+  // that some other needed class also satisfies may share its change, so only classes that no
+  // exact colour covers are counted beyond the exact ones.
+  int64_t sgr = 0;
+  std::set<uint8_t> exact;
+  for (const auto& [care, value] : classes)
+    if (care == 0xFF) exact.insert(value);
+  for (const auto& [care, value] : classes) {
+    if (care != 0xFF) {
+      bool covered = spec.start_attr >= 0 && ((spec.start_attr & care) == value);
+      for (uint8_t e : exact) covered = covered || ((e & care) == value);
+      if (covered) continue;
+    } else if (spec.start_attr == value) {
+      continue;
+    }
+    size_t best = 99;
+    for (int a = 0; a < 256; ++a)
+      if ((a & care) == value)
+        best = std::min({best, SgrChange(-1, static_cast<uint8_t>(a)).size(), static_cast<size_t>(5)});
+    sgr += static_cast<int64_t>(best);
+  }
+  int64_t down = 0;
+  for (int row = std::max(spec.start_row, 1); row < std::max(last_row, spec.end_row); ++row)
+    down += std::min<int64_t>(22, (must(80, row) ? 0 : 1) + (must(1, row + 1) ? 0 : 1));
+  const int64_t fixed = spec.end == EndKind::kText ? 10 : 0;
+  return cells + sgr + down + fixed;
+}
+
+void PrintReport() {
+  Door door;
+  std::printf("%-20s %7s %7s %7s %8s %8s %7s %7s %7s\n", "screen", "sent", "art", "bound", "art/bnd",
+              "plain", "s@2400", "s@14k4", "saved");
+  int64_t total = 0, total_plain = 0;
+  for (const Measure& m : kScreens) {
+    std::string prompt;
+    if (m.id == ScreenId::kComeBackTomorrow) door.Sent(DrawOutOfTime);
+    std::string sent = door.Sent(m.draw);
+    if (m.prompt) {
+      const EncodeSpec& s = ScreenSpec(m.id);
+      prompt = door.Sent([&] {
+        DoorGotoXY(s.end_col, s.end_row);
+        if (m.prompt == 1)
+          PausePrompt();
+        else
+          GreyPausePrompt();
+      });
+    }
+    // What the screen sends before its PAUSE prompt takes over.
+    const int64_t bytes = static_cast<int64_t>(sent.size()) - static_cast<int64_t>(prompt.size());
+    const EncodeSpec& spec = ScreenSpec(m.id);
+    const int64_t art = ScreenEncoding(m.id).bytes;
+    const int64_t bound = LowerBound(spec);
+    const int64_t plain = EncodeRowByRow(spec).bytes + (bytes - art);
+    total += bytes;
+    total_plain += plain;
+    std::printf("%-20s %7lld %7lld %7lld %7.1f%% %8lld %7.2f %7.2f %6.0f%%\n", m.name, (long long)bytes,
+                (long long)art, (long long)bound, 100.0 * (art - bound) / bound, (long long)plain,
+                bytes * 10 / 2400.0, bytes * 10 / 14400.0, 100.0 * (plain - bytes) / plain);
+  }
+  std::printf("%-20s %7lld %7s %7s %8s %8lld %7.2f %7.2f %6.0f%%\n", "all screens", (long long)total, "", "", "",
+              (long long)total_plain, total * 10 / 2400.0, total * 10 / 14400.0,
+              100.0 * (total_plain - total) / total_plain);
+
+  // A spin's reels: five blank tiles, then five symbols.
+  door.Sent(DrawSlotMachine);
+  SeedGameRandom(1993);
+  const std::string spin = door.Sent([] {
+    BlankReels();
+    for (int reel = 1; reel <= kReelCount; ++reel) DrawRandomSymbol(reel, 10, 10);
+  });
+  // The same tiles as plain pieces: a full colour change before every piece.
+  int64_t plain_spin = 0;
+  for (int tile = 0; tile < 10; ++tile)
+    for (int row = 0; row < 7; ++row) {
+      const int symbol = tile < 5 ? kBlankTile : Cherry + tile % 6;
+      std::string bytes = SymbolRowBytes(symbol, row);
+      int pieces = 0;
+      for (size_t at = 0; (at = bytes.find("\x1b[", at)) != std::string::npos; ++at) ++pieces;
+      plain_spin += static_cast<int64_t>(bytes.size()) + 7;  // the cursor move
+      plain_spin += pieces * 2;  // AnsiColorSequence is about two bytes longer than ours
+    }
+  std::printf("\nspin reels: %zu bytes (%.2f s at 2400, %.2f s at 14400); plain pieces about %lld bytes\n",
+              spin.size(), spin.size() * 10 / 2400.0, spin.size() * 10 / 14400.0, (long long)plain_spin);
+  std::printf("one tile: blank %zu bytes; a symbol's rows %zu..%zu bytes\n", [] {
+    size_t n = 0;
+    for (int r = 0; r < 7; ++r) n += SymbolRowBytes(kBlankTile, r).size() + 6;
+    return n;
+  }(), SymbolRowBytes(Lemon, 1).size(), SymbolRowBytes(Cherry, 3).size());
+  std::printf("\n");
+}
+
+void BM_EncodeScreen(benchmark::State& state) {
+  const ScreenId id = static_cast<ScreenId>(state.range(0));
+  const EncodeSpec spec = ScreenSpec(id);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const EncodedScreen e = EncodeScreen(spec);
+    bytes = e.bytes;
+    benchmark::DoNotOptimize(e);
+  }
+  state.SetLabel(ScreenName(id));
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["plain"] = static_cast<double>(EncodeRowByRow(spec).bytes);
+  state.counters["bound"] = static_cast<double>(LowerBound(spec));
+}
+BENCHMARK(BM_EncodeScreen)->DenseRange(0, kScreenCount - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrintReport();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
