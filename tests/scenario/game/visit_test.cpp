@@ -161,6 +161,7 @@ TEST_P(BetEntryTest, RefusalsAndTheBetLeft) {
       << "no other message";
   EXPECT_DOUBLE_EQ(gPlay.CurrentBet, c.bet_after);
   EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, c.cash);
+  EXPECT_TRUE(SentHas("Compiled ")) << "leaving the machine leads to the end-of-play menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,6 +429,19 @@ TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
   EXPECT_FALSE(SentHas("Compiled "));
   EXPECT_FALSE(dir.Exists("SLOT_TOP.ANS"));
   EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1);
+}
+
+TEST_F(VisitTest, QuitWithUnderTwoMinutesPublishesThenShowsOutOfTime) {
+  StorePlayer(0, "Ada Lovelace", 1000, 3, kTodayText);
+  Types(" ");
+  Types("q");
+  Types("Q", 125000);
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_TRUE(dir.Exists("SLOT_TOP.ANS"));
+  EXPECT_TRUE(dir.Exists("BILLIONS.ANS"));
+  const size_t sign_off = Sent().find("Compiled ");
+  ASSERT_NE(sign_off, std::string::npos);
+  EXPECT_NE(Sent().find("Outta Time!", sign_off), std::string::npos) << "drawn over the sign-off";
 }
 
 // A visit of ten spins from nothing, as the caller's line saw it.
