@@ -12,7 +12,7 @@ namespace {
 constexpr int kCols = Canvas::kCols;
 constexpr int kRows = Canvas::kRows;
 constexpr int kCells = kCols * kRows;
-constexpr int64_t kInf = std::numeric_limits<int64_t>::max() / 4;
+constexpr int32_t kInf = std::numeric_limits<int32_t>::max() / 4;
 constexpr uint8_t kBlankBlack = 0x0F;  // what a cleared cell holds (ResetScreen clears in white)
 
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
@@ -51,10 +51,12 @@ struct Want {
   ArtCell cell;
 };
 
+// How a state was reached, in three bytes (the DP holds one per state): the previous state
+// follows from the kind and its argument.
 struct Op {
   enum Kind : uint8_t { kNone, kSgr, kWrite, kSkip, kLineEnd } kind = kNone;
-  uint8_t arg = 0;  // kSgr: target attribute index; kSkip: count
-  int32_t prev = -1;
+  uint8_t arg = 0;        // kSgr: the colour index before; kSkip: count; kLineEnd: column left
+  uint8_t prev_pend = 0;  // kWrite: whether a wrap was pending before the write
 };
 
 }  // namespace
@@ -171,15 +173,23 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
   const int nslots = na + 1;
 
   std::vector<std::vector<int>> sgr_cost(nslots, std::vector<int>(na));
+  std::vector<int> full_cost(na);
+  std::vector<std::vector<int>> same_fg(na);  // colours a background-only change may start from
+  for (int t = 0; t < na; ++t) {
+    full_cost[t] = static_cast<int>(FullSgr(attrs[t]).size());
+    for (int f = 0; f < na; ++f)
+      if (BackgroundOnlyReaches(attrs[f], attrs[t])) same_fg[t].push_back(f);
+  }
   for (int f = 0; f < nslots; ++f)
     for (int t = 0; t < na; ++t)
       sgr_cost[f][t] = static_cast<int>(SgrChange(f == unknown ? -1 : attrs[f], attrs[t]).size());
+  std::vector<int64_t> arrived(nslots);
 
   // States: position (0..kCells), colour slot, pending wrap (after a write into column 80 the
   // next thing sent must be a character, where the two kinds of terminal agree again).
   auto state = [&](int p, int a, int pend) { return (p * nslots + a) * 2 + pend; };
   const int nstates = (kCells + 1) * nslots * 2;
-  std::vector<int64_t> cost(nstates, kInf);
+  std::vector<int32_t> cost(nstates, kInf);
   std::vector<Op> how(nstates);
 
   const int start_p = (spec.start_row - 1) * kCols + (spec.start_col - 1);
@@ -190,16 +200,20 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
   cost[state(start_p, start_a, 0)] = 0;
 
   const int end_p = (spec.end_row - 1) * kCols + (spec.end_col - 1);
+  // The moves after the last state: ups, then a line end, then a skip right; or one goto.
+  struct Finish {
+    int ups = 0;
+    bool line = false;
+    int skip = 0;
+    bool go = false;
+  };
   int64_t best = kInf;
   int best_state = -1;
-  std::vector<std::string> best_tail;  // moves after the last state (ups, line end, skip, goto)
-  bool best_tail_line = false;
-  int best_goto = 0;
+  Finish best_end;
 
-  auto relax = [&](int from, int to, int64_t c, Op op) {
+  auto relax = [&](int to, int64_t c, Op op) {
     if (c < cost[to]) {
-      cost[to] = c;
-      op.prev = from;
+      cost[to] = static_cast<int32_t>(c);
       how[to] = op;
     }
   };
@@ -209,14 +223,31 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
     if (row > spec.last_row) break;
     for (int pend = 0; pend < 2; ++pend) {
       // Colour changes at this position, from the costs of arriving here.
-      std::vector<int64_t> arrived(nslots);
-      for (int a = 0; a < nslots; ++a) arrived[a] = cost[state(p, a, pend)];
-      for (int t = 0; t < na; ++t) {
-        for (int f = 0; f < nslots; ++f) {
-          if (f == t || arrived[f] >= kInf) continue;
-          relax(state(p, f, pend), state(p, t, pend), arrived[f] + sgr_cost[f][t],
-                Op{Op::kSgr, static_cast<uint8_t>(t)});
+      // A full change costs the same from any colour, so only the two cheapest arrivals matter
+      // for it; a background-only change needs the same foreground and blink.
+      int first = -1, second = -1;
+      for (int a = 0; a < nslots; ++a) {
+        arrived[a] = cost[state(p, a, pend)];
+        if (arrived[a] >= kInf) continue;
+        if (first < 0 || arrived[a] < arrived[first]) {
+          second = first;
+          first = a;
+        } else if (second < 0 || arrived[a] < arrived[second]) {
+          second = a;
         }
+      }
+      if (first < 0) continue;
+      for (int t = 0; t < na; ++t) {
+        const int f = first != t ? first : second;
+        int64_t best_c = f >= 0 ? arrived[f] + full_cost[t] : kInf;
+        int best_f = f;
+        for (const int g : same_fg[t]) {
+          if (g == t || arrived[g] >= kInf || arrived[g] + sgr_cost[g][t] >= best_c) continue;
+          best_c = arrived[g] + sgr_cost[g][t];
+          best_f = g;
+        }
+        if (best_f >= 0 && best_c < kInf)
+          relax(state(p, t, pend), best_c, Op{Op::kSgr, static_cast<uint8_t>(best_f)});
       }
     }
     for (int pend = 0; pend < 2; ++pend) {
@@ -227,57 +258,54 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
         const Want& w = want[p];
         const bool fits = a != unknown && w.writable && CellShows(w.cell, w.cell.ch, attrs[a]);
         if (fits && !(col == kCols && row == spec.last_row))
-          relax(s, state(p + 1, a, col == kCols ? 1 : 0), c + 1, Op{Op::kWrite});
+          relax(state(p + 1, a, col == kCols ? 1 : 0), c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
         if (pend) continue;
-        for (int k = 1; k <= std::min(ok_run[p], kCols - col); ++k)
-          relax(s, state(p + k, a, 0), c + SkipBytes(k), Op{Op::kSkip, static_cast<uint8_t>(k)});
+        // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
+        // stopping short and writing the rest of the way is never shorter.
+        const int max_skip = std::min(ok_run[p], kCols - col);
+        const int targets[3] = {ok_run[p], kCols - col, row == spec.end_row ? spec.end_col - col : 0};
+        for (int i = 0; i < 3; ++i) {
+          const int k = targets[i];
+          if (k < 1 || k > max_skip || (i > 0 && k == targets[0]) || (i == 2 && k == targets[1])) continue;
+          relax(state(p + k, a, 0), c + SkipBytes(k), Op{Op::kSkip, static_cast<uint8_t>(k)});
+        }
         const uint8_t cur = a == unknown ? 0xFF : attrs[a];
         const int le = LineEndBytes(cur);
         if (ok_run[p] >= kCols - col + 1 && row < spec.last_row)
-          relax(s, state(row * kCols, a, 0), c + le, Op{Op::kLineEnd});
+          relax(state(row * kCols, a, 0), c + le, Op{Op::kLineEnd, static_cast<uint8_t>(col)});
 
         // Finishing here: everything from p on already shows what it must.
         if (!all_ok_from[p]) continue;
-        std::vector<std::string> tail;
-        bool tail_line = false;
         int64_t extra = kInf;
-        int go = 0;
+        Finish how_end;
         if (p == end_p) {
           extra = 0;
         } else if (spec.end == EndKind::kAt && spec.goto_allowed) {
           extra = GotoBytes(spec.end_col, spec.end_row);
-          go = 1;
+          how_end.go = true;
         }
         if (p > end_p && spec.end == EndKind::kAt && col <= spec.end_col) {
           // Straight up to the end row, then right.
           const int ups = row - spec.end_row;
-          int64_t e = 3LL * ups + (spec.end_col > col ? SkipBytes(spec.end_col - col) : 0);
+          const int64_t e = 3LL * ups + (spec.end_col > col ? SkipBytes(spec.end_col - col) : 0);
           if (e < extra) {
             extra = e;
-            go = 0;
-            tail.assign(ups, "\x1b[A");
-            if (spec.end_col > col) tail.push_back(Skip(spec.end_col - col));
-            tail_line = false;
+            how_end = Finish{ups, false, spec.end_col > col ? spec.end_col - col : 0, false};
           }
         }
         if (p > end_p && spec.end_row > 1) {
           // Up to the row above the end, a line end, then right to the end column.
           const int ups = row - spec.end_row + 1;
-          int64_t e = 3LL * ups + le + (spec.end_col > 1 ? SkipBytes(spec.end_col - 1) : 0);
+          const int64_t e = 3LL * ups + le + (spec.end_col > 1 ? SkipBytes(spec.end_col - 1) : 0);
           if (e < extra) {
             extra = e;
-            go = 0;
-            tail.assign(ups, "\x1b[A");
-            tail_line = true;
+            how_end = Finish{ups, true, spec.end_col - 1, false};
           }
         }
-        if (extra >= kInf) continue;
-        if (c + extra < best) {
+        if (extra < kInf && c + extra < best) {
           best = c + extra;
           best_state = s;
-          best_tail = tail;
-          best_tail_line = tail_line;
-          best_goto = go;
+          best_end = how_end;
         }
       }
     }
@@ -289,26 +317,46 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
   if (best_state < 0) return out;
 
   // Walk back to the start, then forward into tokens and writes.
-  std::vector<int> path;
-  for (int s = best_state; s >= 0; s = how[s].prev) path.push_back(s);
+  struct Step {
+    int p, a;
+    Op op;
+  };
+  std::vector<Step> path;
+  for (int s = best_state;;) {
+    const int pend = s % 2, a = s / 2 % nslots, p = s / 2 / nslots;
+    const Op op = how[s];
+    if (op.kind == Op::kNone) break;
+    path.push_back({p, a, op});
+    switch (op.kind) {
+      case Op::kSgr:
+        s = state(p, op.arg, pend);
+        break;
+      case Op::kWrite:
+        s = state(p - 1, a, op.prev_pend);
+        break;
+      case Op::kSkip:
+        s = state(p - op.arg, a, 0);
+        break;
+      case Op::kLineEnd:
+        s = state(p - kCols + op.arg - 1, a, 0);
+        break;
+      case Op::kNone:
+        break;
+    }
+  }
   std::reverse(path.begin(), path.end());
 
   std::vector<std::string> tokens;
-  for (size_t i = 1; i < path.size(); ++i) {
-    const int s = path[i];
-    const Op& op = how[s];
-    const int prev_p = how[s].prev / 2 / nslots;
-    switch (op.kind) {
-      case Op::kSgr: {
-        const int from = how[s].prev / 2 % nslots;
-        tokens.push_back(SgrChange(from == unknown ? -1 : attrs[from], attrs[op.arg]));
+  for (const Step& st : path) {
+    switch (st.op.kind) {
+      case Op::kSgr:
+        tokens.push_back(SgrChange(st.op.arg == unknown ? -1 : attrs[st.op.arg], attrs[st.a]));
         break;
-      }
       case Op::kWrite:
-        tokens.emplace_back(1, static_cast<char>(want[prev_p].cell.ch));
+        tokens.emplace_back(1, static_cast<char>(want[st.p - 1].cell.ch));
         break;
       case Op::kSkip:
-        tokens.push_back(Skip(op.arg));
+        tokens.push_back(Skip(st.op.arg));
         break;
       case Op::kLineEnd:
         AppendPieces(&out.writes, tokens, true, spec.piece_limit);
@@ -318,15 +366,15 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
         break;
     }
   }
-  for (const std::string& t : best_tail) tokens.push_back(t);
-  if (best_tail_line) {
+  for (int i = 0; i < best_end.ups; ++i) tokens.push_back("\x1b[A");
+  if (best_end.line) {
     AppendPieces(&out.writes, tokens, true, spec.piece_limit);
     tokens.clear();
-    if (spec.end_col > 1) tokens.push_back(Skip(spec.end_col - 1));
   }
+  if (best_end.skip > 0) tokens.push_back(Skip(best_end.skip));
   if (spec.end == EndKind::kText) tokens.push_back("\x1b[0m\x1b[255D");
   AppendPieces(&out.writes, tokens, false, spec.piece_limit);
-  if (best_goto) out.writes.push_back({ScreenWrite::kGoto, "", spec.end_col, spec.end_row});
+  if (best_end.go) out.writes.push_back({ScreenWrite::kGoto, "", spec.end_col, spec.end_row});
 
   uint8_t attr = spec.start_attr >= 0 ? static_cast<uint8_t>(spec.start_attr) : 7;
   out.bytes = static_cast<int64_t>(WritesToBytes(out.writes, &attr).size());
