@@ -2,7 +2,9 @@
 // from the line, XON/XOFF obeyed here (never by the kernel, so a tty and a socket behave alike),
 // a send budget, carrier from the line. There is no interrupt: the ring is filled whenever the
 // door polls or waits. Output is gathered into bursts, each written with one system call when
-// the door flushes before a wait, a delay or a key test.
+// the door flushes before a wait, a delay or a key test; an XOFF therefore holds output from the
+// next burst on (what the kernel already took still goes out). A burst the line does not take
+// within the budget loses its rest, and the next burst starts with a fresh budget.
 #include "door/serial.h"
 
 #include <algorithm>

@@ -2,11 +2,14 @@
 // ring with XON/XOFF, gathered output, the send budget, and carrier.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
 #include "door/caller_data.h"
 #include "door/config.h"
+#include "door/ending.h"
 #include "door/serial.h"
 #include "door/startup.h"
 #include "platform/sim_platform.h"
@@ -363,6 +366,24 @@ TEST_F(Serial, AStalledLineCostsOneBudgetPerBurstNotPerByte) {
   SerialFlush();
   EXPECT_EQ(sim.SentToCaller(), "ok");
   EXPECT_EQ(sim.VirtualMs(), t1) << "a free line costs no time";
+}
+
+TEST_F(Serial, ASignalEndsAHoldOrAStallAtOnce) {
+  InstallSignalHandlers();
+  SerialOpen(1);
+  Arrive({kXoff});
+  raise(SIGTERM);
+  Send("held");
+  SerialFlush();
+  EXPECT_EQ(sim.VirtualMs(), 0) << "the door can end in order";
+  EXPECT_EQ(SerialState().SendDropped, 4u);
+  Arrive({kXon});
+  sim.SetLineStalled(true);
+  Send("stalled");
+  SerialFlush();
+  EXPECT_LE(sim.VirtualMs(), 250) << "one write slice, not the whole budget";
+  ClearPendingSignal();
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(sig, SIG_DFL);
 }
 
 TEST_F(Serial, NothingWaitsOnALineWhoseCarrierIsGone) {
