@@ -340,6 +340,14 @@ TEST_P(BillionTest, OnlyMoreThanABillionJoinsTheClub) {
   EXPECT_EQ(scores.Names[1], "Tarn");
   EXPECT_EQ(scores.Names[9], "Haze");
   EXPECT_NE(dir.Read("BILLIONS.ANS").find("Ada Lovelace"), std::string::npos);
+
+  // The hall of fame the winner saw, newest first.
+  VtermScreen hall_screen;
+  ScreenBeforeScreenWith(&hall_screen, "Quit to BBS");
+  EXPECT_EQ(hall_screen.RowText(11).substr(18, 12), "Ada Lovelace") << hall_screen.Render();
+  EXPECT_EQ(hall_screen.RowText(11).substr(48, 8), kTodayText);
+  EXPECT_EQ(hall_screen.RowText(13).substr(18, 4), "Tarn");
+  EXPECT_EQ(hall_screen.RowText(19).substr(18, 5), "Quill");
 }
 
 INSTANTIATE_TEST_SUITE_P(Visit, BillionTest,
