@@ -327,6 +327,27 @@ TEST(Safety, OverStdioTheBytesOfSysopKeysAreOnlyTheCallersInput) {
   EndDoor(door, Kind::kStdio);
 }
 
+TEST(Safety, WhatTheCallerTypesInAChatReachesTheSysopOnlyAsText) {
+  RemoteDoor door;
+  door.StartOnSocket();
+  ASSERT_TRUE(door.caller.ReadUntil("PAUSE", 8000)) << door.sysop.Output();
+  door.sysop.Write("\x1b[21~");  // F10 at the sysop's keyboard
+  ASSERT_TRUE(door.caller.ReadUntil(" Chat Mode ", 8000)) << door.caller.got;
+  door.caller.ReadFor(300);
+  const size_t mark = door.sysop.Output().size();
+  // A title change, a device query and a screen reset, as a hostile terminal would send them.
+  door.caller.Send("\x1b]2;PWNED\x07\x1b[6n\x1b" "c" "hello");
+  door.caller.ReadFor(800);
+  const std::string shown = door.sysop.Output().substr(mark);
+  EXPECT_EQ(shown.find("\x1b]2;PWNED"), std::string::npos) << "no raw escape reaches the sysop's terminal";
+  EXPECT_EQ(shown.find("\x1b" "c"), std::string::npos);
+  EXPECT_NE(shown.find("PWNED"), std::string::npos) << "the text itself is shown";
+  EXPECT_NE(shown.find("\u2190"), std::string::npos) << "ESC is drawn as its glyph";
+  door.sysop.Write("\x1b");  // ESC ends the chat
+  door.caller.ReadFor(600);
+  EndDoor(door, Kind::kSocket);
+}
+
 TEST(Safety, TheSysopsShellNeverInheritsTheCallersLine) {
   for (Kind kind : {Kind::kSocket, Kind::kTcp, Kind::kPty}) {
     SCOPED_TRACE(static_cast<int>(kind));
