@@ -19,7 +19,8 @@ build/CMakeCache.txt:
 build: build/CMakeCache.txt
 	cmake --build build -j $(JOBS)
 
-play: build
+play: build/CMakeCache.txt
+	cmake --build build -j $(JOBS) --target vellora vellconv vellupgrade
 	@scripts/play.sh
 
 test: deps
