@@ -269,6 +269,46 @@ TEST(LinuxLine, StdioTakesStandardInputAndOutputAndLeavesNullBehind) {
   EXPECT_TRUE(restored) << "standard output is given back as it was, blocking again";
 }
 
+TEST(LinuxLine, StdioOnTwoPipesLosesCarrierWhenTheBoardClosesEitherEnd) {
+  for (const bool close_input : {true, false}) {
+    int to_door[2], from_door[2];
+    ASSERT_EQ(pipe2(to_door, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(from_door, O_CLOEXEC), 0);
+    OwnedFd board_out(to_door[1]), door_in(to_door[0]), door_out(from_door[1]), board_in(from_door[0]);
+    fflush(stdout);
+    OwnedFd saved_in(dup(0)), saved_out(dup(1));
+    dup2(door_in.fd, 0);
+    dup2(door_out.fd, 1);
+    door_in.Close();
+    door_out.Close();
+    std::string error;
+    LineSpec spec;
+    spec.kind = LineKind::kStdio;
+    auto line = OpenLinuxLine(spec, 1, &error);
+    const bool opened = line != nullptr;
+    std::string got, echoed;
+    bool wrote = false, carrier_before = false, carrier_after = true;
+    if (opened) {
+      wrote = line->Write(reinterpret_cast<const uint8_t*>("hey"), 3, 1000) == 3;
+      echoed = ReadFd(board_in.fd, 3);
+      if (write(board_out.fd, "yo", 2) == 2) got = ReadLine(*line, 2);
+      carrier_before = line->Carrier();
+      if (close_input) board_out.Close();
+      else board_in.Close();
+      carrier_after = line->Carrier();
+    }
+    line.reset();
+    dup2(saved_in.fd, 0);
+    dup2(saved_out.fd, 1);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(got, "yo");
+    EXPECT_EQ(echoed, "hey");
+    EXPECT_TRUE(carrier_before);
+    EXPECT_FALSE(carrier_after) << (close_input ? "input closed" : "output closed");
+  }
+}
+
 TEST(LinuxLine, AStalledWriteGivesUpAfterItsTimeout) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
