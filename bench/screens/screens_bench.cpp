@@ -18,6 +18,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "door/caller_data.h"
 #include "door/output.h"
@@ -25,7 +26,9 @@
 #include "door/startup.h"
 #include "game/random.h"
 #include "game/reels.h"
+#include "door/ansi_interpreter.h"
 #include "platform/sim_platform.h"
+#include "records/bulletins.h"
 #include "screens/screen_art.h"
 #include "screens/screens.h"
 #include "termutil/prompts.h"
@@ -170,19 +173,31 @@ void PrintReport() {
     BlankReels();
     for (int reel = 1; reel <= kReelCount; ++reel) DrawRandomSymbol(reel, 10, 10);
   });
-  // The same tiles as plain pieces: a full colour change before every piece.
+  // The same tiles plainly: a full colour change at every change of attribute along each row.
   int64_t plain_spin = 0;
-  for (int tile = 0; tile < 10; ++tile)
+  SeedGameRandom(1993);
+  std::vector<int> symbols(5, kBlankTile);
+  for (int reel = 0; reel < kReelCount; ++reel) {
+    symbols.push_back(RandomBelow(GameRandom(), kSymbolCount));
+  }
+  for (const int symbol : symbols)
     for (int row = 0; row < 7; ++row) {
-      const int symbol = tile < 5 ? kBlankTile : Cherry + tile % 6;
-      std::string bytes = SymbolRowBytes(symbol, row);
-      int pieces = 0;
-      for (size_t at = 0; (at = bytes.find("\x1b[", at)) != std::string::npos; ++at) ++pieces;
-      plain_spin += static_cast<int64_t>(bytes.size()) + 7;  // the cursor move
-      plain_spin += pieces * 2;  // AnsiColorSequence is about two bytes longer than ours
+      Screen cells;
+      AnsiInterpreter interp;
+      for (const char c : SymbolRowBytes(symbol, row)) interp.Feed(cells, static_cast<uint8_t>(c));
+      int attr = -1;
+      plain_spin += 7;  // the cursor move
+      for (int col = 1; col <= 12; ++col) {
+        const Cell cell = cells.At(col, 1);
+        if (cell.attr != attr) plain_spin += static_cast<int64_t>(AnsiColorSequence(cell.attr).size());
+        attr = cell.attr;
+        ++plain_spin;
+      }
     }
-  std::printf("\nspin reels: %zu bytes (%.2f s at 2400, %.2f s at 14400); plain pieces about %lld bytes\n",
+  std::printf("\nspin reels: %zu bytes (%.2f s at 2400, %.2f s at 14400); plain row by row %lld bytes\n",
               spin.size(), spin.size() * 10 / 2400.0, spin.size() * 10 / 14400.0, (long long)plain_spin);
+  std::printf("bulletins: SLOT_TOP.ANS %zu bytes, BILLIONS.ANS %zu bytes (built-in tables)\n",
+              TopTenBulletinText(BuiltInHighScores()).size(), BillionsBulletinText(BuiltInHallOfFame()).size());
   std::printf("one tile: blank %zu bytes; a symbol's rows %zu..%zu bytes\n", [] {
     size_t n = 0;
     for (int r = 0; r < 7; ++r) n += SymbolRowBytes(kBlankTile, r).size() + 6;
