@@ -30,6 +30,8 @@ void ShowLocalInfo() {
   LocalConsoleWriteLn("Locked Port Rate          : " + std::to_string(gConfig.LockedRate));
   LocalConsoleWriteLn("Total Players in DataBase : " + std::to_string(players));
   LocalConsoleWriteLn("Current Date is           : " + TodayString());
+  // The glass is otherwise drawn only at the next wait, after the title has covered these lines.
+  DoorPresent();
 }
 
 void RefuseNoAnsi() {

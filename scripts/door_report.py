@@ -29,6 +29,29 @@ def peak_kb(pid):
     return 0
 
 
+def wakeups(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+def idle(pid, fd, seconds):
+    """CPU share and wake-ups a second while the door waits, draining what it draws."""
+    cpu0, wake0, t0 = cpu_seconds(pid), wakeups(pid), time.monotonic()
+    end = t0 + seconds
+    while time.monotonic() < end:
+        r, _, _ = select.select([fd], [], [], 0.2)
+        if r:
+            try:
+                os.read(fd, 65536)
+            except OSError:
+                break
+    elapsed = time.monotonic() - t0
+    return 100.0 * (cpu_seconds(pid) - cpu0) / elapsed, (wakeups(pid) - wake0) / elapsed
+
+
 def read_until(fd, marker, timeout):
     data = b""
     end = time.monotonic() + timeout
@@ -58,24 +81,16 @@ def run_once(wait_seconds):
     read_until(fd, b"v1.4", 5)
     shown = time.monotonic()
     startup_ms = ((asked - start) + (shown - asked)) * 1000
-    before = cpu_seconds(pid)
-    t0 = time.monotonic()
-    end = t0 + wait_seconds
-    while time.monotonic() < end:  # drain what the door draws, as a terminal would
-        r, _, _ = select.select([fd], [], [], 0.2)
-        if r:
-            try:
-                os.read(fd, 65536)
-            except OSError:
-                break
-    used = cpu_seconds(pid) - before
-    elapsed = time.monotonic() - t0
+    pause_cpu, _ = idle(pid, fd, wait_seconds)
+    os.write(fd, b"\r")  # on to the main menu, which waits for a key
+    read_until(fd, b"Quit", 5)
+    menu_cpu, menu_wakeups = idle(pid, fd, wait_seconds)
     peak = peak_kb(pid)
     os.write(fd, b"\x1b[20~")  # F9
     read_until(fd, b"\x00never", 4)
     os.waitpid(pid, 0)
     shutil.rmtree(work, ignore_errors=True)
-    return startup_ms, 100.0 * used / elapsed, peak
+    return startup_ms, pause_cpu, peak, menu_cpu, menu_wakeups
 
 
 def main():
@@ -86,10 +101,14 @@ def main():
     startups = sorted(r[0] for r in runs)
     cpus = sorted(r[1] for r in runs)
     peaks = sorted(r[2] for r in runs)
+    menus = sorted(r[3] for r in runs)
+    wakes = sorted(r[4] for r in runs)
     print("| measure (median of 3) | value | goal |")
     print("|---|---|---|")
     print(f"| start to the version line, the name typed at once | {startups[1]:.1f} ms | under 30 ms |")
     print(f"| CPU at the animated pause prompt, {wait:.0f} s | {cpus[1]:.3f} % of one core | under 0.2 % |")
+    print(f"| CPU waiting for a menu key, {wait:.0f} s | {menus[1]:.3f} % of one core | under 0.02 % |")
+    print(f"| wake-ups a second waiting for a menu key | {wakes[1]:.2f} | at most 2 |")
     print(f"| peak memory (VmHWM) | {peaks[1] / 1024:.2f} MB | under 2 MB |")
 
 
