@@ -206,6 +206,63 @@ void PrintReport() {
   std::printf("\n");
 }
 
+// A check on the encoder's order: draw one colour of a band of rows in a second pass (the first
+// pass skips it, then the cursor goes back up to the band and the second pass draws that colour
+// and everything below). Every colour and band of up to 13 rows is tried; this prints how much
+// the best of them would save over the encoding sent. Slow; run with --two-pass.
+void PrintTwoPassCheck() {
+  std::printf("%-20s %7s %9s  %s\n", "screen", "sent", "two-pass", "best split");
+  for (int id = 0; id < kScreenCount; ++id) {
+    const EncodeSpec& spec = ScreenSpec(static_cast<ScreenId>(id));
+    const Canvas& art = *spec.art;
+    const int64_t one = ScreenEncoding(static_cast<ScreenId>(id)).bytes;
+    std::set<uint8_t> attrs;
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c)
+        if (art.At(c, r).painted && art.At(c, r).care == kCareAll) attrs.insert(art.At(c, r).attr);
+    int64_t best = one;
+    std::string how = "none better";
+    for (const uint8_t d : attrs)
+      for (int ra = spec.start_row; ra <= 24; ++ra)
+        for (int rb = ra; rb <= std::min(24, ra + 12); ++rb) {
+          Canvas first, second;
+          int r0 = 0;
+          for (int r = 1; r <= 25; ++r)
+            for (int c = 1; c <= 80; ++c) {
+              const ArtCell& a = art.At(c, r);
+              if (!a.painted) continue;
+              const bool later = (a.care == kCareAll && a.attr == d && r >= ra && r <= rb) || r > rb;
+              (later ? second : first).Put(c, r, a.ch, a.attr, a.care);
+              if (later && !r0) r0 = r;
+            }
+          if (r0 != ra) continue;
+          EncodeSpec s1 = spec;
+          s1.art = &first;
+          s1.end = EndKind::kAt;
+          s1.end_col = 1;
+          s1.end_row = ra;
+          s1.goto_allowed = false;
+          const EncodedScreen e1 = EncodeScreen(s1);
+          if (e1.writes.empty()) continue;
+          EncodeSpec s2 = spec;
+          s2.art = &second;
+          s2.start_row = ra;
+          s2.start_attr = e1.end_attr;
+          s2.known_blank_from_row = rb + 1;  // the band holds the first pass's cells
+          const EncodedScreen e2 = EncodeScreen(s2);
+          if (e2.writes.empty()) continue;
+          if (e1.bytes + e2.bytes < best) {
+            best = e1.bytes + e2.bytes;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "colour %02X later on rows %d-%d", d, ra, rb);
+            how = buf;
+          }
+        }
+    std::printf("%-20s %7lld %9lld  %s (%.1f%%)\n", ScreenName(static_cast<ScreenId>(id)), (long long)one,
+                (long long)best, how.c_str(), 100.0 * (one - best) / one);
+  }
+}
+
 void BM_EncodeScreen(benchmark::State& state) {
   const ScreenId id = static_cast<ScreenId>(state.range(0));
   const EncodeSpec spec = ScreenSpec(id);
@@ -226,6 +283,11 @@ BENCHMARK(BM_EncodeScreen)->DenseRange(0, kScreenCount - 1)->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
   PrintReport();
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--two-pass") {
+      PrintTwoPassCheck();
+      return 0;
+    }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
