@@ -2,6 +2,7 @@
 // that must be passed over, unknown screens beneath, every way of ending. Whatever it sends, both
 // kinds of terminal must show the picture and leave the cursor where asked.
 #include "screens/encoder.h"
+#include "screens/screen_art.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,23 @@ TEST(Encoder, FileRowsInTwoPiecesLandOnOneRow) {
     EXPECT_EQ(Join(ArtMismatches(c, t, 2, 2)), "") << start;
     EXPECT_EQ(t.ours.WhereY(), 3);
     EXPECT_EQ(t.vt.CursorRow(), 3);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The plain encoding the benchmark compares with draws the same pictures (else the comparison
+// would flatter the encoder).
+TEST(Encoder, PlainRowByRowDrawsTheSameScreens) {
+  for (int id = 0; id < kScreenCount; ++id) {
+    const EncodeSpec& spec = ScreenSpec(static_cast<ScreenId>(id));
+    if (spec.start_row != 1) continue;  // drawn under another screen
+    const EncodedScreen plain = EncodeRowByRow(spec);
+    const auto t = Play(plain);
+    EXPECT_EQ(Join(ArtMismatches(*spec.art, *t)), "") << ScreenName(static_cast<ScreenId>(id));
+    EXPECT_EQ(Join(Disagreements(*t)), "") << ScreenName(static_cast<ScreenId>(id));
   }
 }
 
