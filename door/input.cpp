@@ -180,7 +180,12 @@ int16_t WaitRemoteByte(int seconds) {
     const int64_t left = deadline - NowMs();
     if (left <= 0) return -1;
     DoorPresent();
-    Plat().WaitForInput(left, SerialLine());
+    if (LocalKeyWaiting()) {
+      // The sysop's key stays for later; the wait would return at once for it, so step by ticks.
+      Plat().DelayMs(std::min<int64_t>(left, 55));
+    } else {
+      Plat().WaitForInput(left, SerialLine());
+    }
   }
 }
 

@@ -51,7 +51,9 @@ void DoorSetColor(int fg, int bg) {
 }
 
 void DoorClearScreen() {
-  DoorWrite(gCaller.AnsiEnabled ? "\x1b[2J" : "\f");
+  // ANSI.SYS and the BBS terminals after it home the cursor on ESC[2J; xterm-like terminals
+  // (PuTTY, a telnet in a Linux console) do not, and every screen is drawn from the top left.
+  DoorWrite(gCaller.AnsiEnabled ? "\x1b[2J\x1b[H" : "\f");
   DoorStatusLine(false);
 }
 

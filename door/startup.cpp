@@ -267,6 +267,10 @@ void DoorStart() {
     gConfig.NonstandardIrq = static_cast<int16_t>(irq);
   }
   SerialOpen(gCaller.ComPort);
+  // A line that was asked for but cannot be opened is a start-up error with its reason, not a
+  // lost carrier at the first key.
+  if (CallerIsRemote() && !SerialIsOpen() && !SerialOpenError().empty())
+    DoorStartupError(std::string(kSquare) + "ERROR: " + SerialOpenError());
   SerialSetParams(gConfig.LockedRate != 0 ? gConfig.LockedRate : gCaller.CallerBaud, 8, 0, 1);
   DoorStartClock();
   Screen& screen = LocalScreen();
