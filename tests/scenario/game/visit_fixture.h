@@ -127,11 +127,7 @@ class VisitTest : public ::testing::Test {
       EXPECT_NE(at, std::string::npos) << "never sent: " << marker;
       if (at != std::string::npos) end = at;
     }
-    // A BBS terminal (ANSI.SYS and its heirs) homes the cursor on ESC[2J; libvterm only erases.
-    std::string bytes = Sent().substr(0, end);
-    for (size_t at = bytes.find("\x1b[2J"); at != std::string::npos; at = bytes.find("\x1b[2J", at + 1))
-      bytes.insert(at + 4, "\x1b[H");
-    vt->Feed(bytes);
+    vt->Feed(Sent().substr(0, end));
   }
 
   // The caller's screen just before the screen that first shows `marker` was cleared to be drawn.

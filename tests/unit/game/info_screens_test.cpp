@@ -23,13 +23,6 @@
 
 namespace {
 
-// What the caller's terminal shows; a BBS terminal homes the cursor on ESC[2J.
-void FeedCaller(VtermScreen* vt, std::string bytes) {
-  for (size_t at = bytes.find("\x1b[2J"); at != std::string::npos; at = bytes.find("\x1b[2J", at + 1))
-    bytes.insert(at + 4, "\x1b[H");
-  vt->Feed(bytes);
-}
-
 class InfoScreenTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -84,7 +77,7 @@ TEST_F(InfoScreenTest, ArtLooksTheSameOnBothTerminals) {
     s.draw();
     VtermScreen vt;
     DoorPresent();
-    FeedCaller(&vt, door.sim.SentToCaller());
+    vt.Feed(door.sim.SentToCaller());
     ExpectSameEverywhere(s.art(), vt, 1, 23);
     size_t longest = 0;
     // Every write of a screen fits in a counted string with room to spare.
@@ -103,7 +96,7 @@ TEST_F(InfoScreenTest, YourInfoShowsTheFiguresBesideTheLabels) {
   RunWithKey(ShowYourInfo);
   VtermScreen vt;
   DoorPresent();
-    FeedCaller(&vt, door.sim.SentToCaller());
+    vt.Feed(door.sim.SentToCaller());
   EXPECT_EQ(vt.RowText(12).substr(30, 7), "$ 1,000") << vt.Render();
   EXPECT_EQ(vt.At(31, 12).fg, 14);
   EXPECT_EQ(vt.At(33, 12).fg, 9) << "figures in light blue";
@@ -121,7 +114,7 @@ TEST_F(InfoScreenTest, CashBeyondTwoToThe31IsShownExactly) {
   gRecords.Player.Cash = 5000000001.0;
   RunWithKey(ShowYourInfo);
   VtermScreen vt;
-  FeedCaller(&vt, door.sim.SentToCaller());
+  vt.Feed(door.sim.SentToCaller());
   EXPECT_EQ(vt.RowText(12).substr(30, 15), "$ 5,000,000,001") << vt.Render();
 }
 
@@ -130,7 +123,7 @@ TEST_F(InfoScreenTest, HighScoresWithNoQualifyingPlayerShowTheBuiltInTable) {
   RunWithKey(ShowHighScores);
   VtermScreen vt;
   DoorPresent();
-    FeedCaller(&vt, door.sim.SentToCaller());
+    vt.Feed(door.sim.SentToCaller());
   EXPECT_EQ(vt.RowText(12).substr(16, 4), "Tarn") << vt.Render();
   EXPECT_EQ(vt.RowText(12).substr(49, 16), std::string(13, ' ') + "100") << "ends in column 65";
   EXPECT_EQ(vt.At(17, 12).fg, 15) << "place 1 in white";
@@ -145,7 +138,7 @@ TEST_F(InfoScreenTest, EndOfPlayMenuLeavesThePromptFree) {
   DrawEndOfPlayMenu();
   VtermScreen vt;
   DoorPresent();
-    FeedCaller(&vt, door.sim.SentToCaller());
+    vt.Feed(door.sim.SentToCaller());
   const struct {
     int row;
     const char* key;
