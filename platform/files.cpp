@@ -148,6 +148,38 @@ int TruncateFile(const FileHandle& file, int64_t size) {
 
 int SyncFile(const FileHandle& file) { return ::fsync(file.fd()) == 0 ? 0 : errno; }
 
+int CreateFileWithContent(const std::string& path, const void* buf, size_t n) {
+  static unsigned counter = 0;
+  const auto slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string temp =
+      dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+  int fd;
+  do {
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  FileHandle file(fd);
+  int err = WriteAt(file, 0, buf, n);
+  if (err == 0) err = file.Close();
+  if (err == 0 && ::link(temp.c_str(), path.c_str()) != 0) err = errno;
+  ::unlink(temp.c_str());
+  if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
+    // A file system without hard links: create the name itself; only the moment between its
+    // creation and its write remains open to another node.
+    do {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    FileHandle direct(fd);
+    err = WriteAt(direct, 0, buf, n);
+    if (err == 0) err = direct.Close();
+    if (err != 0) ::unlink(path.c_str());  // a cut-short file would read as a damaged one
+  }
+  return err;
+}
+
 int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 int RenameFile(const std::string& from, const std::string& to) {

@@ -48,6 +48,12 @@ int FileSize(const FileHandle& file, int64_t* size);
 int TruncateFile(const FileHandle& file, int64_t size);
 int SyncFile(const FileHandle& file);
 
+// Creates the file at `path` already holding the n bytes, so no other process ever sees it empty or
+// half written: the bytes go into a temporary file beside it, which is then linked under the name.
+// Returns 0 when this call made the file, EEXIST when the name was already taken (another node made
+// it first; it is left as it is), or the errno of what failed.
+int CreateFileWithContent(const std::string& path, const void* buf, size_t n);
+
 int RemoveFile(const std::string& path);                       // ENOENT when missing
 int RenameFile(const std::string& from, const std::string& to);  // replaces `to` at once
 int SyncDirectory(const std::string& dir);

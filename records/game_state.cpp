@@ -1,5 +1,7 @@
 #include "records/game_state.h"
 
+#include <cerrno>
+
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/startup.h"
@@ -50,27 +52,21 @@ bool ReadRecord(const FileHandle& file, const std::string& path) {
 void LoadGameState() {
   bool exists = false;
   const std::string path = DataFilePath(kGameStateFileName, &exists);
-  FileHandle file;
-  if (exists) {
-    if (const int err = OpenFile(path, OpenMode::kRead, &file)) return GiveUpOnFile(path, "open", err);
-    FileLock lock;
-    if (const int err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", err);
-    ReadRecord(file, path);
-    return;
-  }
-  gRecords.State = GameState{};
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return ReportProblem(path, "create", ErrorText(err));
-  FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return ReportProblem(path, "lock", ErrorText(err));
-  int64_t size = 0;
-  if (FileSize(file, &size) == 0 && size > 0) {
+  if (!exists) {
+    gRecords.State = GameState{};
+    uint8_t buf[kGameStateSize];
+    EncodeGameState(gRecords.State, buf);
+    // Made whole in one step: another node starting now never finds it empty.
+    const int err = CreateFileWithContent(path, buf, sizeof buf);
+    if (err == 0) return;
+    if (err != EEXIST) return ReportProblem(path, "create", ErrorText(err));
     // Another node made it a moment ago: use what it wrote.
-    ReadRecord(file, path);
-    return;
   }
-  lock.Release();
-  file.Close();
-  SaveGameState();
+  FileHandle file;
+  if (const int err = OpenFile(path, OpenMode::kRead, &file)) return GiveUpOnFile(path, "open", err);
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", err);
+  ReadRecord(file, path);
 }
 
 void SaveGameState() {

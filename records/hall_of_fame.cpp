@@ -1,5 +1,7 @@
 #include "records/hall_of_fame.h"
 
+#include <cerrno>
+
 #include "door/output.h"
 #include "platform/files.h"
 #include "records/data_files.h"
@@ -32,23 +34,21 @@ void ReadTable(const FileHandle& file, const std::string& path) {
 void LoadHallOfFame() {
   bool exists = false;
   const std::string path = DataFilePath(kHallOfFameFileName, &exists);
-  FileHandle file;
-  if (exists) {
-    if (const int err = OpenFile(path, OpenMode::kRead, &file)) return GiveUpOnFile(path, "open", ErrorText(err));
-    FileLock lock;
-    if (const int err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", ErrorText(err));
-    ReadTable(file, path);
-    return;
+  if (!exists) {
+    gRecords.HallOfFame = BuiltInHallOfFame();
+    uint8_t buf[kHallOfFameTableSize];
+    EncodeHallOfFameTable(gRecords.HallOfFame, buf);
+    // Made whole in one step: another node starting now never finds it empty.
+    const int err = CreateFileWithContent(path, buf, sizeof buf);
+    if (err == 0) return;
+    if (err != EEXIST) return ReportProblem(path, "create", ErrorText(err));
+    // Another node made it just now: read what it wrote.
   }
-  gRecords.HallOfFame = BuiltInHallOfFame();
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return ReportProblem(path, "create", ErrorText(err));
+  FileHandle file;
+  if (const int err = OpenFile(path, OpenMode::kRead, &file)) return GiveUpOnFile(path, "open", ErrorText(err));
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return ReportProblem(path, "lock", ErrorText(err));
-  int64_t size = 0;
-  if (FileSize(file, &size) == 0 && size > 0) return ReadTable(file, path);  // another node made it just now
-  lock.Release();
-  file.Close();
-  SaveHallOfFame();
+  if (const int err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", ErrorText(err));
+  ReadTable(file, path);
 }
 
 void SaveHallOfFame() {

@@ -1,6 +1,7 @@
 #include "records/high_scores.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "door/ending.h"
@@ -56,29 +57,21 @@ void WriteTable(bool exact) {
 void LoadHighScores() {
   bool exists = false;
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
-  FileHandle file;
-  if (exists) {
-    if (const int err = OpenFile(path, OpenMode::kRead, &file)) FatalFileError("open", path, err);
-    FileLock lock;
-    if (const int err = LockFile(file, LockKind::kShared, &lock)) FatalFileError("lock", path, err);
-    ReadTable(file, path);
-    lock.Release();
-    CloseOrFail(file, path);
-    return;
-  }
-  gRecords.HighScores = BuiltInHighScores();
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) FatalFileError("create", path, err);
-  FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) FatalFileError("lock", path, err);
-  int64_t size = 0;
-  if (const int err = FileSize(file, &size)) FatalFileError("read", path, err);
-  if (size > 0) {
-    ReadTable(file, path);  // another node made it a moment ago
-  } else {
+  if (!exists) {
+    gRecords.HighScores = BuiltInHighScores();
     uint8_t buf[kHighScoreTableSize];
     Encode(path, buf);
-    if (const int err = WriteAt(file, 0, buf, sizeof buf)) FatalFileError("write", path, err);
+    // Made whole in one step: another node starting now never finds it empty.
+    const int err = CreateFileWithContent(path, buf, sizeof buf);
+    if (err == 0) return;
+    if (err != EEXIST) FatalFileError("create", path, err);
+    // Another node made it a moment ago: read what it wrote.
   }
+  FileHandle file;
+  if (const int err = OpenFile(path, OpenMode::kRead, &file)) FatalFileError("open", path, err);
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kShared, &lock)) FatalFileError("lock", path, err);
+  ReadTable(file, path);
   lock.Release();
   CloseOrFail(file, path);
 }

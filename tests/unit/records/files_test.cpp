@@ -1,4 +1,5 @@
 // Data-file names found whatever their case, and the plain file calls beneath the records.
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,24 @@ TEST(DataFileAccess, CreateNeverTruncatesAndReadsStopAtTheEnd) {
   EXPECT_EQ(dir.Read("Stats.Dat"), std::string("0123456789\0\0AB", 14));
   EXPECT_EQ(OpenFile(dir.path() + "/missing", OpenMode::kRead, &file), ENOENT);
   EXPECT_EQ(ErrorText(ENOENT), "No such file or directory");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataFileAccess, CreatedWholeOrNotAtAll) {
+  TempDir dir;
+  const std::string path = dir.path() + "/Hallfame.Dat";
+  ASSERT_EQ(CreateFileWithContent(path, "first", 5), 0);
+  EXPECT_EQ(dir.Read("Hallfame.Dat"), "first");
+  // The name taken: another node made it first, and what it wrote stays.
+  EXPECT_EQ(CreateFileWithContent(path, "second", 6), EEXIST);
+  EXPECT_EQ(dir.Read("Hallfame.Dat"), "first");
+  EXPECT_EQ(CreateFileWithContent(dir.path() + "/no such dir/Stats.Dat", "x", 1), ENOENT);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
 }
 
 }  // namespace

@@ -6,9 +6,15 @@
 
 #include <chrono>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "records/game_state.h"
+#include "records/hall_of_fame.h"
+#include "records/high_scores.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
 
@@ -22,8 +28,10 @@ struct Node {
   int done_fd = -1;  // reaches end of file when the node has finished (or died)
 };
 
-// A child that waits for `go` to close, then brings in its callers one visit at a time.
-Node StartNode(const std::string& dir, const std::string& prefix, const int go[2]) {
+// A child that waits for `go` to close, then runs `body`; its exit code is what body returns (3 when
+// it threw: a fatal file error or the door ending).
+template <typename Body>
+Node StartNode(const int go[2], Body body) {
   int done[2];
   if (::pipe(done) != 0) return {};
   const pid_t pid = ::fork();
@@ -35,12 +43,7 @@ Node StartNode(const std::string& dir, const std::string& prefix, const int go[2
     }
     int code = 0;
     try {
-      for (int i = 0; i < kCallersPerNode; ++i) {
-        ResetGameRecords();
-        gRecords.DataDir = dir;
-        if (FindOrCreatePlayer(prefix + std::to_string(i)) != FindResult::kCreated) code = 2;
-        PlayerDailyRefresh("07/04/93");  // a write of the caller's record, as a visit does
-      }
+      code = body();
     } catch (...) {
       code = 3;
     }
@@ -50,23 +53,19 @@ Node StartNode(const std::string& dir, const std::string& prefix, const int go[2
   return {pid, done[0]};
 }
 
-TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
-  int go[2];
-  ASSERT_EQ(::pipe(go), 0);
-  Node a = StartNode(dir.path(), "Alpha Caller ", go);
-  Node b = StartNode(dir.path(), "Beta Caller ", go);
-  ASSERT_GT(a.pid, 0);
-  ASSERT_GT(b.pid, 0);
+// Opens the gate, waits (bounded) for every node and returns their exit statuses; -1 for a node that
+// had to be killed.
+std::vector<int> RunNodes(int go[2], std::vector<Node> nodes) {
   ::close(go[0]);
-  ::close(go[1]);  // both start now
-
+  ::close(go[1]);  // all start now
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-  pollfd fds[2] = {{a.done_fd, POLLIN, 0}, {b.done_fd, POLLIN, 0}};
-  int open_fds = 2;
+  std::vector<pollfd> fds;
+  for (const Node& n : nodes) fds.push_back({n.done_fd, POLLIN, 0});
+  size_t open_fds = fds.size();
   while (open_fds > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0) continue;
     for (auto& f : fds) {
       if (f.fd >= 0 && (f.revents & (POLLIN | POLLHUP))) {
         ::close(f.fd);
@@ -75,16 +74,46 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
       }
     }
   }
-  int status_a = 0, status_b = 0;
-  if (open_fds > 0) {
-    ::kill(a.pid, SIGKILL);
-    ::kill(b.pid, SIGKILL);
+  std::vector<int> statuses;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (fds[i].fd >= 0) {
+      ::kill(nodes[i].pid, SIGKILL);
+      ::close(fds[i].fd);
+    }
+    int status = 0;
+    ::waitpid(nodes[i].pid, &status, 0);
+    statuses.push_back(fds[i].fd >= 0 ? -1 : status);
   }
-  ::waitpid(a.pid, &status_a, 0);
-  ::waitpid(b.pid, &status_b, 0);
-  ASSERT_EQ(open_fds, 0) << "the nodes did not finish in time";
-  EXPECT_TRUE(WIFEXITED(status_a) && WEXITSTATUS(status_a) == 0) << status_a;
-  EXPECT_TRUE(WIFEXITED(status_b) && WEXITSTATUS(status_b) == 0) << status_b;
+  return statuses;
+}
+
+void ExpectAllExitedZero(const std::vector<int>& statuses) {
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    ASSERT_NE(statuses[i], -1) << "node " << i << " did not finish in time";
+    EXPECT_TRUE(WIFEXITED(statuses[i]) && WEXITSTATUS(statuses[i]) == 0) << "node " << i << ": " << statuses[i];
+  }
+}
+
+TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  auto callers = [this](const std::string& prefix) {
+    return [this, prefix] {
+      int code = 0;
+      for (int i = 0; i < kCallersPerNode; ++i) {
+        ResetGameRecords();
+        gRecords.DataDir = dir.path();
+        if (FindOrCreatePlayer(prefix + std::to_string(i)) != FindResult::kCreated) code = 2;
+        PlayerDailyRefresh("07/04/93");  // a write of the caller's record, as a visit does
+      }
+      return code;
+    };
+  };
+  Node a = StartNode(go, callers("Alpha Caller "));
+  Node b = StartNode(go, callers("Beta Caller "));
+  ASSERT_GT(a.pid, 0);
+  ASSERT_GT(b.pid, 0);
+  ExpectAllExitedZero(RunNodes(go, {a, b}));
 
   ASSERT_EQ(dir.Read("Vellora.Dat").size(), 2u * kCallersPerNode * kPlayerRecordSize);
   ASSERT_EQ(CountPlayers(), 2 * kCallersPerNode);
@@ -99,6 +128,42 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
   EXPECT_EQ(names.size(), 2u * kCallersPerNode);
   EXPECT_EQ(names.count("Alpha Caller 199"), 1u);
   EXPECT_EQ(names.count("Beta Caller 0"), 1u);
+}
+
+// Nodes starting at the same moment on a directory without Stats.Dat, Hallfame.Dat and
+// HighScor.Dat: whichever creates a file, the others must never find it half made (empty), which
+// would stop a door as if the file were damaged. Each round is a fresh directory.
+TEST_F(RecordsTest, NodesStartingAtOnceNeverSeeAFileHalfMade) {
+  constexpr int kNodes = 4;
+  constexpr int kRounds = 300;
+  for (int r = 0; r < kRounds; ++r) ASSERT_EQ(::mkdir((dir.path() + "/r" + std::to_string(r)).c_str(), 0777), 0);
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<Node> nodes;
+  for (int n = 0; n < kNodes; ++n) {
+    nodes.push_back(StartNode(go, [this] {
+      for (int r = 0; r < kRounds; ++r) {
+        ResetGameRecords();
+        gRecords.DataDir = dir.path() + "/r" + std::to_string(r);
+        LoadGameState();
+        LoadHallOfFame();
+        LoadHighScores();
+        if (gRecords.StateFileUnusable || gRecords.HallFileUnusable) return 4;
+        if (gRecords.State != GameState{} || gRecords.HallOfFame != BuiltInHallOfFame() ||
+            gRecords.HighScores != BuiltInHighScores())
+          return 5;
+      }
+      return 0;
+    }));
+    ASSERT_GT(nodes.back().pid, 0);
+  }
+  ExpectAllExitedZero(RunNodes(go, nodes));
+  for (int r = 0; r < kRounds; ++r) {
+    const std::string sub = "r" + std::to_string(r) + "/";
+    EXPECT_EQ(dir.Read(sub + "Stats.Dat").size(), kGameStateSize);
+    EXPECT_EQ(dir.Read(sub + "Hallfame.Dat").size(), kHallOfFameTableSize);
+    EXPECT_EQ(dir.Read(sub + "HighScor.Dat").size(), kHighScoreTableSize);
+  }
 }
 
 }  // namespace
