@@ -1,5 +1,7 @@
 #include "game/slot_machine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "door/input.h"
@@ -29,10 +31,14 @@ constexpr int kSpinMessageWidth = 18;
 
 void Blanks(int n) { Print(std::string(static_cast<size_t>(n), ' ')); }
 
+// The limit the bet entry holds to. Only a damaged Stats.Dat holds one below 0, and no bet, not
+// even 0, could then end the entry.
+double BetLimitInForce() { return std::max(gRecords.State.BetLimit, int32_t{0}); }
+
 void ChangeBet() {
   Print("Change Bet");
   DoorDelay(250);
-  const double limit = gRecords.State.BetLimit;
+  const double limit = BetLimitInForce();
   for (;;) {
     DoorGotoXY(kFieldCol, kBetRow);
     Blanks(kFieldWidth);
@@ -40,8 +46,9 @@ void ChangeBet() {
     gPlay.CurrentBet = DoorReadNumber();
     if (gPlay.CurrentBet <= 0) {
       gPlay.CurrentBet = 0;
+      // The whole field: a long refused entry ("99999999999") would otherwise stay beside the 0.
       DoorGotoXY(kFieldCol, kBetRow);
-      Blanks(6);
+      Blanks(kFieldWidth);
     }
     const double cash = gRecords.Player.Cash;
     if (gPlay.CurrentBet > limit) ShowMachineMessage("MAX BET = $" + MoneyText(limit) + "!", kFieldWidth);
@@ -107,7 +114,7 @@ void ShowMachineMessage(std::string_view text, int width) {
 void ShowMaxBetNotice() {
   DrawMaxBetNotice();
   ColorWhiteOnGray();
-  const std::string text = "$ " + MoneyText(gRecords.State.BetLimit);
+  const std::string text = "$ " + MoneyText(BetLimitInForce());
   DoorGotoXY(39 - static_cast<int>(text.size()) / 2, 12);
   Print(text);
   DoorGotoXY(34, 22);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/outcomes.h"
+#include "termutil/format.h"
 #include "tests/scenario/game/visit_fixture.h"
 
 namespace {
@@ -162,6 +163,13 @@ TEST_P(BetEntryTest, RefusalsAndTheBetLeft) {
   EXPECT_DOUBLE_EQ(gPlay.CurrentBet, c.bet_after);
   EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, c.cash);
   EXPECT_TRUE(SentHas("Compiled ")) << "leaving the machine leads to the end-of-play menu";
+
+  // The bet field as the caller last saw it: the bet and nothing left of what was typed.
+  VtermScreen machine;
+  ScreenBeforeScreenWith(&machine, "Quit to BBS");
+  std::string field = MoneyText(c.bet_after);
+  field.resize(23, ' ');
+  EXPECT_EQ(machine.RowText(16).substr(41, 23), field) << machine.Render();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{"OverBothShowsOnlyTheLimit", 1000, 300, {"2000\r", "300\r"}, {"MAX BET = $1,000!"}, 300},
         BetCase{"NothingTyped", 1000, 300, {"\r"}, {}, 0},
         BetCase{"LetterTyped", 1000, 300, {"ten\r"}, {}, 0},
-        BetCase{"LimitZeroTakesOnlyZero", 0, 300, {"1\r", "-4\r"}, {"MAX BET = $0!"}, 0}),
+        BetCase{"LimitZeroTakesOnlyZero", 0, 300, {"1\r", "-4\r"}, {"MAX BET = $0!"}, 0},
+        BetCase{"OutOfRangeNumberIsZero", 1000, 300, {"99999999999\r"}, {}, 0},
+        BetCase{"DamagedNegativeLimitTakesZero", -5, 300, {"1\r", "0\r"}, {"MAX BET = $0!"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VisitTest, SpinWithoutABetSaysBetFirstAndStillStores) {
