@@ -151,7 +151,8 @@ int32_t DoorReadNumber() {
   std::string buffer;
   for (;;) {
     const uint8_t c = DoorReadKey();
-    if (c == 8) {
+    // DEL is what many of today's terminals send for the backspace key.
+    if (c == 8 || c == 127) {
       if (buffer.empty()) continue;
       buffer.pop_back();
       DoorWrite("\b");

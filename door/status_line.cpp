@@ -15,9 +15,14 @@ bool StatusHelpPage = false;
 
 namespace {
 
+// Places text on a status row as glyphs, cut at the screen's right edge: a four-digit time in
+// the last columns must not wrap and scroll the two status rows.
 void At(Screen& screen, int col, int row, const std::string& text) {
-  screen.GotoXY(col, row);
-  for (char c : text) screen.Put(static_cast<uint8_t>(c));
+  const int y = screen.WindowTop() + row - 1;
+  for (char c : text) {
+    if (col > Screen::kCols) break;
+    screen.Set(col++, y, Cell{static_cast<uint8_t>(c), screen.Attr()});
+  }
 }
 
 std::string Right3(int value) {

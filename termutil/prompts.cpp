@@ -45,7 +45,7 @@ void ReadLine(std::string& s, int max_len) {
         const char ch = static_cast<char>(c);
         Print(std::string_view(&ch, 1));
       }
-    } else if (c == 8) {
+    } else if (c == 8 || c == 127) {  // DEL: the backspace key of many of today's terminals
       if (!line.empty()) {
         Print("\b \b");
         line.pop_back();

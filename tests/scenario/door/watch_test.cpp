@@ -158,6 +158,24 @@ TEST(StatusLine, RateCentredOnColumn55AndTimesRightAligned) {
   }
 }
 
+TEST(StatusLine, FourDigitTimesNeverScrollTheStatusRows) {
+  // A board may give a sysop 1440 minutes; F7 can push any caller past 999.
+  DoorHarness h(0);
+  gCaller.CallerName = "Al";
+  gCaller.TimeAllowed = 1440;
+  for (bool clear : {true, false}) {
+    DoorStatusLine(clear);
+    EXPECT_EQ(h.LocalRow(24).substr(0, 4), " Al ") << clear;
+    EXPECT_EQ(h.LocalRow(25).substr(0, 15), " Security Level") << clear;
+    EXPECT_EQ(h.LocalRow(25).substr(65), "Time Left :1440") << clear;
+  }
+  gCaller.TimeAllowed = -1000;  // F6 without bounds: the text is cut at the screen's edge
+  DoorStatusLine(true);
+  EXPECT_EQ(h.LocalRow(24).substr(0, 4), " Al ");
+  EXPECT_EQ(h.LocalRow(25).substr(65), "Time Left :-100");
+  EXPECT_EQ(LocalScreen().Bells(), 0u);
+}
+
 TEST(StatusLine, LeavesCursorAttributeAndWindowAsTheyWere) {
   DoorHarness h(0);
   DoorSetColor(14, 1);

@@ -46,6 +46,12 @@ TEST(ReadLine, EditsWithinTheLimit) {
   ReadLine(s, 10);
   EXPECT_EQ(s, "ab");
   EXPECT_EQ(Sent(h).substr(0, 8), "12\b \b\b \b");
+
+  // Many of today's terminals send DEL for the backspace key.
+  h.sim.CallerTypes("ab\x7f\r");
+  ReadLine(s, 10);
+  EXPECT_EQ(s, "a");
+  EXPECT_EQ(Sent(h).substr(0, 5), "ab\b \b");
 }
 
 TEST(DoorReadNumber, EchoesAndParses) {
@@ -59,6 +65,11 @@ TEST(DoorReadNumber, EchoesAndParses) {
   EXPECT_EQ(DoorReadNumber(), 0);
   EXPECT_EQ(DoorReadNumber(), 0);
   EXPECT_EQ(Sent(h).substr(0, 2), "-7") << "backspace on an empty line echoes nothing";
+  // DEL, the backspace key of many of today's terminals, edits like BS: the value is what was shown.
+  h.sim.CallerTypes("12\x7f" "5\r\x7f" "3\r");
+  EXPECT_EQ(DoorReadNumber(), 15);
+  EXPECT_EQ(DoorReadNumber(), 3);
+  EXPECT_EQ(Sent(h).substr(0, 4), "12\b5");
 }
 
 TEST(PausePrompt, AnimatesUntilAKeyAndReturnsToWhereItStarted) {
