@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "door/dropfiles.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -52,28 +52,29 @@ void SplitDropName(const std::string& name, fs::path* dir, std::string* base) {
   }
 }
 
+// Plain descriptor reads (platform/files.h): file streams would bring the locale machinery into
+// the door for a few hundred bytes.
 bool ReadWhole(const std::string& path, std::string* bytes, bool* too_big) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  FileHandle in;
+  if (OpenFile(path, OpenMode::kRead, &in) != 0) return false;
   bytes->clear();
   char chunk[4096];
   while (bytes->size() <= kMaxDropFileBytes) {
-    in.read(chunk, sizeof chunk);
-    bytes->append(chunk, static_cast<size_t>(in.gcount()));
-    if (!in) break;
+    size_t got = 0;
+    if (ReadAt(in, static_cast<int64_t>(bytes->size()), chunk, sizeof chunk, &got) != 0) return false;
+    bytes->append(chunk, got);
+    if (got < sizeof chunk) break;
   }
-  if (in.bad()) return false;
   *too_big = bytes->size() > kMaxDropFileBytes;
   return true;
 }
 
 // Reads `size` bytes at `offset`; false when the file holds fewer.
-bool ReadBlock(std::ifstream& in, std::uintmax_t offset, size_t size, std::string* out) {
+bool ReadBlock(const FileHandle& in, std::uintmax_t offset, size_t size, std::string* out) {
   out->assign(size, '\0');
-  in.seekg(static_cast<std::streamoff>(offset));
-  if (!in) return false;
-  in.read(out->data(), static_cast<std::streamsize>(size));
-  return static_cast<size_t>(in.gcount()) == size;
+  size_t got = 0;
+  if (ReadAt(in, static_cast<int64_t>(offset), out->data(), size, &got) != 0) return false;
+  return got == size;
 }
 
 struct TextFormat {
@@ -129,14 +130,14 @@ DropFileResult LoadPcboard(const std::string& drop_path, CallerData* caller) {
 
   std::string block;
   {
-    std::ifstream in(ResolveDropFile(drop_path + "pcboard.sys"), std::ios::binary);
-    if (!in) return Fail("\xFE ERROR opening file:  " + p + "PCBOARD.SYS!");
+    FileHandle in;
+    if (OpenFile(ResolveDropFile(drop_path + "pcboard.sys"), OpenMode::kRead, &in) != 0) return Fail("\xFE ERROR opening file:  " + p + "PCBOARD.SYS!");
     if (!ReadBlock(in, 0, kPcboardBlockSize, &block)) return Fail("\xFE ERROR reading from file: " + p + "PCBOARD.SYS!");
   }
   std::string record;
   {
-    std::ifstream in(ResolveDropFile(drop_path + "users"), std::ios::binary);
-    if (!in) return Fail("\xFE ERROR opening file:  " + p + "USERS!");
+    FileHandle in;
+    if (OpenFile(ResolveDropFile(drop_path + "users"), OpenMode::kRead, &in) != 0) return Fail("\xFE ERROR opening file:  " + p + "USERS!");
     int16_t n = PcboardUserNumber(block);
     if (n < 1 || !ReadBlock(in, static_cast<std::uintmax_t>(n - 1) * kUsersRecordSize, kUsersRecordSize, &record))
       return Fail("\xFE ERROR reading from file: " + p + "USERS!");
@@ -178,8 +179,8 @@ bool FileExists(const std::string& name) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
   // Present but not open for reading and writing counts as missing, as it always has.
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  return f.is_open();
+  FileHandle f;
+  return OpenFile(path, OpenMode::kReadWrite, &f) == 0;
 }
 
 DropFileResult LoadDropFile(DropFileKind kind, const std::string& drop_path, CallerData* caller) {

@@ -1,8 +1,6 @@
 #include "door/startup.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "door/caller_data.h"
@@ -14,6 +12,7 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/status_line.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 const char* const kVelloraVersion = "1.4";
@@ -207,15 +206,26 @@ void ReadDoorConfig() {
   const auto& args = gConfig.Args;
   if (args.empty()) DoorStartupError(std::string(kSquare) + "ERROR: Config file name not specified on command line!");
   gConfig.ConfigLoaded = true;
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) {
+  // Plain descriptor reads: a file stream would bring the whole locale machinery into the door.
+  FileHandle in;
+  if (OpenFile(args[0], OpenMode::kRead, &in) != 0) {
     gConfig.ConfigLoaded = false;
     DoorStartupError(std::string(kSquare) + "ERROR: Unable to open file '" + args[0] + "'!");
   }
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string data;
+  bool read_failed = false;
+  for (char chunk[4096];;) {
+    size_t got = 0;
+    if (ReadAt(in, static_cast<int64_t>(data.size()), chunk, sizeof chunk, &got) != 0) {
+      read_failed = true;
+      break;
+    }
+    data.append(chunk, got);
+    if (got < sizeof chunk) break;
+  }
   ConfigLines lines;
-  const bool parsed = ParseConfigText(data, &lines);
-  if (in.bad() || !parsed) {
+  const bool parsed = !read_failed && ParseConfigText(data, &lines);
+  if (!parsed) {
     gConfig.ConfigLoaded = false;
     DoorStartupError(std::string(kSquare) + "Error in configuration file '" + args[0] + "'!");
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a sysop feels of the real door: time from start to the version line (pauses excluded),
 CPU used while it waits at a pause prompt and at a menu, and peak memory. Runs build/bin/vellora
-under a pseudo-terminal with a local logon in a scratch folder."""
+(or $VELLORA_BIN) under a pseudo-terminal with a local logon in a scratch folder."""
 import os
 import pty
 import select
@@ -11,7 +11,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BIN = os.path.join(ROOT, "build", "bin", "vellora")
+# VELLORA_BIN points the report at another build's door.
+BIN = os.environ.get("VELLORA_BIN") or os.path.join(ROOT, "build", "bin", "vellora")
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -95,7 +96,7 @@ def run_once(wait_seconds):
 
 def main():
     if not os.path.exists(BIN):
-        sys.exit("build/bin/vellora is missing: run make first")
+        sys.exit(f"{BIN} is missing: run make first")
     wait = float(os.environ.get("VELLORA_BENCH_WAIT", "10"))
     runs = [run_once(wait) for _ in range(3)]
     startups = sorted(r[0] for r in runs)
