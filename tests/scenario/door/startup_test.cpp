@@ -1,6 +1,9 @@
 // Start-up and the exit handler, run the way main runs them, on the simulated platform.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "door/caller_data.h"
 #include "door/config.h"
 #include "door/output.h"
@@ -38,6 +41,7 @@ TEST(DoorStart, EveryConfigurationFailureEndsWithItsMessageAndCodeZero) {
   const ConfigCase cases[] = {
       {"no argument", nullptr, {}, "\xFE ERROR: Config file name not specified on command line!"},
       {"missing file", nullptr, {"Nope.CFG"}, "\xFE ERROR: Unable to open file 'Nope.CFG'!"},
+      {"a directory", nullptr, {"."}, "\xFE ERROR: Unable to open file '.'!"},
       {"letters on line 5", "GAP\r\nC:\\BBS\r\nB\r\nS\r\nfast\r\n", {"door.cfg"},
        "\xFE Error in configuration file 'door.cfg'!"},
       {"unknown type", "WILDCAT\r\n\r\nB\r\nS\r\n0\r\n", {"door.cfg"},
@@ -73,6 +77,35 @@ TEST(DoorStart, IrqOutOfRangeIsRejectedAfterTheDropFile) {
   const Started s = Start(h, {"door.cfg", "/L"});
   EXPECT_EQ(gConfig.NonstandardIrq, 0) << "/L reads as 0";
   EXPECT_EQ(s.code, 0);
+}
+
+TEST(DoorStart, IrqArgumentIsCheckedOnceTheDropFileIsRead) {
+  const struct {
+    const char* arg;
+    bool rejected;
+    int irq;
+  } cases[] = {{"5", false, 5}, {"x", false, 0}, {"15", false, 15}, {"16", true, 0}, {"-1", true, 0}};
+  std::ifstream fixture(std::string(VELLORA_FIXTURES) + "/dropfiles/synchronet/DOOR.SYS", std::ios::binary);
+  const std::string door_sys((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(door_sys.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    TempDir dir;
+    DoorHarness h;
+    dir.Write("DOOR.SYS", door_sys);
+    dir.Write("door.cfg", "GAP\r\n" + dir.path() + "\r\nB\r\nS\r\n0\r\n");
+    const Started s = Start(h, {"door.cfg", c.arg});
+    EXPECT_EQ(s.code, 0);
+    const bool shown = s.screen.find("\xFE ERROR: Invalid Nonstandard IRQ!") != std::string::npos;
+    EXPECT_EQ(shown, c.rejected) << s.screen;
+    EXPECT_TRUE(gConfig.ConfigLoaded) << "the long closing banner";
+    if (c.rejected) {
+      EXPECT_GE(s.bells, 2u);
+    } else {
+      EXPECT_EQ(gConfig.NonstandardIrq, c.irq);
+      EXPECT_EQ(s.screen.find("ERROR"), std::string::npos) << s.screen;
+    }
+  }
 }
 
 TEST(DoorStart, LocalLogonAsksUntilANameIsGiven) {
