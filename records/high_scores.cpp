@@ -57,18 +57,25 @@ void WriteTable(bool exact) {
 void LoadHighScores() {
   bool exists = false;
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
-  if (!exists) {
-    gRecords.HighScores = BuiltInHighScores();
-    uint8_t buf[kHighScoreTableSize];
-    Encode(path, buf);
-    // Made whole in one step: another node starting now never finds it empty.
-    const int err = CreateFileWithContent(path, buf, sizeof buf);
-    if (err == 0) return;
-    if (err != EEXIST) FatalFileError("create", path, err);
-    // Another node made it a moment ago: read what it wrote.
-  }
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kRead, &file)) FatalFileError("open", path, err);
+  // A club win on another node deletes the file and makes it afresh: a file gone between the look
+  // and the open is a missing one.
+  for (int tries = 1;; ++tries) {
+    if (!exists) {
+      gRecords.HighScores = BuiltInHighScores();
+      uint8_t buf[kHighScoreTableSize];
+      Encode(path, buf);
+      // Made whole in one step: another node starting now never finds it empty.
+      const int err = CreateFileWithContent(path, buf, sizeof buf);
+      if (err == 0) return;
+      if (err != EEXIST) FatalFileError("create", path, err);
+      // Another node made it a moment ago: read what it wrote.
+    }
+    const int err = OpenFile(path, OpenMode::kRead, &file);
+    if (err == 0) break;
+    if (err != ENOENT || tries == 3) FatalFileError("open", path, err);
+    exists = false;
+  }
   FileLock lock;
   if (const int err = LockFile(file, LockKind::kShared, &lock)) FatalFileError("lock", path, err);
   ReadTable(file, path);

@@ -51,7 +51,8 @@ struct OldState {
 };
 
 // Reads the first 14 bytes of Stats.Dat. Returns false (and *size) when the file already holds a
-// record of the current layout, which must not be converted a second time.
+// record of the current layout: converting it again would keep only the jackpot and the bells and
+// put the defaults over the sysop's bet limit, sysop-menu level and daily-limit setting.
 bool ReadOldState(const std::string& path, OldState* old, int64_t* size) {
   FileHandle file;
   if (const int err = OpenFile(path, OpenMode::kRead, &file)) Fail("open", BaseName(path), ErrorText(err));

@@ -15,6 +15,7 @@
 #include "records/game_state.h"
 #include "records/hall_of_fame.h"
 #include "records/high_scores.h"
+#include "platform/files.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
 
@@ -164,6 +165,31 @@ TEST_F(RecordsTest, NodesStartingAtOnceNeverSeeAFileHalfMade) {
     EXPECT_EQ(dir.Read(sub + "Hallfame.Dat").size(), kHallOfFameTableSize);
     EXPECT_EQ(dir.Read(sub + "HighScor.Dat").size(), kHighScoreTableSize);
   }
+}
+
+// A club win on one node deletes HighScor.Dat and makes it afresh while another node starts: the
+// starting node finds the file or finds it missing, never a fatal error in between.
+TEST_F(RecordsTest, HighScoresReloadedWhileAnotherNodeRemakesThem) {
+  constexpr int kRounds = 3000;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  auto node = [this](bool remakes) {
+    return [this, remakes] {
+      for (int r = 0; r < kRounds; ++r) {
+        ResetGameRecords();
+        gRecords.DataDir = dir.path();
+        if (remakes) RemoveFile(dir.path() + "/HighScor.Dat");
+        LoadHighScores();
+        if (gRecords.HighScores != BuiltInHighScores()) return 5;
+      }
+      return 0;
+    };
+  };
+  Node winner = StartNode(go, node(true));
+  Node starter = StartNode(go, node(false));
+  ASSERT_GT(winner.pid, 0);
+  ASSERT_GT(starter.pid, 0);
+  ExpectAllExitedZero(RunNodes(go, {winner, starter}));
 }
 
 }  // namespace
