@@ -51,13 +51,22 @@ struct Want {
   ArtCell cell;
 };
 
-// How a state was reached, in three bytes (the DP holds one per state): the previous state
-// follows from the kind and its argument.
+// How a state was reached: the previous state follows from the kind and its argument.
 struct Op {
   enum Kind : uint8_t { kNone, kSgr, kWrite, kSkip, kLineEnd } kind = kNone;
   uint8_t arg = 0;        // kSgr: the colour index before; kSkip: count; kLineEnd: column left
   uint8_t prev_pend = 0;  // kWrite: whether a wrap was pending before the write
 };
+
+// The search keeps one of these per state for the walk back, so it is packed into two bytes:
+// kind in bits 0-2, prev_pend in bit 3, arg in bits 4-11.
+using PackedOp = uint16_t;
+PackedOp Pack(Op op) {
+  return static_cast<PackedOp>(op.kind | (op.prev_pend & 1) << 3 | op.arg << 4);
+}
+Op Unpack(PackedOp v) {
+  return Op{static_cast<Op::Kind>(v & 7), static_cast<uint8_t>(v >> 4), static_cast<uint8_t>(v >> 3 & 1)};
+}
 
 }  // namespace
 
@@ -187,17 +196,29 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
 
   // States: position (0..kCells), colour slot, pending wrap (after a write into column 80 the
   // next thing sent must be a character, where the two kinds of terminal agree again).
+  //
+  // Every move goes at most to the start of the next row, so the costs live in a ring of
+  // kCols + 1 positions (a position's slots are cleared once it is done, ready for the position
+  // kCols + 1 further on). How each state was reached is kept for every position the search can
+  // reach, from the start to the start of the row below the last: that is what the walk back needs.
   auto state = [&](int p, int a, int pend) { return (p * nslots + a) * 2 + pend; };
-  const int nstates = (kCells + 1) * nslots * 2;
-  std::vector<int32_t> cost(nstates, kInf);
-  std::vector<Op> how(nstates);
-
   const int start_p = (spec.start_row - 1) * kCols + (spec.start_col - 1);
+  constexpr int kRing = kCols + 1;
+  std::vector<int32_t> ring(static_cast<size_t>(kRing) * nslots * 2, kInf);
+  auto cost = [&](int s) -> int32_t& {
+    const int p = s / 2 / nslots, rest = s - p * nslots * 2;
+    return ring[static_cast<size_t>(p % kRing) * nslots * 2 + rest];
+  };
+  const int how_first = start_p;
+  const int how_last = std::max(start_p, std::min(kCells, spec.last_row * kCols));
+  std::vector<PackedOp> how(static_cast<size_t>(how_last - how_first + 1) * nslots * 2, Pack(Op{}));
+  auto how_at = [&](int s) -> PackedOp& { return how[s - state(how_first, 0, 0)]; };
+
   const int start_a = [&] {
     if (spec.start_attr < 0) return unknown;
     return static_cast<int>(std::find(attrs.begin(), attrs.end(), spec.start_attr) - attrs.begin());
   }();
-  cost[state(start_p, start_a, 0)] = 0;
+  cost(state(start_p, start_a, 0)) = 0;
 
   const int end_p = (spec.end_row - 1) * kCols + (spec.end_col - 1);
   // The moves after the last state: ups, then a line end, then a skip right; or one goto.
@@ -212,9 +233,10 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
   Finish best_end;
 
   auto relax = [&](int to, int64_t c, Op op) {
-    if (c < cost[to]) {
-      cost[to] = static_cast<int32_t>(c);
-      how[to] = op;
+    int32_t& have = cost(to);
+    if (c < have) {
+      have = static_cast<int32_t>(c);
+      how_at(to) = Pack(op);
     }
   };
 
@@ -227,7 +249,7 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
       // for it; a background-only change needs the same foreground and blink.
       int first = -1, second = -1;
       for (int a = 0; a < nslots; ++a) {
-        arrived[a] = cost[state(p, a, pend)];
+        arrived[a] = cost(state(p, a, pend));
         if (arrived[a] >= kInf) continue;
         if (first < 0 || arrived[a] < arrived[first]) {
           second = first;
@@ -253,7 +275,7 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
     for (int pend = 0; pend < 2; ++pend) {
       for (int a = 0; a < nslots; ++a) {
         const int s = state(p, a, pend);
-        const int64_t c = cost[s];
+        const int64_t c = cost(s);
         if (c >= kInf) continue;
         const Want& w = want[p];
         const bool fits = a != unknown && w.writable && CellShows(w.cell, w.cell.ch, attrs[a]);
@@ -309,6 +331,7 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
         }
       }
     }
+    std::fill_n(ring.begin() + static_cast<std::ptrdiff_t>(p % kRing) * nslots * 2, nslots * 2, kInf);
   }
 
   EncodedScreen out;
@@ -324,7 +347,7 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
   std::vector<Step> path;
   for (int s = best_state;;) {
     const int pend = s % 2, a = s / 2 % nslots, p = s / 2 / nslots;
-    const Op op = how[s];
+    const Op op = Unpack(how_at(s));
     if (op.kind == Op::kNone) break;
     path.push_back({p, a, op});
     switch (op.kind) {
