@@ -24,3 +24,7 @@ void DoorWatch(int64_t* idle_start_ms, int* strikes);
 int32_t ParseDoorNumber(std::string_view text);
 // The same syntax, strict: false for anything that is not such a number.
 bool TryParseDoorNumber(std::string_view text, int32_t* value);
+// The same syntax in the old compilers' manner: 0 when the whole text is a number (then *value is
+// set), else the 1-based position of the first character that cannot be taken (one past the end
+// when the text ends too early, as after a lone sign).
+int DoorNumberErrorAt(std::string_view text, int32_t* value);

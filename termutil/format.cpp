@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "door/input.h"
 #include "platform/platform.h"
 
 namespace {
@@ -89,56 +90,13 @@ std::string PadLeft(std::string s, int width) {
   return Str255(s);
 }
 
-namespace {
-
-// Integer parse in the old compilers' manner: 0 on success, else the 1-based position of the
-// first character that cannot be taken (one past the end when the text ends too early).
-int ValPosition(const std::string& s, int32_t* out) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int64_t value = 0;
-  bool any = false;
-  if (i < s.size() && s[i] == '$') {
-    ++i;
-    for (; i < s.size(); ++i) {
-      const char c = s[i];
-      int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return static_cast<int>(i) + 1;
-      value = value * 16 + d;
-      if (value > 0xFFFFFFFFLL) return static_cast<int>(i) + 1;
-      any = true;
-    }
-    if (!any) return static_cast<int>(i) + 1;
-    const auto bits = static_cast<uint32_t>(value);
-    *out = static_cast<int32_t>(negative ? 0u - bits : bits);
-    return 0;
-  }
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c < '0' || c > '9') return static_cast<int>(i) + 1;
-    value = value * 10 + (c - '0');
-    if (value > (negative ? 2147483648LL : 2147483647LL)) return static_cast<int>(i) + 1;
-    any = true;
-  }
-  if (!any) return static_cast<int>(i) + 1;
-  *out = static_cast<int32_t>(negative ? -value : value);
-  return 0;
-}
-
-}  // namespace
-
 int16_t ParseInteger(const std::string& text) {
   std::string s = text;
   int32_t value = 0;
-  const int pos = ValPosition(s, &value);
+  const int pos = DoorNumberErrorAt(s, &value);
   if (pos != 0) {
     s = s.substr(0, static_cast<size_t>(pos - 1));
-    if (ValPosition(s, &value) != 0) return 0;
+    if (DoorNumberErrorAt(s, &value) != 0) return 0;
   }
   if (s.empty()) return 0;
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF));
