@@ -15,7 +15,7 @@ struct PlayState {
   bool SpinWon = false;                  // the last spin paid
   int16_t LightsAllowed = 1;             // win lights may follow a win (not after the jackpot)
 
-  // What the last spin drew and showed; kept for the sysop's fault reports and for tests.
+  // What the last spin drew and showed, for tests and benchmarks to look at.
   int LastDraw = 0;
   ReelLine LastLine{};
 };

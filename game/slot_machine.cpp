@@ -10,6 +10,7 @@
 #include "game/play_state.h"
 #include "game/shown_text.h"
 #include "game/spin.h"
+#include "game/visit.h"
 #include "game/win_lights.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
@@ -181,7 +182,7 @@ void SlotMachine() {
         break;
     }
     if (gRecords.Player.Cash >= kBillion) gPlay.LeaveMachine = true;
-  } while (!gPlay.LeaveMachine && DoorMinutesLeft() >= 2);
-  if (DoorMinutesLeft() < 2) MachineChecks();
+  } while (!gPlay.LeaveMachine && DoorMinutesLeft() >= kMinutesToPlay);
+  if (DoorMinutesLeft() < kMinutesToPlay) MachineChecks();
   BillionCheck();
 }

@@ -436,6 +436,22 @@ TEST_F(VisitTest, LostCarrierKeepsTheLastSpinButNotTheJackpotMovement) {
   EXPECT_FALSE(SentHas("Compiled "));
 }
 
+TEST_F(VisitTest, UnderTwoMinutesAtTheMachineEndsItAfterThePass) {
+  StorePlayer(0, "Ada Lovelace", 1000, 3, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");           // the maximum-bet notice
+  Types("R", 125000);   // two minutes later: one left, so this pass is the last
+  Types("Y");           // the end-of-play menu, shown once more
+  Types(" ");
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_EQ(Count(Sent(), "Current Cash"), 2) << "the machine drawn, redrawn, then left";
+  EXPECT_TRUE(SentHas("Quit to BBS"));
+  EXPECT_TRUE(SentHas("Outta Time!"));
+  EXPECT_FALSE(SentHas("Compiled "));
+  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1);
+}
+
 TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
   StorePlayer(0, "Ada Lovelace", 1000, 3, kTodayText);
   Types(" ");
