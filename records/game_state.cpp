@@ -24,9 +24,14 @@ void GiveUpOnFile(const std::string& path, const std::string& what, int err) {
   ReportProblem(path, what, ErrorText(err));
 }
 
+// The old release's 14-byte record (or anything longer) is Vellupgrade's to convert; a file too short
+// even for that is one the tool refuses too, so the sysop is not sent there.
 [[noreturn]] void TooShort(const std::string& path, int64_t size) {
-  DoorStartupError("\xFE ERROR: " + DisplayName(path) + " is too short (" + std::to_string(size) +
-                   " bytes); run Vellupgrade first!");
+  constexpr int64_t kOldReleaseSize = 14;
+  const std::string what = DisplayName(path) + (size < kOldReleaseSize ? " is damaged (" : " is too short (") +
+                           std::to_string(size) + " bytes); ";
+  DoorStartupError("\xFE ERROR: " + what +
+                   (size < kOldReleaseSize ? "remove it to start with the defaults!" : "run Vellupgrade first!"));
 }
 
 bool ReadRecord(const FileHandle& file, const std::string& path) {

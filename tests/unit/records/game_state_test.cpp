@@ -83,14 +83,30 @@ TEST_F(GameStateTest, LongerFileKeepsItsTrailingBytes) {
   EXPECT_FALSE(dir.Exists("Stats.Dat"));
 }
 
-TEST_F(GameStateTest, OldReleaseFileStopsTheDoorAndIsNotTouched) {
-  dir.Write("Stats.Dat", Fixture("stats13.dat"));
-  const int code = door.Run([] { LoadGameState(); });
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(dir.Read("Stats.Dat"), Fixture("stats13.dat"));
-  const std::string text = door.LocalText();
-  EXPECT_NE(text.find("Vellupgrade"), std::string::npos) << text;
-  EXPECT_NE(text.find("Stats.Dat"), std::string::npos) << text;
+// A file the upgrade tool can convert (the old release's 14 bytes, or more) sends the sysop there;
+// one too short even for that (Vellupgrade refuses it too) must not.
+TEST_F(GameStateTest, ShortFileStopsTheDoorAndIsNotTouched) {
+  const struct {
+    std::string bytes;
+    const char* says;
+    const char* never;
+  } cases[] = {
+      {Fixture("stats13.dat"), "Stats.Dat is too short (14 bytes); run Vellupgrade first!", "damaged"},
+      {std::string(43, '\0'), "too short (43 bytes); run Vellupgrade", "damaged"},
+      {std::string(5, '\x90'), "Stats.Dat is damaged (5 bytes); remove it to start with the defaults!", "Vellupgrade"},
+      {"", "damaged (0 bytes)", "Vellupgrade"},
+  };
+  for (const auto& c : cases) {
+    dir.Write("Stats.Dat", c.bytes);
+    DoorHarness fresh;  // a clean local screen for each case
+    const int code = fresh.Run([] { LoadGameState(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(dir.Read("Stats.Dat"), c.bytes);
+    const std::string text = fresh.LocalText();
+    EXPECT_NE(text.find(std::string("\xFE ERROR: ")), std::string::npos) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.never), std::string::npos) << text;
+  }
 }
 
 TEST_F(GameStateTest, UnreadableFileIsReportedOnceAndNeverWritten) {
