@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
@@ -65,9 +67,16 @@ TEST(DataFileAccess, CreatedWholeOrNotAtAll) {
   EXPECT_EQ(CreateFileWithContent(path, "second", 6), EEXIST);
   EXPECT_EQ(dir.Read("Hallfame.Dat"), "first");
   EXPECT_EQ(CreateFileWithContent(dir.path() + "/no such dir/Stats.Dat", "x", 1), ENOENT);
+  // Temporary names left by a process that died with this one's number are passed over (as many
+  // as this process can have used so far, so the next name it tries is one of them).
+  constexpr int kStale = 999;
+  for (int n = 1; n <= kStale; ++n)
+    dir.Write(".Stats.Dat." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp", "stale");
+  ASSERT_EQ(CreateFileWithContent(dir.path() + "/Stats.Dat", "state", 5), 0);
+  EXPECT_EQ(dir.Read("Stats.Dat"), "state");
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+  EXPECT_EQ(entries, kStale + 2u) << "a temporary file was left behind";
 }
 
 }  // namespace
