@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "door/caller_data.h"
 #include "door/ending.h"
@@ -20,8 +21,10 @@
 #include "game/win_lights.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
+#include "screens/screens.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -196,6 +199,69 @@ TEST_F(PlayTest, LightShowsRingFourBellsAtEachEndAndLeaveTheBarDarkGrey) {
         ASSERT_EQ(LocalScreen().At(col, 2).ch, 0xDB) << "show " << c.show << " col " << col;
         ASSERT_EQ(AttrAt(col, 2), 0x08);
       }
+    }
+  }
+}
+
+// The frames of each show as the caller sees them on row 2 of the machine: the bytes sent up to
+// the cursor move that starts the next step, over the machine's art.
+TEST_F(PlayTest, LightShowFramesRunAcrossRowTwo) {
+  const std::string a = "\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB";  // ██▓▓▒▒░░▒▒▓▓██
+  const std::string b(13, '\xDB'), c(14, '\xDB');
+  const std::string d = "\xDB\xB2\xB2\xB1\xB1\xB0\xDB\xB0\xB1\xB1\xB2\xB2\xDB";  // █▓▓▒▒░█░▒▒▓▓█
+  const int red = 4, grey = 8;
+  struct Run {
+    std::string text;
+    int fg;
+  };
+  struct Frame {
+    int show;
+    const char* cut;  // the cursor move before which the frame is complete
+    int nth;          // its occurrence, from 1
+    int col;          // where the runs start (all on black)
+    std::vector<Run> runs;
+  };
+  const Frame frames[] = {
+      {0, "\x1b[2;3H", 3, 3, {{std::string(75, '\xDB'), red}}},
+      {0, "\x1b[2;3H", 6, 3, {{std::string(75, '\xB2'), red}}},
+      {0, "\x1b[2;1H", 1, 3, {{std::string(75, '\xDB'), grey}}},
+      {1, "\x1b[2;1H", 1, 7, {{a, red}, {b, grey}, {a, red}, {b, grey}, {a, red}}},
+      {2, "\x1b[2;7H", 2, 7, {{a, red}, {b, grey}, {a, red}, {b, grey}, {a, red}}},
+      {2, "\x1b[2;7H", 3, 7, {{c, grey}, {d, red}, {c, grey}, {d, red}, {c, grey}}},
+  };
+  gRecords.State.BellsOn = 1;
+  door.sim.ClearSent();
+  DrawSlotMachine();
+  DoorPresent();
+  const std::string machine = door.sim.SentToCaller();
+  for (const Frame& f : frames) {
+    SCOPED_TRACE("show " + std::to_string(f.show) + ", cut " + std::to_string(f.nth));
+    door.sim.ClearSent();
+    WinLightsShow(f.show);
+    DoorPresent();
+    const std::string sent = door.sim.SentToCaller();
+    size_t at = std::string::npos;
+    for (int i = 0; i < f.nth; ++i) at = sent.find(f.cut, at == std::string::npos ? 0 : at + 1);
+    ASSERT_NE(at, std::string::npos);
+    VtermScreen vt;
+    vt.Feed(machine + sent.substr(0, at));
+    // Outside the runs the row keeps the machine's art: "█" in 8 on 7 up to column 78, then 8 on 0.
+    std::string want_ch(80, '\xDB');
+    std::vector<int> want_fg(80, grey), want_bg(80, 7);
+    want_bg[78] = want_bg[79] = 0;
+    int col = f.col;
+    for (const Run& r : f.runs)
+      for (const char ch : r.text) {
+        want_ch[col - 1] = ch;
+        want_fg[col - 1] = r.fg;
+        want_bg[col - 1] = 0;
+        ++col;
+      }
+    for (int i = 1; i <= 80; ++i) {
+      const VtCell cell = vt.At(i, 2);
+      EXPECT_EQ(cell.ch, static_cast<uint8_t>(want_ch[i - 1])) << "column " << i;
+      EXPECT_EQ(cell.fg, want_fg[i - 1]) << "column " << i;
+      EXPECT_EQ(cell.bg, want_bg[i - 1]) << "column " << i;
     }
   }
 }

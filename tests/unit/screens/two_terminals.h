@@ -21,14 +21,11 @@ struct TwoTerminals {
   AnsiInterpreter interp;
   VtermScreen vt{80, 25};
 
-  // Callers' ANSI terminals home the cursor on "\e[2J" as the PC's ANSI driver does; libvterm,
-  // a VT terminal, does not, so it is told to.
+  // The same bytes to both: the door's clear sends its own home after "\e[2J", which a VT
+  // terminal such as libvterm needs.
   void Feed(std::string_view bytes) {
     for (const char c : bytes) interp.Feed(ours, static_cast<uint8_t>(c));
-    std::string vt_bytes(bytes);
-    for (size_t at = 0; (at = vt_bytes.find("\x1b[2J", at)) != std::string::npos; at += 7)
-      vt_bytes.insert(at + 4, "\x1b[H");
-    vt.Feed(vt_bytes);
+    vt.Feed(bytes);
   }
 };
 
