@@ -1,0 +1,107 @@
+// The sysop's two entries on the setting-entry screen: where the question and the answer go, the
+// notice for a bet limit over a million, and which answers change the setting.
+#include "game/sysop_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/caller_data.h"
+#include "door/ending.h"
+#include "door/output.h"
+#include "records/game_records.h"
+#include "records/game_state.h"
+#include "screens/screens.h"
+#include "tests/support/door_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class SysopEntryTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  DoorHarness door{2400};
+
+  void SetUp() override {
+    ResetGameRecords();
+    gRecords.DataDir = dir.path();
+    gRecords.State.BetLimit = 1000;
+    gRecords.State.SecLevel = 10;
+  }
+  void TearDown() override { ResetGameRecords(); }
+
+  // Runs an entry with the caller's answer typed at once; false when it is still waiting after it.
+  bool Answer(void (*entry)(), const std::string& typed) {
+    door.sim.CallerTypes(typed, 0);
+    DrawSettingEntry();
+    try {
+      entry();
+    } catch (const ProgramEnd&) {
+      return false;
+    }
+    DoorPresent();
+    return true;
+  }
+
+  std::string LocalText(int col, int row, int len) {
+    std::string s;
+    for (int i = 0; i < len; ++i) s += static_cast<char>(LocalScreen().At(col + i, row).ch);
+    return s;
+  }
+};
+
+TEST_F(SysopEntryTest, BetLimitQuestionIsCentredOnRowSevenAndTheAnswerGoesAtColumn36) {
+  ASSERT_TRUE(Answer(BetLimitEntry, "250\r"));
+  const std::string q = "Enter new Betting Limit, current = 1,000";
+  const int col = 40 - static_cast<int>(q.size()) / 2;
+  EXPECT_EQ(LocalText(col, 7, static_cast<int>(q.size())), q);
+  EXPECT_EQ(LocalScreen().At(col, 7).attr, 0x7F) << "white on light grey";
+  EXPECT_EQ(LocalText(36, 9, 3), "250");
+  EXPECT_EQ(LocalScreen().At(36, 9).attr, 0x7F);
+  EXPECT_EQ(gRecords.State.BetLimit, 250);
+}
+
+TEST_F(SysopEntryTest, OverAMillionShowsTheNoticeInTheAnswerPlaceForTwoAndAHalfSeconds) {
+  for (int bells : {1, 0}) {
+    gRecords.State.BellsOn = static_cast<int16_t>(bells);
+    SetBellsFlag();
+    door.sim.ClearSent();
+    const int64_t before = door.sim.VirtualMs();
+    ASSERT_TRUE(Answer(BetLimitEntry, "1000001\r7\r"));
+    EXPECT_EQ(door.sim.VirtualMs() - before, 2500) << "the keys were there at once";
+    const std::string blank = "\x1b[9;36H" + std::string(23, ' ') + "\x1b[9;36H";
+    const std::string bell = bells ? "\a\a\a" : "";
+    const std::string sent = door.sim.SentToCaller();
+    EXPECT_NE(sent.find(blank + bell + "MAX BET = $1,000,000!" + bell + blank), std::string::npos) << bells;
+    // Asked again, the limit unchanged until the 7.
+    EXPECT_NE(sent.rfind("Enter new Betting Limit, current = 1,000"), sent.find("Enter new Betting Limit"));
+    EXPECT_EQ(gRecords.State.BetLimit, 7);
+    gRecords.State.BetLimit = 1000;
+  }
+}
+
+TEST_F(SysopEntryTest, BetLimitEntryHasNoWayOutButAValueFromOneToAMillion) {
+  // Nothing, 0, a negative number and text are all asked again; the wait for more ends the door.
+  EXPECT_FALSE(Answer(BetLimitEntry, "\r0\r-5\rabc\r"));
+  EXPECT_EQ(gRecords.State.BetLimit, 1000);
+  ASSERT_TRUE(Answer(BetLimitEntry, "1000000\r"));
+  EXPECT_EQ(gRecords.State.BetLimit, 1000000);
+}
+
+TEST_F(SysopEntryTest, SecLevelTakesTheLeadingNumberOfAtMostFourCharacters) {
+  const struct {
+    const char* typed;
+    int16_t level;
+  } cases[] = {
+      {"\r", 10}, {"0\r", 10}, {"-5\r", 10}, {"12ab\r", 12}, {"12345\r", 1234}, {"9999\r", 9999},
+  };
+  for (const auto& c : cases) {
+    gRecords.State.SecLevel = 10;
+    ASSERT_TRUE(Answer(SecLevelEntry, c.typed)) << c.typed;
+    EXPECT_EQ(gRecords.State.SecLevel, c.level) << c.typed;
+  }
+  const std::string q = "Enter new SevLevel, current = 10";
+  EXPECT_EQ(LocalText(40 - static_cast<int>(q.size()) / 2, 7, static_cast<int>(q.size())), q);
+}
+
+}  // namespace
