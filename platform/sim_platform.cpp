@@ -133,7 +133,8 @@ void SimPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   Arm();
   Consume();
   const bool line_input = line != nullptr && !pending_line_.empty();
-  if ((has_keyboard_ && !pending_keys_.empty()) || line_input || !carrier_) return;
+  // As on Linux, a line without carrier brings nothing: the wait sleeps on to its timeout.
+  if ((has_keyboard_ && !pending_keys_.empty()) || line_input) return;
   if (timeout_ms < 0) timeout_ms = 0;
   if (!script_.empty() && script_.front().due_ms >= 0 && script_.front().due_ms <= now_ms_ + timeout_ms) {
     now_ms_ = std::max(now_ms_, script_.front().due_ms);

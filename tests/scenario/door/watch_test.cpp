@@ -4,6 +4,7 @@
 #include "door/caller_data.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "door/serial.h"
 #include "door/status_line.h"
 #include "tests/support/door_harness.h"
 
@@ -72,6 +73,22 @@ TEST(DoorReadKey, CarrierLostWhileWaitingEndsTheWait) {
   const int code = h.Run([] { DoorReadKey(); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(h.sim.VirtualMs(), 30000);
+}
+
+TEST(DoorReadKey, ADeadLineDoesNotCutTheWaitShort) {
+  // As on Linux: a hung-up line brings nothing, so the wait sleeps to its timeout. A local
+  // caller never looks at the line and still ends by the idle limit.
+  DoorHarness h(2400);
+  h.sim.DropCarrier(0);
+  h.sim.KeyWaiting();
+  const int64_t before = h.sim.VirtualMs();
+  Plat().WaitForInput(5000, SerialLine());
+  EXPECT_EQ(h.sim.VirtualMs() - before, 5000);
+
+  DoorHarness local(0);
+  local.sim.DropCarrier(0);
+  EXPECT_EQ(local.Run([] { DoorReadKey(); }), 0);
+  EXPECT_NE(local.LocalText().find("Keyboard input time has expired!"), std::string::npos);
 }
 
 TEST(SysopKeys, F6AndF7ChangeTheTimeAndRestartTheIdleCount) {
