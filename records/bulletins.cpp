@@ -70,6 +70,7 @@ void Write(const char* name, const std::string& bytes) {
     FatalFileError(operation, temp, e);
   };
   if ((err = LockFile(file, LockKind::kExclusive, &lock)) != 0) fail("lock", err);
+  if (exists) CopyFileMode(path, file);  // best effort: the board may read it as another user
   if ((err = TruncateFile(file, 0)) != 0) fail("write", err);
   if ((err = WriteAt(file, 0, bytes.data(), bytes.size())) != 0) fail("write", err);
   if ((err = SyncFile(file)) != 0) fail("write", err);

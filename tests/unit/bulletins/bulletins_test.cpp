@@ -213,6 +213,16 @@ TEST_F(BulletinFiles, WrittenFromTheTablesInMemoryReplacingWhateverSpellingIsThe
   EXPECT_EQ(dir.Read("BILLIONS.ANS"), BillionsBulletinText(gRecords.HallOfFame));
 }
 
+TEST_F(BulletinFiles, TheNewCopyKeepsThePermissionsTheSysopGaveTheOldOne) {
+  namespace fs = std::filesystem;
+  const std::string path = dir.Write("SLOT_TOP.ANS", "old");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write | fs::perms::others_read);
+  WriteTopTenBulletin();
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms(0664));
+  EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(gRecords.HighScores));
+}
+
 TEST_F(BulletinFiles, AFailureLeavesThePreviousBulletinWhole) {
   dir.Write("SLOT_TOP.ANS", "the previous bulletin");
   // The new copy cannot be made: its place is taken by a directory.
