@@ -44,6 +44,22 @@ TEST(CombinedOutput, WriteLnSendsLineEndInGreyAndRestoresColour) {
   EXPECT_EQ(LocalScreen().Attr(), 0x1E);
 }
 
+TEST(CombinedOutput, ClearScreenHomesBothSidesAndRedrawsTheStatusLine) {
+  for (const bool ansi : {true, false}) {
+    DoorHarness h(2400);
+    gCaller.AnsiEnabled = ansi;
+    gCaller.CallerName = "Al";
+    DoorWrite("\x1b[9;9Hxyz");
+    DoorClearScreen();
+    DoorPresent();
+    EXPECT_EQ(h.sim.SentToCaller(), ansi ? "\x1b[9;9Hxyz\x1b[2J\x1b[H" : "\x1b[9;9Hxyz\f") << ansi;
+    EXPECT_EQ(h.LocalRow(9), "") << ansi;
+    EXPECT_EQ(LocalScreen().WhereX(), 1);
+    EXPECT_EQ(LocalScreen().WhereY(), 1);
+    EXPECT_EQ(h.LocalRow(24).substr(0, 4), " Al ") << "the status line is drawn, not sent";
+  }
+}
+
 TEST(CombinedOutput, LocalCallerSendsNothing) {
   DoorHarness h(0);
   DoorWriteLn("hello");
