@@ -2,14 +2,12 @@
 // door.sys or Door.Sys as they please, so names are matched without regard to case.
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "door/dropfiles.h"
+#include "platform/dirs.h"
 #include "platform/files.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,7 +34,7 @@ std::string Upper(std::string s) {
 
 // Splits "dir<sep>name" at its last "/" or "\". A name without a directory, or "\name" (an
 // empty directory line, made "\" at start-up), lives in the current directory.
-void SplitDropName(const std::string& name, fs::path* dir, std::string* base) {
+void SplitDropName(const std::string& name, std::string* dir, std::string* base) {
   size_t sep = name.find_last_of("/\\");
   if (sep == std::string::npos) {
     *dir = ".";
@@ -46,7 +44,7 @@ void SplitDropName(const std::string& name, fs::path* dir, std::string* base) {
   *base = name.substr(sep + 1);
   std::string d = name.substr(0, sep);
   if (d.empty()) {
-    *dir = name[sep] == '/' ? fs::path("/") : fs::path(".");
+    *dir = name[sep] == '/' ? "/" : ".";
   } else {
     *dir = d;
   }
@@ -149,35 +147,27 @@ DropFileResult LoadPcboard(const std::string& drop_path, CallerData* caller) {
 }  // namespace
 
 std::string ResolveDropFile(const std::string& name) {
-  fs::path dir;
-  std::string base;
+  std::string dir, base;
   SplitDropName(name, &dir, &base);
-  fs::path exact = dir / base;
-  if (base.empty()) return exact.string();
-  std::error_code ec;
+  const std::string exact = JoinDirName(dir, base);
+  if (base.empty()) return exact;
   // Among the spellings present, the newest file: a board writes its drop file afresh for each
-  // call, so an older copy under another spelling is a leftover.
-  fs::path best;
-  fs::file_time_type best_time{};
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (!SameNameIgnoringCase(entry, base)) continue;
-    std::error_code tec;
-    fs::file_time_type t = fs::last_write_time(it->path(), tec);
-    if (tec) continue;
-    if (best.empty() || t > best_time || (t == best_time && entry < best.filename().string())) {
-      best = it->path();
-      best_time = t;
-    }
+  // call, so an older copy under another spelling is a leftover. A listing cut short by an error
+  // still offers what it found.
+  std::vector<DirEntry> entries;
+  ListDirectory(dir, &entries);
+  const DirEntry* best = nullptr;
+  for (const DirEntry& e : entries) {
+    if (!e.stat_ok || !SameNameIgnoringCase(e.name, base)) continue;
+    if (!best || e.mtime_ns > best->mtime_ns || (e.mtime_ns == best->mtime_ns && e.name < best->name)) best = &e;
   }
-  return best.empty() ? exact.string() : best.string();
+  return best ? JoinDirName(dir, best->name) : exact;
 }
 
 bool FileExists(const std::string& name) {
   if (name.empty()) return false;
   std::string path = ResolveDropFile(name);
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
+  if (!IsRegularFile(path)) return false;
   // Present but not open for reading and writing counts as missing, as it always has.
   FileHandle f;
   return OpenFile(path, OpenMode::kReadWrite, &f) == 0;

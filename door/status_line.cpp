@@ -1,6 +1,5 @@
 #include "door/status_line.h"
 
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -9,6 +8,8 @@
 #include "door/ending.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "platform/dirs.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 bool StatusHelpPage = false;
@@ -107,16 +108,16 @@ void DoorDosShell() {
   DoorSetColor(14, 0);
   DoorWriteLn("");
   DoorWriteLn("Your sysop has dropped to DOS.....");
-  std::error_code ec;
-  const std::filesystem::path home = std::filesystem::current_path(ec);
+  std::string home;
+  const int cwd_err = CurrentDirectory(&home);
   screen.SetAttr(7);
   screen.ClearWindow();
   LocalConsoleWriteLn("Type EXIT to return to the door.....");
   DoorPresent();
   Plat().RunShell();
-  if (!ec) {
-    std::filesystem::current_path(home, ec);
-    if (ec) FailRunTime("Cannot return to the door's directory " + home.string() + ": " + ec.message());
+  if (cwd_err == 0) {
+    const int err = ChangeDirectory(home);
+    if (err != 0) FailRunTime("Cannot return to the door's directory " + home + ": " + ErrorText(err));
   }
   screen.Restore(saved);
   screen.GotoXY(x, y);
