@@ -1,6 +1,7 @@
 #include "door/ending.h"
 
 #include <csignal>
+#include <exception>
 
 #include "door/output.h"
 #include "door/startup.h"
@@ -43,6 +44,10 @@ int RunDoorProgram(const std::function<void()>& body) {
   } catch (const RunTimeError& error) {
     code = error.code;
     report = error.report;
+  } catch (const std::exception& error) {
+    // Nothing should get here; if it does, the sysop still gets the terminal back and a reason.
+    code = 1;
+    report = std::string("Run-time error: ") + error.what();
   }
   if (!report.empty()) {
     LocalConsoleWriteLn("");

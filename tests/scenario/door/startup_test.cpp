@@ -1,6 +1,8 @@
 // Start-up and the exit handler, run the way main runs them, on the simulated platform.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <fstream>
 #include <iterator>
 
@@ -185,6 +187,18 @@ TEST(DoorStart, DropPathGetsASeparatorOnlyWhenNeitherEndsIt) {
     Start(h, {"door.cfg"});  // no DOOR.SYS there: ends after the path is set
     EXPECT_EQ(gConfig.DropPath, c.path) << c.line;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExitHandler, AnUnexpectedExceptionStillRunsTheExitHandlerWithAReport) {
+  DoorHarness h(0);
+  const int code = h.Run([] { throw std::length_error("too long"); });
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(h.LocalText().find("Run-time error: too long"), std::string::npos);
+  EXPECT_EQ(LocalScreen().WindowTop(), 24) << "the exit handler ran";
 }
 
 }  // namespace
