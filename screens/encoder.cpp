@@ -197,10 +197,12 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
   // States: position (0..kCells), colour slot, pending wrap (after a write into column 80 the
   // next thing sent must be a character, where the two kinds of terminal agree again).
   //
-  // Every move goes at most to the start of the next row, so the costs live in a ring of
-  // kCols + 1 positions (a position's slots are cleared once it is done, ready for the position
-  // kCols + 1 further on). How each state was reached is kept for every position the search can
-  // reach, from the start to the start of the row below the last: that is what the walk back needs.
+  // Every move stays in its row or goes to the start of the next one, so the costs live in a ring
+  // of kCols + 1 positions (a position's slots are cleared once it is done, ready for the position
+  // kCols + 1 further on), and how each state was reached is kept for one row at a time. What
+  // enters each row (the costs and moves at its first position) is saved; the walk back searches
+  // each row again from there, with the same moves in the same order, to learn how its states were
+  // reached. Twice the work of one search, in a few kilobytes instead of a few hundred.
   auto state = [&](int p, int a, int pend) { return (p * nslots + a) * 2 + pend; };
   const int start_p = (spec.start_row - 1) * kCols + (spec.start_col - 1);
   constexpr int kRing = kCols + 1;
@@ -209,10 +211,13 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
     const int p = s / 2 / nslots, rest = s - p * nslots * 2;
     return ring[static_cast<size_t>(p % kRing) * nslots * 2 + rest];
   };
-  const int how_first = start_p;
-  const int how_last = std::max(start_p, std::min(kCells, spec.last_row * kCols));
-  std::vector<PackedOp> how(static_cast<size_t>(how_last - how_first + 1) * nslots * 2, Pack(Op{}));
-  auto how_at = [&](int s) -> PackedOp& { return how[s - state(how_first, 0, 0)]; };
+  const size_t slots = static_cast<size_t>(nslots) * 2;
+  std::vector<PackedOp> how(static_cast<size_t>(kCols + 1) * slots, Pack(Op{}));
+  int how_row = -1;  // the row (from 0) whose moves `how` holds, from its first position on
+  auto how_at = [&](int s) -> PackedOp& { return how[s - state(how_row * kCols, 0, 0)]; };
+  std::vector<int32_t> entry_cost(static_cast<size_t>(kRows) * slots, kInf);
+  std::vector<PackedOp> entry_how(static_cast<size_t>(kRows) * slots, Pack(Op{}));
+  auto first_of_row = [&](int r) { return r == start_p / kCols ? start_p : r * kCols; };
 
   const int start_a = [&] {
     if (spec.start_attr < 0) return unknown;
@@ -240,9 +245,9 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
     }
   };
 
-  for (int p = start_p; p < kCells; ++p) {
+  // The moves out of position p; `finishing` also weighs ending there.
+  auto step = [&](int p, bool finishing) {
     const int col = p % kCols + 1, row = p / kCols + 1;
-    if (row > spec.last_row) break;
     for (int pend = 0; pend < 2; ++pend) {
       // Colour changes at this position, from the costs of arriving here.
       // A full change costs the same from any colour, so only the two cheapest arrivals matter
@@ -297,7 +302,7 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
           relax(state(row * kCols, a, 0), c + le, Op{Op::kLineEnd, static_cast<uint8_t>(col)});
 
         // Finishing here: everything from p on already shows what it must.
-        if (!all_ok_from[p]) continue;
+        if (!finishing || !all_ok_from[p]) continue;
         int64_t extra = kInf;
         Finish how_end;
         if (p == end_p) {
@@ -332,7 +337,40 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
       }
     }
     std::fill_n(ring.begin() + static_cast<std::ptrdiff_t>(p % kRing) * nslots * 2, nslots * 2, kInf);
+  };
+  // Starts keeping the moves of row r (from 0): its first position's come from the row above.
+  auto begin_row = [&](int r, const PackedOp* entering) {
+    how_row = r;
+    std::fill(how.begin(), how.end(), Pack(Op{}));
+    const int first = first_of_row(r);
+    std::copy_n(entering, slots, how.begin() + static_cast<std::ptrdiff_t>(first - r * kCols) * slots);
+  };
+  auto last_of_row = [&](int r) { return std::min(kCells, (r + 1) * kCols) - 1; };
+
+  for (int p = start_p; p < kCells; ++p) {
+    const int r = p / kCols;
+    if (r + 1 > spec.last_row) break;
+    if (p == first_of_row(r)) {
+      // Entering a new row: save what enters it, then keep its moves.
+      std::vector<PackedOp> entering(slots, Pack(Op{}));
+      if (r != start_p / kCols) std::copy_n(how.begin() + static_cast<std::ptrdiff_t>(kCols) * slots, slots, entering.begin());
+      for (size_t i = 0; i < slots; ++i) {
+        entry_cost[r * slots + i] = ring[static_cast<size_t>(p % kRing) * slots + i];
+        entry_how[r * slots + i] = entering[i];
+      }
+      begin_row(r, entering.data());
+    }
+    step(p, true);
   }
+  // Searches row r again from what entered it, leaving its moves in `how`.
+  auto replay = [&](int r) {
+    std::fill(ring.begin(), ring.end(), kInf);
+    const int first = first_of_row(r);
+    std::copy_n(entry_cost.begin() + static_cast<std::ptrdiff_t>(r) * slots, slots,
+                ring.begin() + static_cast<std::ptrdiff_t>(first % kRing) * slots);
+    begin_row(r, entry_how.data() + static_cast<size_t>(r) * slots);
+    for (int p = first; p <= last_of_row(r); ++p) step(p, false);
+  };
 
   EncodedScreen out;
   // No way to the end: only when the end lies above and left of where the art ends, on row 1,
@@ -347,6 +385,7 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
   std::vector<Step> path;
   for (int s = best_state;;) {
     const int pend = s % 2, a = s / 2 % nslots, p = s / 2 / nslots;
+    if (p / kCols != how_row) replay(p / kCols);
     const Op op = Unpack(how_at(s));
     if (op.kind == Op::kNone) break;
     path.push_back({p, a, op});
