@@ -42,6 +42,9 @@ std::string Padded(std::string_view name, size_t width) {
 }
 
 // The header as file lines: row 1 whole, later rows in two lines each, from `first_split_row`.
+// A row's line end goes on a black background, as the door's own line ends do: where the board
+// scrolls the bulletin in, a terminal fills the new row with the colour in force at the line feed.
+// The last row is left to the caller, which ends it with a reset.
 std::vector<std::string> HeaderLines(const Canvas& c, int first_row, int last_row, int last_col,
                                      int first_split_row, int split_col) {
   std::vector<std::string> lines;
@@ -50,6 +53,10 @@ std::vector<std::string> HeaderLines(const Canvas& c, int first_row, int last_ro
     const FileRow r = EncodeFileRow(c, row, last_col, row >= first_split_row ? split_col : 0, attr);
     lines.insert(lines.end(), r.lines.begin(), r.lines.end());
     attr = r.end_attr;
+    if (row < last_row && (attr & 0x70) != 0) {
+      lines.back() += "\x1b[40m";
+      attr &= 0x8F;
+    }
   }
   return lines;
 }

@@ -183,6 +183,29 @@ TEST(BillionsBulletin, BuiltInTableLineByLineAndOnScreen) {
   EXPECT_EQ(term.ours.WhereY(), 18);
 }
 
+// A board that shows a bulletin under other text scrolls it in; a terminal fills each new row with
+// the background in force at the line feed, so every line end must be on black.
+TEST(Bulletins, ScrolledInUnderOtherTextNothingRightOfTheFrameTurnsGrey) {
+  const struct {
+    const char* name;
+    std::string text;
+    int rows, right_col;
+  } cases[] = {{"SLOT_TOP", TopTenBulletinText(BuiltInHighScores()), 20, 66},
+               {"BILLIONS", BillionsBulletinText(BuiltInHallOfFame()), 17, 65}};
+  for (const auto& c : cases) {
+    std::string before;
+    for (int i = 0; i < 30; ++i) before += "a line the board showed earlier\r\n";
+    TwoTerminals term;
+    term.Feed(before + c.text);
+    // The bulletin's rows end just above the cursor row (25).
+    for (int row = 25 - c.rows; row <= 24; ++row)
+      for (int col = c.right_col + 1; col <= 80; ++col) {
+        ASSERT_EQ(term.vt.At(col, row).bg, 0) << c.name << " " << col << "," << row;
+        ASSERT_EQ(term.vt.At(col, row).ch, ' ') << c.name << " " << col << "," << row;
+      }
+  }
+}
+
 class BulletinFiles : public ::testing::Test {
  protected:
   void SetUp() override {
