@@ -408,34 +408,42 @@ EncodedScreen EncodeScreen(const EncodeSpec& spec) {
   }
   std::reverse(path.begin(), path.end());
 
-  std::vector<std::string> tokens;
+  // Tokens go straight into pieces (as AppendPieces cuts them), not held for the whole screen.
+  std::string piece;
+  auto token = [&](const std::string& t) {
+    if (!piece.empty() && piece.size() + t.size() > spec.piece_limit) {
+      out.writes.push_back({ScreenWrite::kPrint, piece});
+      piece.clear();
+    }
+    piece += t;
+  };
+  auto line_end = [&] {
+    out.writes.push_back({ScreenWrite::kLine, piece});
+    piece.clear();
+  };
   for (const Step& st : path) {
     switch (st.op.kind) {
       case Op::kSgr:
-        tokens.push_back(SgrChange(st.op.arg == unknown ? -1 : attrs[st.op.arg], attrs[st.a]));
+        token(SgrChange(st.op.arg == unknown ? -1 : attrs[st.op.arg], attrs[st.a]));
         break;
       case Op::kWrite:
-        tokens.emplace_back(1, static_cast<char>(want[st.p - 1].cell.ch));
+        token(std::string(1, static_cast<char>(want[st.p - 1].cell.ch)));
         break;
       case Op::kSkip:
-        tokens.push_back(Skip(st.op.arg));
+        token(Skip(st.op.arg));
         break;
       case Op::kLineEnd:
-        AppendPieces(&out.writes, tokens, true, spec.piece_limit);
-        tokens.clear();
+        line_end();
         break;
       case Op::kNone:
         break;
     }
   }
-  for (int i = 0; i < best_end.ups; ++i) tokens.push_back("\x1b[A");
-  if (best_end.line) {
-    AppendPieces(&out.writes, tokens, true, spec.piece_limit);
-    tokens.clear();
-  }
-  if (best_end.skip > 0) tokens.push_back(Skip(best_end.skip));
-  if (spec.end == EndKind::kText) tokens.push_back("\x1b[0m\x1b[255D");
-  AppendPieces(&out.writes, tokens, false, spec.piece_limit);
+  for (int i = 0; i < best_end.ups; ++i) token("\x1b[A");
+  if (best_end.line) line_end();
+  if (best_end.skip > 0) token(Skip(best_end.skip));
+  if (spec.end == EndKind::kText) token("\x1b[0m\x1b[255D");
+  if (!piece.empty()) out.writes.push_back({ScreenWrite::kPrint, piece});
   if (best_end.go) out.writes.push_back({ScreenWrite::kGoto, "", spec.end_col, spec.end_row});
 
   uint8_t attr = spec.start_attr >= 0 ? static_cast<uint8_t>(spec.start_attr) : 7;
