@@ -111,6 +111,49 @@ TEST(Encoder, RandomPicturesEveryWayOfEnding) {
   }
 }
 
+// The search works a row at a time and goes over each row again on the way back, so a start
+// inside a row (the first row then holds fewer positions than the others) is a case of its own.
+TEST(Encoder, StartingInsideARowDrawsTheRest) {
+  struct Case {
+    int start_col, start_row, start_attr;
+    EndKind end;
+    int end_col, end_row;
+    bool goto_allowed;
+  };
+  const Case cases[] = {
+      {2, 1, 0x0F, EndKind::kLine, 1, 22, false},   {41, 3, -1, EndKind::kText, 1, 18, false},
+      {80, 5, -1, EndKind::kAt, 34, 23, false},     {79, 1, 0x1E, EndKind::kAt, 80, 12, true},
+      {33, 10, -1, EndKind::kAt, 12, 10, false},    {60, 8, 0x07, EndKind::kLine, 1, 9, false},
+  };
+  std::mt19937 rng(1221);
+  const uint8_t attrs[] = {0x08, 0x78, 0x1F, 0xF4, 0x0F, 0x74, 0x07, 0x4E};
+  for (const Case& k : cases) {
+    const std::string what = "start (" + std::to_string(k.start_col) + "," + std::to_string(k.start_row) + ")";
+    Canvas c;
+    for (int row = k.start_row; row <= 21; ++row)
+      for (int col = row == k.start_row ? k.start_col : 1; col <= 80; ++col)
+        if (rng() % 3 == 0) c.Put(col, row, rng() % 2 ? 219 : 'o', attrs[rng() % std::size(attrs)]);
+    EncodeSpec spec;
+    spec.art = &c;
+    spec.known_blank_from_row = k.start_row;
+    spec.start_col = k.start_col;
+    spec.start_row = k.start_row;
+    spec.start_attr = k.start_attr;
+    spec.end = k.end;
+    spec.end_col = k.end_col;
+    spec.end_row = k.end_row;
+    spec.goto_allowed = k.goto_allowed;
+    const EncodedScreen e = EncodeScreen(spec);
+    ASSERT_FALSE(e.writes.empty()) << what;
+    std::string before = "\x1b[0;1;37;40m\x1b[2J";
+    for (int row = 1; row < k.start_row; ++row) before += "\x1b[0;5;1;31;44m" + std::string(79, '#') + "\r\n";
+    // The colour in force is the one the encoder was told of (any, when it was told none).
+    before += k.start_attr >= 0 ? AnsiColorSequence(static_cast<uint8_t>(k.start_attr)) : std::string("\x1b[0;1;33;41m");
+    before += "\x1b[" + std::to_string(k.start_row) + ";" + std::to_string(k.start_col) + "H";
+    ExpectDrawn(spec, e, Play(e, before), what);
+  }
+}
+
 TEST(Encoder, FullRowsWrapWithoutLineEndsAndColumn80IsAlwaysFollowedByACharacter) {
   Canvas c;
   c.Fill(1, 1, 80, 3, 219, Attr(8, 0));
