@@ -95,6 +95,7 @@ uint8_t DoorReadKey() {
     while (!LocalKeyWaiting() && !RemoteByteWaiting()) {
       DoorWatch(&idle_start, &strikes);
       DoorPresent();
+      CheckCarrier();  // sending may be what found the caller gone: never sleep on a dead line
       Plat().WaitForInput(WatchTimeoutMs(idle_start), SerialLine());
     }
     if (LocalKeyWaiting()) {

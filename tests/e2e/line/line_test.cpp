@@ -33,6 +33,10 @@ namespace {
 
 const std::string kBin = std::string(VELLORA_BIN_DIR) + "/vellora";
 
+// How long any one step may take. Generous, because the suite runs beside others on a loaded
+// machine (and under the sanitizers); a working door answers in milliseconds.
+constexpr int kPatienceMs = 20000;
+
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -84,6 +88,29 @@ struct Caller {
     ReadUntil("", ms);
     return got.size() - before;
   }
+  // Reads until `done` holds, up to `ms`; whether it came to hold.
+  template <typename Done>
+  bool ReadUntilTrue(Done done, int ms) {
+    const int64_t end = NowMs() + ms;
+    while (!done()) {
+      if (NowMs() >= end || fd < 0) return done();
+      ReadFor(20);
+    }
+    return true;
+  }
+  // Reads until the caller's screen shows `text`.
+  bool ReadUntilShown(const std::string& text, int ms) {
+    return ReadUntilTrue([&] { return vt.Contains(text); }, ms);
+  }
+  // Reads until nothing has come for `quiet_ms`, up to `ms` in all; whether the line fell quiet.
+  bool ReadUntilQuiet(int quiet_ms, int ms) {
+    const int64_t end = NowMs() + ms;
+    while (NowMs() < end) {
+      const int step = static_cast<int>(std::min<int64_t>(quiet_ms, end - NowMs()));
+      if (ReadFor(step) == 0 && step == quiet_ms) return true;
+    }
+    return false;
+  }
   void Send(const std::string& bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 };
 
@@ -126,12 +153,13 @@ struct RemoteDoor {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     caller.fd = master;
-    StartSysop(ptsname(master));
-    // The caller's side of a pty must not echo or translate either.
+    // The caller's side of a pty must not echo or translate either. Set before the door starts:
+    // the modes are shared with the door's side, and the door's own setup must be the last word.
     termios t{};
     tcgetattr(master, &t);
     cfmakeraw(&t);
     tcsetattr(master, TCSANOW, &t);
+    StartSysop(ptsname(master));
   }
   void StartOnSocket(int* door_fd_out = nullptr) {
     int sv[2];
@@ -153,7 +181,7 @@ struct RemoteDoor {
     getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     StartSysop("tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
     pollfd p{listener, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 5000), 1) << "the door never connected\n" << sysop.Output();
+    ASSERT_EQ(poll(&p, 1, kPatienceMs), 1) << "the door never connected\n" << sysop.Output();
     caller.fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(caller.fd, 0);
   }
@@ -210,9 +238,9 @@ void EndDoor(RemoteDoor& door, Kind kind) {
     door.caller.HangUp();
   } else {
     door.sysop.Write("\x1b[20~");
-    EXPECT_TRUE(door.caller.ReadUntil("Thanks for playing Vellora!", 8000)) << door.caller.got;
+    EXPECT_TRUE(door.caller.ReadUntil("Thanks for playing Vellora!", kPatienceMs)) << door.caller.got;
   }
-  const auto code = door.WaitExit(8000);
+  const auto code = door.WaitExit(kPatienceMs);
   ASSERT_TRUE(code.has_value()) << "still running";
   EXPECT_EQ(*code, 0);
 }
@@ -223,14 +251,13 @@ TEST_P(EveryLine, TheCallerSeesTheTitleAndTheirKeysDriveTheDoor) {
   RemoteDoor door;
   Start(door, GetParam());
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(door.caller.ReadUntil("v1.4", 8000)) << door.caller.got << "\n" << door.sysop.Output();
-  door.caller.ReadFor(200);
-  EXPECT_TRUE(door.caller.vt.Contains("The Ultimate in Online Slot Machines!")) << door.caller.vt.Render();
-  EXPECT_TRUE(door.caller.vt.Contains("Version")) << door.caller.vt.Render();
+  ASSERT_TRUE(door.caller.ReadUntil("v1.4", kPatienceMs)) << door.caller.got << "\n" << door.sysop.Output();
+  EXPECT_TRUE(door.caller.ReadUntilShown("The Ultimate in Online Slot Machines!", kPatienceMs))
+      << door.caller.vt.Render();
+  EXPECT_TRUE(door.caller.ReadUntilShown("Version", kPatienceMs)) << door.caller.vt.Render();
   door.caller.Send("\r");
-  ASSERT_TRUE(door.caller.ReadUntil("Play Vellora", 8000)) << door.caller.vt.Render();
-  door.caller.ReadFor(300);
-  EXPECT_TRUE(door.caller.vt.Contains("Quit Vellora")) << door.caller.vt.Render();
+  ASSERT_TRUE(door.caller.ReadUntil("Play Vellora", kPatienceMs)) << door.caller.vt.Render();
+  EXPECT_TRUE(door.caller.ReadUntilShown("Quit Vellora", kPatienceMs)) << door.caller.vt.Render();
   EndDoor(door, GetParam());
 }
 
@@ -238,13 +265,12 @@ TEST_P(EveryLine, ACallerWhoHangsUpEndsTheDoorWithCodeZero) {
   RemoteDoor door;
   Start(door, GetParam());
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(door.caller.ReadUntil("v1.4", 8000)) << door.sysop.Output();
+  ASSERT_TRUE(door.caller.ReadUntil("v1.4", kPatienceMs)) << door.sysop.Output();
   door.caller.HangUp();
-  const int64_t t0 = NowMs();
-  const auto code = door.WaitExit(10000);
+  // Noticed at the next wait: well before the first idle period (61 s) could end anything.
+  const auto code = door.WaitExit(2 * kPatienceMs);
   ASSERT_TRUE(code.has_value()) << "the door did not notice the hang-up";
   EXPECT_EQ(*code, 0);
-  EXPECT_LT(NowMs() - t0, 5000) << "noticed at the next wait, not after the idle limit";
 }
 
 std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
@@ -258,13 +284,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, EveryLine, ::testing::Values(Kind::kPty, Kind::k
 TEST(Play, TheCallerSpinsThenHangsUpAndTheSpinIsStored) {
   RemoteDoor door;
   door.StartOnSocket();
-  ASSERT_TRUE(door.caller.ReadUntil("v1.4", 8000)) << door.sysop.Output();
+  ASSERT_TRUE(door.caller.ReadUntil("v1.4", kPatienceMs)) << door.sysop.Output();
   door.caller.Send("\r");
-  ASSERT_TRUE(door.caller.ReadUntil("Play Vellora", 8000));
+  ASSERT_TRUE(door.caller.ReadUntil("Play Vellora", kPatienceMs));
   door.caller.Send("P");
-  ASSERT_TRUE(door.caller.ReadUntil("MAXIMUM bet", 8000)) << door.caller.vt.Render();
+  ASSERT_TRUE(door.caller.ReadUntil("MAXIMUM bet", kPatienceMs)) << door.caller.vt.Render();
   door.caller.Send("x");
-  ASSERT_TRUE(door.caller.ReadUntil("Change Bet", 8000)) << door.caller.vt.Render();
+  ASSERT_TRUE(door.caller.ReadUntil("Change Bet", kPatienceMs)) << door.caller.vt.Render();
   door.caller.ReadFor(1000);
   door.caller.Send("B");
   door.caller.ReadFor(1000);
@@ -272,11 +298,10 @@ TEST(Play, TheCallerSpinsThenHangsUpAndTheSpinIsStored) {
   door.caller.ReadFor(1000);
   door.caller.got.clear();
   door.caller.Send("S");
-  ASSERT_TRUE(door.caller.ReadUntil("100,000", 10000)) << "the jackpot grows with the spin\n" << door.caller.vt.Render();
-  while (door.caller.ReadFor(1000) > 0) {
-  }  // the reels, any win lights: until the door waits for the next key
+  ASSERT_TRUE(door.caller.ReadUntil("100,000", kPatienceMs)) << "the jackpot grows with the spin\n" << door.caller.vt.Render();
+  door.caller.ReadUntilQuiet(1000, kPatienceMs);  // the reels, any win lights: the door waits for a key
   door.caller.HangUp();
-  const auto code = door.WaitExit(10000);
+  const auto code = door.WaitExit(kPatienceMs);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
   // The running jackpot goes back into Stats.Dat only at the end of play, which a hang-up skips.
@@ -293,19 +318,22 @@ TEST(Play, TheCallerSpinsThenHangsUpAndTheSpinIsStored) {
 TEST(Flow, XoffHoldsOutputXonResumesAndNeitherReachesTheGame) {
   RemoteDoor door;
   door.StartOnSocket();
-  ASSERT_TRUE(door.caller.ReadUntil("PAUSE", 8000)) << door.sysop.Output();
-  EXPECT_GT(door.caller.ReadFor(400), 0u) << "the pause prompt animates";
+  ASSERT_TRUE(door.caller.ReadUntil("PAUSE", kPatienceMs)) << door.sysop.Output();
+  // The prompt animates every tenth of a second, so without a hold the line never falls quiet for
+  // long. What the door had handed over before it read the XOFF still arrives: the test waits for
+  // the quiet instead of assuming how soon it begins.
+  const auto more_than = [&door](size_t mark) { return [&door, mark] { return door.caller.got.size() > mark; }; };
+  EXPECT_TRUE(door.caller.ReadUntilTrue(more_than(door.caller.got.size()), kPatienceMs)) << "the pause prompt animates";
   door.caller.Send("\x13");
-  door.caller.ReadFor(300);  // what was already on its way
-  EXPECT_EQ(door.caller.ReadFor(800), 0u) << "XOFF holds the output";
+  EXPECT_TRUE(door.caller.ReadUntilQuiet(1500, kPatienceMs)) << "XOFF holds the output";
   door.caller.Send("\x11");
-  EXPECT_GT(door.caller.ReadFor(600), 0u) << "XON resumes it";
+  EXPECT_TRUE(door.caller.ReadUntilTrue(more_than(door.caller.got.size()), kPatienceMs)) << "XON resumes it";
+  door.caller.ReadFor(300);
   EXPECT_EQ(door.caller.got.find("Play Vellora"), std::string::npos) << "XON and XOFF are no keys";
   door.caller.Send("\x13");
-  door.caller.ReadFor(300);
-  EXPECT_EQ(door.caller.ReadFor(500), 0u);
+  EXPECT_TRUE(door.caller.ReadUntilQuiet(1500, kPatienceMs)) << "XOFF holds the output again";
   door.caller.Send("x");  // any other byte resumes, and is the caller's key
-  ASSERT_TRUE(door.caller.ReadUntil("Play Vellora", 8000)) << door.caller.vt.Render();
+  ASSERT_TRUE(door.caller.ReadUntil("Play Vellora", kPatienceMs)) << door.caller.vt.Render();
   EndDoor(door, Kind::kSocket);
 }
 
@@ -314,7 +342,7 @@ TEST(Safety, OverStdioTheBytesOfSysopKeysAreOnlyTheCallersInput) {
   door.dir.Write("shell.sh", "#!/bin/sh\ntouch shell-ran\n");
   chmod((door.dir.path() + "/shell.sh").c_str(), 0755);
   door.StartOnStdio();
-  ASSERT_TRUE(door.caller.ReadUntil("PAUSE", 8000));
+  ASSERT_TRUE(door.caller.ReadUntil("PAUSE", kPatienceMs));
   // F10, Alt+D, F9 as terminals send them, and as the PC keyboard gives them.
   door.caller.Send("\x1b[21~\x1b" "d\x1b[20~");
   door.caller.Send(std::string("\x00\x44\x00\x20\x00\x43", 6));
@@ -330,21 +358,24 @@ TEST(Safety, OverStdioTheBytesOfSysopKeysAreOnlyTheCallersInput) {
 TEST(Safety, WhatTheCallerTypesInAChatReachesTheSysopOnlyAsText) {
   RemoteDoor door;
   door.StartOnSocket();
-  ASSERT_TRUE(door.caller.ReadUntil("PAUSE", 8000)) << door.sysop.Output();
+  ASSERT_TRUE(door.caller.ReadUntil("PAUSE", kPatienceMs)) << door.sysop.Output();
   door.sysop.Write("\x1b[21~");  // F10 at the sysop's keyboard
-  ASSERT_TRUE(door.caller.ReadUntil(" Chat Mode ", 8000)) << door.caller.got;
+  ASSERT_TRUE(door.caller.ReadUntil(" Chat Mode ", kPatienceMs)) << door.caller.got;
   door.caller.ReadFor(300);
   const size_t mark = door.sysop.Output().size();
   // A title change, a device query and a screen reset, as a hostile terminal would send them.
   door.caller.Send("\x1b]2;PWNED\x07\x1b[6n\x1b" "c" "hello");
-  door.caller.ReadFor(800);
+  door.caller.ReadUntilTrue([&] { return door.sysop.Output().find("hello", mark) != std::string::npos; }, kPatienceMs);
   const std::string shown = door.sysop.Output().substr(mark);
   EXPECT_EQ(shown.find("\x1b]2;PWNED"), std::string::npos) << "no raw escape reaches the sysop's terminal";
   EXPECT_EQ(shown.find("\x1b" "c"), std::string::npos);
   EXPECT_NE(shown.find("PWNED"), std::string::npos) << "the text itself is shown";
   EXPECT_NE(shown.find("\u2190"), std::string::npos) << "ESC is drawn as its glyph";
   door.sysop.Write("\x1b");  // ESC ends the chat
-  door.caller.ReadFor(600);
+  // A lone ESC is told from the start of a key's sequence by the pause after it: F9 follows only
+  // once the chat has ended and the screen from before is back.
+  EXPECT_TRUE(door.caller.ReadUntilTrue([&] { return !door.caller.vt.Contains("Chat Mode"); }, kPatienceMs))
+      << door.caller.vt.Render();
   EndDoor(door, Kind::kSocket);
 }
 
@@ -352,15 +383,14 @@ TEST(Safety, TheSysopsShellNeverInheritsTheCallersLine) {
   for (Kind kind : {Kind::kSocket, Kind::kTcp, Kind::kPty}) {
     SCOPED_TRACE(static_cast<int>(kind));
     RemoteDoor door;
-    door.dir.Write("shell.sh", "#!/bin/sh\nls -l /proc/$$/fd > shell-fds.txt\n");
+    door.dir.Write("shell.sh", "#!/bin/sh\nls -l /proc/$$/fd > shell-fds.tmp && mv shell-fds.tmp shell-fds.txt\n");
     chmod((door.dir.path() + "/shell.sh").c_str(), 0755);
     Start(door, kind);
-    ASSERT_TRUE(door.caller.ReadUntil("PAUSE", 8000)) << door.sysop.Output();
+    ASSERT_TRUE(door.caller.ReadUntil("PAUSE", kPatienceMs)) << door.sysop.Output();
     door.sysop.Write("\x1b" "d");  // Alt+D at the sysop's keyboard
-    ASSERT_TRUE(door.caller.ReadUntil("Your sysop has dropped to DOS.....", 8000)) << door.caller.got;
-    const int64_t end = NowMs() + 8000;
-    while (!door.dir.Exists("shell-fds.txt") && NowMs() < end) door.caller.ReadFor(50);
-    door.caller.ReadFor(300);
+    ASSERT_TRUE(door.caller.ReadUntil("Your sysop has dropped to DOS.....", kPatienceMs)) << door.caller.got;
+    // Written whole, then renamed into place by the shell.
+    door.caller.ReadUntilTrue([&] { return door.dir.Exists("shell-fds.txt"); }, kPatienceMs);
     const std::string fds = door.dir.Read("shell-fds.txt");
     ASSERT_FALSE(fds.empty()) << "the shell did not run\n" << door.sysop.Output();
     EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
@@ -369,6 +399,9 @@ TEST(Safety, TheSysopsShellNeverInheritsTheCallersLine) {
     size_t pts = 0;
     for (size_t at = fds.find("/dev/pts/"); at != std::string::npos; at = fds.find("/dev/pts/", at + 1)) ++pts;
     EXPECT_LE(pts, 3u) << fds;
+    // F9 is typed once the door is back from the shell: the screen from before it is sent again.
+    EXPECT_TRUE(door.caller.ReadUntilTrue([&] { return !door.caller.vt.Contains("dropped to DOS"); }, kPatienceMs))
+        << door.caller.vt.Render();
     EndDoor(door, kind);
   }
 }

@@ -325,7 +325,7 @@ TEST(LinuxLine, AStalledWriteGivesUpAfterItsTimeout) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(n, big.size());
   EXPECT_GE(ms, 40);
-  EXPECT_LT(ms, 1000);
+  EXPECT_LT(ms, 5000) << "bounded by its timeout (with room for a loaded machine), not blocked";
   EXPECT_TRUE(line->Carrier()) << "a full line is not a lost one";
 }
 

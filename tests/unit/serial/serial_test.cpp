@@ -10,6 +10,7 @@
 #include "door/caller_data.h"
 #include "door/config.h"
 #include "door/ending.h"
+#include "door/input.h"
 #include "door/serial.h"
 #include "door/startup.h"
 #include "platform/sim_platform.h"
@@ -18,22 +19,27 @@ namespace {
 
 constexpr char kXon = 17, kXoff = 19;
 
-// Counts the writes that reach the simulated line: one per burst is the goal.
+// Counts the writes that reach the simulated line: one per burst is the goal. With
+// `*gone_on_write` set, a write is what finds the caller gone, as a broken pipe or a reset does.
 class CountingLine : public Line {
  public:
-  CountingLine(std::unique_ptr<Line> inner, int* writes) : inner_(std::move(inner)), writes_(writes) {}
-  size_t ReadAvailable(uint8_t* buf, size_t max) override { return inner_->ReadAvailable(buf, max); }
+  CountingLine(std::unique_ptr<Line> inner, int* writes, const bool* gone_on_write)
+      : inner_(std::move(inner)), writes_(writes), gone_on_write_(gone_on_write) {}
+  size_t ReadAvailable(uint8_t* buf, size_t max) override { return gone_ ? 0 : inner_->ReadAvailable(buf, max); }
   size_t Write(const uint8_t* data, size_t n, int timeout_ms) override {
     ++*writes_;
-    return inner_->Write(data, n, timeout_ms);
+    if (*gone_on_write_) gone_ = true;
+    return gone_ ? 0 : inner_->Write(data, n, timeout_ms);
   }
-  bool Carrier() override { return inner_->Carrier(); }
+  bool Carrier() override { return !gone_ && inner_->Carrier(); }
   void SetParams(int32_t rate, int d, int p, int s) override { inner_->SetParams(rate, d, p, s); }
   int PollFd() const override { return inner_->PollFd(); }
 
  private:
   std::unique_ptr<Line> inner_;
   int* writes_;
+  const bool* gone_on_write_;
+  bool gone_ = false;
 };
 
 class CountingSim : public SimPlatform {
@@ -42,10 +48,11 @@ class CountingSim : public SimPlatform {
     ++opens;
     auto line = SimPlatform::OpenLine(spec, com_port, error);
     if (!line) return nullptr;
-    return std::make_unique<CountingLine>(std::move(line), &writes);
+    return std::make_unique<CountingLine>(std::move(line), &writes, &gone_on_write);
   }
   int writes = 0;
   int opens = 0;
+  bool gone_on_write = false;
 };
 
 class Serial : public ::testing::Test {
@@ -395,6 +402,14 @@ TEST_F(Serial, NothingWaitsOnALineWhoseCarrierIsGone) {
   SerialFlush();
   EXPECT_EQ(sim.VirtualMs(), t0);
   EXPECT_EQ(sim.SentToCaller(), "");
+}
+
+TEST_F(Serial, AHangUpFoundWhileSendingEndsTheWaitThatFollows) {
+  SerialOpen(1);
+  sim.gone_on_write = true;
+  Send("the menu, sent as the door starts to wait");
+  EXPECT_EQ(RunDoorProgram([] { DoorReadKey(); }), 0);
+  EXPECT_LT(sim.VirtualMs(), 1000) << "not after sleeping out the idle period on a dead line";
 }
 
 TEST_F(Serial, CarrierFollowsTheLine) {
