@@ -291,11 +291,8 @@ TEST(Play, TheCallerSpinsThenHangsUpAndTheSpinIsStored) {
   ASSERT_TRUE(door.caller.ReadUntil("MAXIMUM bet", kPatienceMs)) << door.caller.vt.Render();
   door.caller.Send("x");
   ASSERT_TRUE(door.caller.ReadUntil("Change Bet", kPatienceMs)) << door.caller.vt.Render();
-  door.caller.ReadFor(1000);
-  door.caller.Send("B");
-  door.caller.ReadFor(1000);
-  door.caller.Send("100\r");
-  door.caller.ReadFor(1000);
+  door.caller.Send("B100\r");  // typed ahead: the keys wait in the ring for their prompt
+  ASSERT_TRUE(door.caller.ReadUntilShown("$ 100", kPatienceMs)) << "the new bet is shown\n" << door.caller.vt.Render();
   door.caller.got.clear();
   door.caller.Send("S");
   ASSERT_TRUE(door.caller.ReadUntil("100,000", kPatienceMs)) << "the jackpot grows with the spin\n" << door.caller.vt.Render();
