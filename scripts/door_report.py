@@ -30,6 +30,17 @@ def peak_kb(pid):
     return 0
 
 
+def resident_kb(pid):
+    """Resident kB now: pages of the program and its files, and heap and stack."""
+    got = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key = line.split(":")[0]
+            if key in ("RssFile", "RssAnon"):
+                got[key] = int(line.split()[1])
+    return got.get("RssFile", 0), got.get("RssAnon", 0)
+
+
 def wakeups(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -87,11 +98,12 @@ def run_once(wait_seconds):
     read_until(fd, b"Quit", 5)
     menu_cpu, menu_wakeups = idle(pid, fd, wait_seconds)
     peak = peak_kb(pid)
+    files, anon = resident_kb(pid)
     os.write(fd, b"\x1b[20~")  # F9
     read_until(fd, b"\x00never", 4)
     os.waitpid(pid, 0)
     shutil.rmtree(work, ignore_errors=True)
-    return startup_ms, pause_cpu, peak, menu_cpu, menu_wakeups
+    return startup_ms, pause_cpu, peak, menu_cpu, menu_wakeups, files, anon
 
 
 def main():
@@ -104,6 +116,8 @@ def main():
     peaks = sorted(r[2] for r in runs)
     menus = sorted(r[3] for r in runs)
     wakes = sorted(r[4] for r in runs)
+    files = sorted(r[5] for r in runs)
+    anons = sorted(r[6] for r in runs)
     print("| measure (median of 3) | value | goal |")
     print("|---|---|---|")
     print(f"| start to the version line, the name typed at once | {startups[1]:.1f} ms | under 30 ms |")
@@ -111,6 +125,8 @@ def main():
     print(f"| CPU waiting for a menu key, {wait:.0f} s | {menus[1]:.3f} % of one core | under 0.02 % |")
     print(f"| wake-ups a second waiting for a menu key | {wakes[1]:.2f} | at most 2 |")
     print(f"| peak memory (VmHWM) | {peaks[1] / 1024:.2f} MB | under 2 MB |")
+    print(f"| resident at the menu: program and files / heap and stack | {files[1] / 1024:.2f} MB / "
+          f"{anons[1] / 1024:.2f} MB | |")
 
 
 if __name__ == "__main__":
