@@ -17,9 +17,14 @@ TICK = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK
+    # The scheduler's own count, in nanoseconds: clock ticks are too coarse for an idle door.
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except OSError:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICK
 
 
 def peak_kb(pid):
@@ -121,8 +126,8 @@ def main():
     print("| measure (median of 3) | value | goal |")
     print("|---|---|---|")
     print(f"| start to the version line, the name typed at once | {startups[1]:.1f} ms | under 30 ms |")
-    print(f"| CPU at the animated pause prompt, {wait:.0f} s | {cpus[1]:.3f} % of one core | under 0.2 % |")
-    print(f"| CPU waiting for a menu key, {wait:.0f} s | {menus[1]:.3f} % of one core | under 0.02 % |")
+    print(f"| CPU at the animated pause prompt, {wait:.0f} s | {cpus[1]:.4f} % of one core | under 0.2 % |")
+    print(f"| CPU waiting for a menu key, {wait:.0f} s | {menus[1]:.4f} % of one core | under 0.02 % |")
     print(f"| wake-ups a second waiting for a menu key | {wakes[1]:.2f} | at most 2 |")
     print(f"| peak memory (VmHWM) | {peaks[1] / 1024:.2f} MB | under 2 MB |")
     print(f"| resident at the menu: program and files / heap and stack | {files[1] / 1024:.2f} MB / "
