@@ -59,7 +59,9 @@ void LoadHighScores() {
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
   FileHandle file;
   // A club win on another node deletes the file and makes it afresh: a file gone between the look
-  // and the open is a missing one.
+  // and the open is a missing one. Nodes that keep remaking it could make us lose that race again,
+  // so it is tried a good number of times before the door gives up.
+  constexpr int kTries = 50;
   for (int tries = 1;; ++tries) {
     if (!exists) {
       gRecords.HighScores = BuiltInHighScores();
@@ -73,7 +75,7 @@ void LoadHighScores() {
     }
     const int err = OpenFile(path, OpenMode::kRead, &file);
     if (err == 0) break;
-    if (err != ENOENT || tries == 3) FatalFileError("open", path, err);
+    if (err != ENOENT || tries == kTries) FatalFileError("open", path, err);
     exists = false;
   }
   FileLock lock;
