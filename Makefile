@@ -54,7 +54,7 @@ bench: build
 	@scripts/bench-report.sh
 
 install: build
-	cmake --install build
+	cmake --install build --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-asan build-fuzz
