@@ -17,23 +17,9 @@ namespace {
 constexpr uint8_t kF6 = 0x40, kF10 = 0x44;
 constexpr char kEsc = 27;
 
-// A BBS caller's terminal (ANSI-BBS) homes the cursor on ESC[2J, as ANSI.SYS did; libvterm, like
-// xterm, does not. The screen replay relies on it.
-std::string AsBbsTerminal(const std::string& bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    out += bytes[i];
-    if (bytes.compare(i, 4, "\x1b[2J") == 0) {
-      out += "[2J\x1b[H";
-      i += 3;
-    }
-  }
-  return out;
-}
-
 // What the caller's terminal shows after the bytes sent so far.
 struct CallerView {
-  explicit CallerView(const std::string& bytes) { vt.Feed(AsBbsTerminal(bytes)); }
+  explicit CallerView(const std::string& bytes) { vt.Feed(bytes); }
   std::string Row(int row) const {
     std::string s = vt.RowText(row);
     while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -43,10 +43,7 @@ TEST(RemoteDosShell, TheScreenIsSentToTheCallerAgainAfterTheShell) {
   const std::string& sent = h.sim.SentToCaller();
   const size_t notice = sent.find("Your sysop has dropped to DOS.....");
   ASSERT_NE(notice, std::string::npos);
-  // A BBS terminal homes the cursor on ESC[2J (libvterm does not): model that for the replay.
-  std::string after = sent.substr(notice);
-  for (size_t at = after.find("\x1b[2J"); at != std::string::npos; at = after.find("\x1b[2J", at + 1))
-    after.insert(at + 4, "\x1b[H");
+  const std::string after = sent.substr(notice);
   VtermScreen caller;
   caller.Feed(after);
   EXPECT_EQ(caller.RowText(4).substr(2, 14), "Spin the reels") << caller.Render();
