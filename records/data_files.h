@@ -1,7 +1,11 @@
 // Shared plumbing of the record files: where a file is, and how its failures are told.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "platform/files.h"
 
 // The path of a data file in gRecords.DataDir, found case-insensitively; *exists tells whether it is
 // there (a new one is created under the classic spelling).
@@ -13,3 +17,15 @@ std::string DisplayName(const std::string& path);
 // Fatal: "Run-time error: cannot <operation> <file>: <reason>". Never returns.
 [[noreturn]] void FatalFileError(const std::string& operation, const std::string& path, int err);
 [[noreturn]] void FatalFileError(const std::string& operation, const std::string& path, const std::string& reason);
+
+// Opens a data file to read it; a missing one is first made whole from `defaults`, in one step, so
+// another node starting at the same moment never finds it empty. A file that another node removes
+// and makes afresh between the look and the open (a club win) is taken as missing and tried again.
+enum class DataFileOpen {
+  kCreated,       // made here from the defaults: nothing to read
+  kOpened,        // *file is open on what is there
+  kCreateFailed,  // *err says why
+  kOpenFailed,    // *err says why
+};
+DataFileOpen OpenOrCreateDataFile(const std::string& path, bool exists, const uint8_t* defaults, size_t size,
+                                  FileHandle* file, int* err);

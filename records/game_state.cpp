@@ -1,7 +1,5 @@
 #include "records/game_state.h"
 
-#include <cerrno>
-
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/startup.h"
@@ -57,20 +55,24 @@ bool ReadRecord(const FileHandle& file, const std::string& path) {
 void LoadGameState() {
   bool exists = false;
   const std::string path = DataFilePath(kGameStateFileName, &exists);
-  if (!exists) {
-    gRecords.State = GameState{};
-    uint8_t buf[kGameStateSize];
-    EncodeGameState(gRecords.State, buf);
-    // Made whole in one step: another node starting now never finds it empty.
-    const int err = CreateFileWithContent(path, buf, sizeof buf);
-    if (err == 0) return;
-    if (err != EEXIST) return ReportProblem(path, "create", ErrorText(err));
-    // Another node made it a moment ago: use what it wrote.
-  }
+  if (!exists) gRecords.State = GameState{};
+  uint8_t defaults[kGameStateSize];
+  EncodeGameState(GameState{}, defaults);
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kRead, &file)) return GiveUpOnFile(path, "open", err);
+  int err = 0;
+  switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
+    case DataFileOpen::kCreated:
+      gRecords.State = GameState{};
+      return;
+    case DataFileOpen::kCreateFailed:
+      return ReportProblem(path, "create", ErrorText(err));  // the next save may make it
+    case DataFileOpen::kOpenFailed:
+      return GiveUpOnFile(path, "open", err);  // there but unusable: left alone for the run
+    case DataFileOpen::kOpened:
+      break;
+  }
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", err);
+  if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", lock_err);
   ReadRecord(file, path);
 }
 

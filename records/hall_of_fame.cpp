@@ -1,7 +1,5 @@
 #include "records/hall_of_fame.h"
 
-#include <cerrno>
-
 #include "door/output.h"
 #include "platform/files.h"
 #include "records/data_files.h"
@@ -34,20 +32,25 @@ void ReadTable(const FileHandle& file, const std::string& path) {
 void LoadHallOfFame() {
   bool exists = false;
   const std::string path = DataFilePath(kHallOfFameFileName, &exists);
-  if (!exists) {
-    gRecords.HallOfFame = BuiltInHallOfFame();
-    uint8_t buf[kHallOfFameTableSize];
-    EncodeHallOfFameTable(gRecords.HallOfFame, buf);
-    // Made whole in one step: another node starting now never finds it empty.
-    const int err = CreateFileWithContent(path, buf, sizeof buf);
-    if (err == 0) return;
-    if (err != EEXIST) return ReportProblem(path, "create", ErrorText(err));
-    // Another node made it just now: read what it wrote.
-  }
+  if (!exists) gRecords.HallOfFame = BuiltInHallOfFame();
+  uint8_t defaults[kHallOfFameTableSize];
+  EncodeHallOfFameTable(BuiltInHallOfFame(), defaults);
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kRead, &file)) return GiveUpOnFile(path, "open", ErrorText(err));
+  int err = 0;
+  switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
+    case DataFileOpen::kCreated:
+      gRecords.HallOfFame = BuiltInHallOfFame();
+      return;
+    case DataFileOpen::kCreateFailed:
+      return ReportProblem(path, "create", ErrorText(err));  // the next save may make it
+    case DataFileOpen::kOpenFailed:
+      return GiveUpOnFile(path, "open", ErrorText(err));  // there but unusable: left alone for the run
+    case DataFileOpen::kOpened:
+      break;
+  }
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", ErrorText(err));
+  if (const int lock_err = LockFile(file, LockKind::kShared, &lock))
+    return GiveUpOnFile(path, "lock", ErrorText(lock_err));
   ReadTable(file, path);
 }
 

@@ -1,7 +1,6 @@
 #include "records/high_scores.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "door/ending.h"
@@ -57,29 +56,24 @@ void WriteTable(bool exact) {
 void LoadHighScores() {
   bool exists = false;
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
+  if (!exists) gRecords.HighScores = BuiltInHighScores();
+  uint8_t defaults[kHighScoreTableSize];
+  EncodeHighScoreTable(BuiltInHighScores(), defaults);  // the built-in amounts always fit
   FileHandle file;
-  // A club win on another node deletes the file and makes it afresh: a file gone between the look
-  // and the open is a missing one. Nodes that keep remaking it could make us lose that race again,
-  // so it is tried a good number of times before the door gives up.
-  constexpr int kTries = 50;
-  for (int tries = 1;; ++tries) {
-    if (!exists) {
+  int err = 0;
+  switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
+    case DataFileOpen::kCreated:
       gRecords.HighScores = BuiltInHighScores();
-      uint8_t buf[kHighScoreTableSize];
-      Encode(path, buf);
-      // Made whole in one step: another node starting now never finds it empty.
-      const int err = CreateFileWithContent(path, buf, sizeof buf);
-      if (err == 0) return;
-      if (err != EEXIST) FatalFileError("create", path, err);
-      // Another node made it a moment ago: read what it wrote.
-    }
-    const int err = OpenFile(path, OpenMode::kRead, &file);
-    if (err == 0) break;
-    if (err != ENOENT || tries == kTries) FatalFileError("open", path, err);
-    exists = false;
+      return;
+    case DataFileOpen::kCreateFailed:
+      FatalFileError("create", path, err);
+    case DataFileOpen::kOpenFailed:
+      FatalFileError("open", path, err);
+    case DataFileOpen::kOpened:
+      break;
   }
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kShared, &lock)) FatalFileError("lock", path, err);
+  if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) FatalFileError("lock", path, lock_err);
   ReadTable(file, path);
   lock.Release();
   CloseOrFail(file, path);
