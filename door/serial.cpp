@@ -27,12 +27,6 @@ constexpr int64_t kWriteSliceMs = 250;
 // At most this much is taken from the line per poll, so a flooding caller cannot hold the door.
 constexpr size_t kMaxPollBytes = 8192;
 
-struct PortEntry {
-  uint16_t base;
-  int irq;
-};
-constexpr PortEntry kPorts[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
-
 struct SerialDriver {
   SerialPortState state;
   std::array<uint8_t, kReceiveRingSize> ReceiveRing{};
@@ -43,14 +37,6 @@ struct SerialDriver {
 SerialDriver gSerial;
 
 SerialPortState& St() { return gSerial.state; }
-
-void SetIrq(int irq) {
-  SerialPortState& s = St();
-  s.Vector = static_cast<uint8_t>(irq <= 7 ? irq + 8 : irq + 0x68);
-  s.Mask = static_cast<uint16_t>(1u << (irq % 8));
-  s.OnSlave = irq > 7;
-  s.ControllerBase = s.OnSlave ? 0xA0 : 0x20;
-}
 
 void Receive(uint8_t c) {
   SerialPortState& s = St();
@@ -112,44 +98,15 @@ void SerialOpen(int port) {
   }
   s = SerialPortState{};
   s.Port = port;
-  s.Base = com_port ? kPorts[port - 1].base : 0;
-  const int irq = gConfig.NonstandardIrq;
-  if (irq >= 1 && irq <= 15) SetIrq(irq);
-  else if (com_port) SetIrq(kPorts[port - 1].irq);
   gSerial.line = std::move(line);
   gSerial.burst.clear();
   s.RingHead = s.RingTail = 0;
-  s.ModemControl |= 0x0B;  // DTR, RTS, OUT2
   s.Open = true;
-  SerialSetFifo(14);
 }
 
 void SerialSetParams(int32_t rate, int data_bits, int parity, int stop_bits) {
-  SerialPortState& s = St();
-  if (!s.Open) return;
-  if (rate > 0) s.Divisor = static_cast<uint16_t>(115200 / rate);
-  const bool format_ok = data_bits >= 5 && data_bits <= 8 && parity >= 0 && parity <= 2 &&
-                         (stop_bits == 1 || stop_bits == 2);
-  if (format_ok) {
-    uint8_t lcr = static_cast<uint8_t>(data_bits - 5);
-    if (stop_bits == 2) lcr |= 0x04;
-    if (parity == 1) lcr |= 0x18;
-    if (parity == 2) lcr |= 0x08;
-    s.LineControl = lcr;
-  }
+  if (!St().Open) return;
   gSerial.line->SetParams(rate > 0 ? rate : 0, data_bits, parity, stop_bits);
-}
-
-void SerialSetFifo(int trigger_level) {
-  uint8_t fcr = 0x00;
-  switch (trigger_level) {
-    case 1: fcr = 0x01; break;
-    case 4: fcr = 0x41; break;
-    case 8: fcr = 0x81; break;
-    case 14: fcr = 0xC1; break;
-    default: break;
-  }
-  St().FifoControl = fcr;
 }
 
 void SerialClose() {
@@ -157,10 +114,6 @@ void SerialClose() {
   if (!s.Open) return;
   SerialFlush();
   s.Open = false;
-  SerialSetFifo(0);
-  // OUT2 and RTS go down; DTR stays up so the call is still there for the board.
-  s.ModemControl &= 0xF7;
-  s.ModemControl &= 0xFD;
   gSerial.line.reset();
   gSerial.burst.clear();
 }
@@ -168,7 +121,6 @@ void SerialClose() {
 void SerialSendByte(uint8_t b) {
   SerialPortState& s = St();
   if (!s.Open) return;
-  s.ModemControl |= 0x0B;
   gSerial.burst.push_back(static_cast<char>(b));
   if (gSerial.burst.size() >= kMaxBurst) SerialFlush();
 }

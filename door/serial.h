@@ -9,7 +9,6 @@ class Line;
 
 void SerialOpen(int port);
 void SerialSetParams(int32_t rate, int data_bits, int parity, int stop_bits);
-void SerialSetFifo(int trigger_level);
 void SerialClose();
 void SerialSendByte(uint8_t b);
 bool SerialCharReady();
@@ -29,19 +28,10 @@ void SerialReset();
 // Why the last SerialOpen left the port closed although a line was wanted (empty otherwise).
 const std::string& SerialOpenError();
 
-// The driver's view of the port, as the PC port table and the UART registers would hold it.
+// The driver's view of the port: which one is open, the receive ring and the flow-control state.
 struct SerialPortState {
   bool Open = false;
   int Port = 0;
-  uint16_t Base = 0;            // UART base address of COM1-4 (0 for a line that is no COM port)
-  uint8_t Vector = 0;           // interrupt vector of the line's IRQ
-  uint16_t Mask = 0;            // the IRQ's bit in its controller's mask register
-  uint16_t ControllerBase = 0;  // 0x20, or 0xA0 for IRQ 8-15
-  bool OnSlave = false;
-  uint16_t Divisor = 0;         // 115200 div rate
-  uint8_t LineControl = 0;      // data bits, stop bits, parity
-  uint8_t FifoControl = 0;
-  uint8_t ModemControl = 0;     // bit 0 DTR, bit 1 RTS, bit 3 OUT2
   uint16_t RingHead = 0;        // next byte to read
   uint16_t RingTail = 0;        // next free place
   bool RemotePaused = false;    // an XOFF came and no byte since

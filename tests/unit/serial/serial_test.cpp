@@ -1,5 +1,5 @@
-// The serial driver on the simulated line: opening rules, port table, UART settings, the receive
-// ring with XON/XOFF, gathered output, the send budget, and carrier.
+// The serial driver on the simulated line: opening rules, the line's rate, the receive ring with
+// XON/XOFF, gathered output, the send budget, and carrier.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -126,82 +126,25 @@ TEST_F(Serial, ALineThatCannotOpenLeavesThePortClosedWithAReason) {
   EXPECT_EQ(sim.SentToCaller(), "");
 }
 
-TEST_F(Serial, PortTableAndNonstandardIrq) {
-  struct Case {
-    int port;
-    int16_t irq;
-    uint16_t base;
-    uint8_t vector;
-    uint16_t mask;
-    uint16_t controller;
-  } cases[] = {
-      {1, 0, 0x3F8, 0x0C, 0x10, 0x20}, {2, 0, 0x2F8, 0x0B, 0x08, 0x20}, {3, 0, 0x3E8, 0x0C, 0x10, 0x20},
-      {4, 0, 0x2E8, 0x0B, 0x08, 0x20}, {1, 5, 0x3F8, 0x0D, 0x20, 0x20}, {2, 7, 0x2F8, 0x0F, 0x80, 0x20},
-      {3, 8, 0x3E8, 0x70, 0x01, 0xA0}, {4, 15, 0x2E8, 0x77, 0x80, 0xA0}, {1, 10, 0x3F8, 0x72, 0x04, 0xA0},
-  };
-  for (const Case& c : cases) {
-    SerialReset();
-    gConfig.NonstandardIrq = c.irq;
-    SerialOpen(c.port);
-    const SerialPortState& s = SerialState();
-    EXPECT_EQ(s.Base, c.base) << "port " << c.port << " irq " << c.irq;
-    EXPECT_EQ(s.Vector, c.vector) << "port " << c.port << " irq " << c.irq;
-    EXPECT_EQ(s.Mask, c.mask) << "port " << c.port << " irq " << c.irq;
-    EXPECT_EQ(s.ControllerBase, c.controller) << "port " << c.port << " irq " << c.irq;
-    EXPECT_EQ(s.OnSlave, c.controller == 0xA0);
-  }
-}
-
-TEST_F(Serial, RateGivesTheDivisorAndFormatTheLineControl) {
+TEST_F(Serial, TheLineRunsAtTheRateAsked) {
   SerialOpen(1);
-  struct Case {
-    int32_t rate;
-    int data, parity, stop;
-    uint16_t divisor;
-    uint8_t lcr;
-  } cases[] = {
-      {2400, 8, 0, 1, 48, 0x03},  {19200, 8, 0, 1, 6, 0x03}, {38400, 7, 1, 1, 3, 0x1A},
-      {0, 7, 2, 2, 3, 0x0E},      // rate 0 keeps the divisor but still sets the format
-      {300, 9, 0, 1, 384, 0x0E},  // a bad format keeps the line control
-      {1200, 5, 0, 1, 96, 0x00},  {115200, 6, 3, 1, 1, 0x00},
-  };
-  for (const Case& c : cases) {
-    SerialSetParams(c.rate, c.data, c.parity, c.stop);
-    EXPECT_EQ(SerialState().Divisor, c.divisor) << "rate " << c.rate;
-    EXPECT_EQ(SerialState().LineControl, c.lcr) << "rate " << c.rate << " format " << c.data << c.parity << c.stop;
-  }
   SerialSetParams(14400, 8, 0, 1);
-  EXPECT_EQ(sim.LineRate(), 14400) << "the line itself runs at the rate asked";
+  EXPECT_EQ(sim.LineRate(), 14400);
 }
 
 TEST_F(Serial, SetParamsDoesNothingUnlessOpen) {
   SerialSetParams(2400, 8, 0, 1);
-  EXPECT_EQ(SerialState().Divisor, 0);
   EXPECT_EQ(sim.LineRate(), 0);
 }
 
-TEST_F(Serial, FifoControlValues) {
+TEST_F(Serial, CloseSendsWhatIsGatheredAndKeepsUnreadBytes) {
   SerialOpen(1);
-  EXPECT_EQ(SerialState().FifoControl, 0xC1) << "opening turns the FIFO on at 14 bytes";
-  const std::pair<int, uint8_t> cases[] = {{1, 0x01}, {4, 0x41}, {8, 0x81}, {14, 0xC1}, {0, 0x00}, {2, 0x00}, {16, 0x00}};
-  for (auto [level, fcr] : cases) {
-    SerialSetFifo(level);
-    EXPECT_EQ(SerialState().FifoControl, fcr) << "level " << level;
-  }
-}
-
-TEST_F(Serial, CloseLeavesDtrRaisedAndKeepsUnreadBytes) {
-  SerialOpen(1);
-  EXPECT_EQ(SerialState().ModemControl & 0x0B, 0x0B);
   Arrive("q");
   Send("bye");
   SerialClose();
   EXPECT_EQ(sim.SentToCaller(), "bye") << "gathered output goes out before the line closes";
   EXPECT_FALSE(SerialIsOpen());
   EXPECT_EQ(SerialLine(), nullptr);
-  EXPECT_EQ(SerialState().ModemControl & 0x01, 0x01) << "DTR up: no hang-up on close";
-  EXPECT_EQ(SerialState().ModemControl & 0x0A, 0x00) << "RTS and OUT2 down";
-  EXPECT_EQ(SerialState().FifoControl, 0x00);
   EXPECT_FALSE(CarrierDetected());
   EXPECT_EQ(Drain(), "q") << "only opening empties the ring";
   SerialClose();  // a second close does nothing
