@@ -1,11 +1,19 @@
 # The Makefile drives CMake. `make` builds, `make play` starts a local game, `make test` runs
-# every test (also under AddressSanitizer and UndefinedBehaviorSanitizer), `make install` installs.
+# every test (also under AddressSanitizer and UndefinedBehaviorSanitizer), `make install` installs
+# (PREFIX, and DESTDIR for a staged install), `make deb` builds a Debian package.
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
+DESTDIR ?=
 GEN     := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 CMAKE_FLAGS ?=
+# Warnings as errors: on for `make test` (CI and developers), off for a fresh plain build or
+# install. A tree keeps the setting it was last given, so `make` after `make test` rebuilds nothing.
+WERROR  ?=
+werror_flag = -DVELLORA_WERROR=$(if $(WERROR),$(WERROR),OFF)
+# Configures tree $(1) again when WERROR was given and the tree holds the other setting.
+werror_sync = $(if $(WERROR),@grep -qx 'VELLORA_WERROR:BOOL=$(WERROR)' $(1)/CMakeCache.txt || cmake -S . -B $(1) $(werror_flag),@true)
 
-.PHONY: all build play test test-plain test-sanitize fuzz bench install clean deps
+.PHONY: all build play test test-plain test-sanitize fuzz bench install deb clean deps
 
 all: build
 
@@ -14,9 +22,10 @@ deps:
 
 build/CMakeCache.txt:
 	@scripts/ensure-deps.sh
-	cmake -S . -B build $(GEN) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake -S . -B build $(GEN) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(werror_flag) $(CMAKE_FLAGS)
 
 build: build/CMakeCache.txt
+	$(call werror_sync,build)
 	cmake --build build -j $(JOBS)
 
 play: build/CMakeCache.txt
@@ -25,17 +34,19 @@ play: build/CMakeCache.txt
 
 test: deps
 	@scripts/ensure-deps.sh --fuzz
-	$(MAKE) test-plain
-	$(MAKE) test-sanitize
-	$(MAKE) fuzz
+	$(MAKE) test-plain WERROR=ON
+	$(MAKE) test-sanitize WERROR=ON
+	$(MAKE) fuzz WERROR=ON
 
 test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 build-asan/CMakeCache.txt:
-	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BENCH=OFF
+	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BENCH=OFF \
+	  $(werror_flag)
 
 test-sanitize: build-asan/CMakeCache.txt
+	$(call werror_sync,build-asan)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
@@ -43,10 +54,12 @@ test-sanitize: build-asan/CMakeCache.txt
 # libFuzzer over each target's corpus for a few seconds each (clang).
 build-fuzz/CMakeCache.txt:
 	cmake -S . -B build-fuzz $(GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=Debug -DVELLORA_FUZZ=ON -DVELLORA_TESTS=OFF -DVELLORA_BENCH=OFF
+	  -DCMAKE_BUILD_TYPE=Debug -DVELLORA_FUZZ=ON -DVELLORA_TESTS=OFF -DVELLORA_BENCH=OFF \
+	  $(werror_flag)
 
 FUZZ_SECONDS ?= 5
 fuzz: build-fuzz/CMakeCache.txt
+	$(call werror_sync,build-fuzz)
 	cmake --build build-fuzz -j $(JOBS)
 	@scripts/run-fuzzers.sh build-fuzz/bin $(FUZZ_SECONDS)
 
@@ -54,7 +67,11 @@ bench: build
 	@scripts/bench-report.sh
 
 install: build
-	cmake --install build --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
+
+# The package installs under /usr whatever PREFIX is; it is left in build/.
+deb: build
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build build-asan build-fuzz
