@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Each case writes a tiny tree, runs the check on it, and looks at the exit code and the report.
+set -uo pipefail
+python=${1:?python}
+script=${2:?script}
+work=$(mktemp -d "${TMPDIR:-/tmp}/vl_incgraph.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# put FILE LINE...: writes FILE of the current case's tree, one include per line given.
+put() {
+  local file=$tree/$1
+  shift
+  mkdir -p "$(dirname "$file")"
+  printf '%s\n' "$@" >"$file"
+}
+new_tree() {
+  tree=$work/$1
+  mkdir -p "$tree"
+  # A clean base every case starts from.
+  put platform/files.h '#pragma once'
+  put door/output.h '#pragma once' '#include "platform/files.h"'
+  put door/output.cpp '#include "door/output.h"' '#include <string>'
+  put game/visit.cpp '#include "door/output.h"' '#include "platform/files.h"'
+  put records/CMakeLists.txt 'set(storage_names real6)'
+  put records/real6.h '#pragma once' '#include "records/le_int.h"'
+  put records/le_int.h '#pragma once'
+  put tests/unit/t.cpp '#include "game/visit.h"' '#include "records/real6.h"'
+}
+# expect CASE CODE [TEXT...]: runs the check; the exit code must be CODE and the report hold each TEXT.
+expect() {
+  local name=$1 code=$2 out rc
+  shift 2
+  out=$("$python" "$script" "$tree" 2>&1)
+  rc=$?
+  if [ "$rc" -ne "$code" ]; then
+    echo "FAIL [$name]: exit $rc, wanted $code" >&2
+    echo "$out" >&2
+    failures=$((failures + 1))
+    return
+  fi
+  for text in "$@"; do
+    if ! grep -qF -- "$text" <<<"$out"; then
+      echo "FAIL [$name]: report lacks '$text'" >&2
+      echo "$out" >&2
+      failures=$((failures + 1))
+    fi
+  done
+}
+
+new_tree clean
+expect clean 0 "no upward edge, no circle"
+
+new_tree upward
+put platform/files.cpp '#include "platform/files.h"' '#include "door/output.h"'
+expect upward 1 "platform -> door: platform/files.cpp:2 includes door/output.h" "door <-> platform"
+
+new_tree commented
+put platform/files.cpp '#include "platform/files.h"' '/* old:' '#include "door/output.h"' '*/' '// #include "door/output.h"'
+expect commented 0 "no upward edge"
+
+new_tree module_circle
+put door/input.h '#pragma once'
+put door/input.cpp '#include "door/input.h"' '#include "door/output.h"'
+put door/output.cpp '#include "door/output.h"' '#include "door/input.h"'
+expect module_circle 1 "door: input <-> output"
+
+new_tree beside
+put door/status.h '#pragma once' '#include "../game/visit.h"'
+put game/visit.h '#pragma once'
+expect beside 1 "door -> game: door/status.h:2 includes game/visit.h"
+
+new_tree records_screens
+put screens/drawing.h '#pragma once' '#include "platform/files.h"'
+put screens/screens.h '#pragma once'
+put records/bulletins.cpp '#include "screens/drawing.h"'
+expect records_uses_drawing 0
+put records/bulletins.cpp '#include "screens/drawing.h"' '#include "screens/screens.h"'
+expect records_uses_screen_text 1 "records -> screens: records/bulletins.cpp:2 includes screens/screens.h"
+put records/bulletins.cpp '#include "screens/drawing.h"'
+put screens/drawing.h '#pragma once' '#include "door/output.h"'
+expect drawing_not_pure 1 "screens/drawing.h:2 includes door/output.h"
+
+new_tree upgrade
+put tools/upgrade/upgrade.cpp '#include "records/real6.h"' '#include "records/le_int.h"' '#include "platform/files.h"'
+expect upgrade_storage 0
+put records/player_file.h '#pragma once'
+put tools/upgrade/upgrade.cpp '#include "records/real6.h"' '#include "records/player_file.h"'
+expect upgrade_player_file 1 "tools/upgrade -> records: tools/upgrade/upgrade.cpp:2 includes records/player_file.h (not a storage type)"
+
+new_tree convert
+put tools/convert/convert.cpp '#include "platform/files.h"'
+expect convert_alone 1 "tools/convert -> platform"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "include-graph cases passed"
