@@ -111,7 +111,13 @@ bool LinuxPlatform::HasKeyboard() { return keyboard_ok_; }
 
 void LinuxPlatform::Activate() {
   if (active_ || !terminal_) return;
-  terminal_->EnterRaw();
+  if (!terminal_->EnterRaw()) {
+    // Another process group keeps the terminal for good: drawing on it or reading from it
+    // would disturb that job (or stop us), so the door runs without a local console.
+    keyboard_ok_ = false;
+    display_ok_ = false;
+    return;
+  }
   if (renderer_) renderer_->Invalidate();
   active_ = true;
 }

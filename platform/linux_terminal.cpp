@@ -23,8 +23,31 @@ SysopTerminal::~SysopTerminal() {
 }
 
 
-void SysopTerminal::EnterRaw() {
-  if (!have_saved_ || raw_) return;
+bool SysopTerminal::WaitForForeground(bool* waited) {
+  *waited = false;
+  const pid_t ours = getpgrp();
+  pid_t owner = tcgetpgrp(fd_.get());
+  // Not our controlling terminal (a tty handed to us): job control does not apply.
+  if (owner < 0 || owner == ours) return true;
+  *waited = true;
+  // A shell's foreground job has the terminal. tcdrain() from a background group has the kernel
+  // stop us with SIGTTOU, as any program that wants the terminal is stopped, until `fg`
+  // continues us (a `bg` only stops us again). It fails for an orphaned group, which nobody can
+  // bring to the foreground, and returns at once when SIGTTOU is blocked or ignored.
+  while (tcdrain(fd_.get()) != 0) {
+    if (errno != EINTR) return false;
+  }
+  owner = tcgetpgrp(fd_.get());
+  return owner < 0 || owner == ours;
+}
+
+bool SysopTerminal::EnterRaw() {
+  if (!have_saved_) return true;
+  if (raw_) return true;
+  bool waited = false;
+  if (!WaitForForeground(&waited)) return false;
+  // What we read while another job had the terminal may have been that job's modes.
+  if (waited && tcgetattr(fd_.get(), &saved_) != 0) return true;
   termios t = saved_;
   // Every key reaches the door: Ctrl+C, Ctrl+S and Ctrl+Z are keys here, not signals or flow
   // control, and Enter stays CR as on the PC. Output keeps its newline translation so that a
@@ -35,20 +58,19 @@ void SysopTerminal::EnterRaw() {
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  // Changing modes from a background process group would stop us with SIGTTOU; a door started in
-  // the background still runs, just with the modes it found.
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTTOU);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  while (tcsetattr(fd_.get(), TCSANOW, &t) != 0 && errno == EINTR) {
+  // SIGTTOU is left unblocked: should a shell take the terminal back in between, we are stopped
+  // rather than allowed to change its modes.
+  while (tcsetattr(fd_.get(), TCSANOW, &t) != 0) {
+    if (errno != EINTR) return true;
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   raw_ = true;
+  return true;
 }
 
 void SysopTerminal::LeaveRaw() {
   if (!have_saved_ || !raw_) return;
+  // Putting back what we changed is allowed even from the background (SIGTTOU blocked): a door
+  // ended while a shell has the terminal must not leave it raw.
   sigset_t block, old;
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);

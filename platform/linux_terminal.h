@@ -16,7 +16,10 @@ class SysopTerminal {
 
   int fd() const { return fd_.get(); }
   // Keys byte by byte without echo, signals or flow control; reads never block (VMIN = VTIME = 0).
-  void EnterRaw();
+  // Started in the background of a shell, the door first waits, stopped, until it is brought to
+  // the foreground, and takes the modes as found then. False when the terminal stays another
+  // process group's (an orphaned group, or SIGTTOU ignored): then nothing of it was changed.
+  bool EnterRaw();
   // The modes as found. Safe to call again.
   void LeaveRaw();
   bool raw() const { return raw_; }
@@ -30,6 +33,9 @@ class SysopTerminal {
   void SetBlocking(bool blocking);
 
  private:
+  // True once the terminal is ours to change, after waiting for it if another group has it.
+  bool WaitForForeground(bool* waited);
+
   UniqueFd fd_;
   termios saved_{};
   bool have_saved_ = false;

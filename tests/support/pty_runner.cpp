@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -24,12 +25,62 @@ int64_t NowMs() {
 }  // namespace
 
 PtyRunner::~PtyRunner() {
+  if (job_ > 0 && !exit_code_) ::kill(-job_, SIGKILL);
   if (pid_ > 0 && !exit_code_) {
     ::kill(pid_, SIGKILL);
     Reap(true);
   }
   if (master_ >= 0) ::close(master_);
+  if (status_fd_ >= 0) ::close(status_fd_);
+  if (control_fd_ >= 0) ::close(control_fd_);
 }
+
+namespace {
+
+// The forked child when the program runs in the background: a minimal job-control shell. Only
+// async-signal-safe calls from here on.
+[[noreturn]] void RunAsShell(char* const argv[], char* const envp[], const char* cwd, int status_fd, int control_fd) {
+  // Shells block SIGTTOU so that handing the terminal back and forth never stops them.
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  const pid_t job = fork();
+  if (job < 0) _exit(125);
+  if (job == 0) {
+    setpgid(0, 0);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (cwd[0] != '\0' && chdir(cwd) != 0) _exit(126);
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  setpgid(job, job);  // both sides, so neither can run ahead of it
+  char hello[1 + sizeof(pid_t)] = {'P'};
+  std::memcpy(hello + 1, &job, sizeof job);
+  [[maybe_unused]] ssize_t w = write(status_fd, hello, sizeof hello);
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(job, &status, WUNTRACED);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      _exit(125);
+    }
+    if (WIFSTOPPED(status)) {
+      const char stopped[2] = {'S', static_cast<char>(WSTOPSIG(status))};
+      w = write(status_fd, stopped, sizeof stopped);
+      char c = 0;
+      while (read(control_fd, &c, 1) < 0 && errno == EINTR) {
+      }
+      if (c == 'F') tcsetpgrp(STDIN_FILENO, job);
+      kill(-job, SIGCONT);
+      continue;
+    }
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+}
+
+}  // namespace
 
 std::vector<std::string> PtyRunner::BaseEnv() {
   std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
@@ -77,6 +128,14 @@ bool PtyRunner::Start(const PtyOptions& options, std::string* error) {
   ws.ws_col = static_cast<unsigned short>(options.cols);
   ws.ws_row = static_cast<unsigned short>(options.rows);
 
+  int status_pipe[2] = {-1, -1}, control_pipe[2] = {-1, -1};
+  if (options.background && (pipe2(status_pipe, O_CLOEXEC) != 0 || pipe2(control_pipe, O_CLOEXEC) != 0)) {
+    if (error) *error = std::string("pipe: ") + std::strerror(errno);
+    for (int fd : {status_pipe[0], status_pipe[1], control_pipe[0], control_pipe[1]})
+      if (fd >= 0) ::close(fd);
+    return false;
+  }
+
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, &modes, &ws);
   if (pid < 0) {
@@ -84,6 +143,7 @@ bool PtyRunner::Start(const PtyOptions& options, std::string* error) {
     return false;
   }
   if (pid == 0) {
+    if (options.background) RunAsShell(argv.data(), envp.data(), options.cwd.c_str(), status_pipe[1], control_pipe[0]);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -93,7 +153,41 @@ bool PtyRunner::Start(const PtyOptions& options, std::string* error) {
   master_ = master;
   pid_ = pid;
   tcgetattr(master_, &modes_at_start_);
+  if (options.background) {
+    ::close(status_pipe[1]);
+    ::close(control_pipe[0]);
+    status_fd_ = status_pipe[0];
+    control_fd_ = control_pipe[1];
+    char hello[1 + sizeof(pid_t)];
+    pollfd p{status_fd_, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0 || ::read(status_fd_, hello, sizeof hello) != sizeof hello || hello[0] != 'P') {
+      if (error) *error = "the shell did not start the program";
+      return false;
+    }
+    std::memcpy(&job_, hello + 1, sizeof job_);
+  }
   return true;
+}
+
+std::optional<int> PtyRunner::WaitStopped(int timeout_ms) {
+  if (status_fd_ < 0) return std::nullopt;
+  const int64_t deadline = NowMs() + timeout_ms;
+  for (;;) {
+    ReadOnce(0);
+    pollfd p{status_fd_, POLLIN, 0};
+    const int64_t left = deadline - NowMs();
+    if (poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, 20))) > 0) {
+      char stopped[2];
+      if (::read(status_fd_, stopped, sizeof stopped) != sizeof stopped || stopped[0] != 'S') return std::nullopt;
+      ReadOnce(0);
+      return static_cast<unsigned char>(stopped[1]);
+    }
+    if (left <= 0 || !Running()) return std::nullopt;
+  }
+}
+
+bool PtyRunner::Foreground() {
+  return control_fd_ >= 0 && ::write(control_fd_, "F", 1) == 1;
 }
 
 bool PtyRunner::Write(std::string_view bytes) {
@@ -194,7 +288,7 @@ bool PtyRunner::Running() {
 }
 
 void PtyRunner::Kill(int signal_number) {
-  if (pid_ > 0 && !exit_code_) ::kill(pid_, signal_number);
+  if (pid_ > 0 && !exit_code_) ::kill(job_ > 0 ? job_ : pid_, signal_number);
 }
 
 termios PtyRunner::ModesNow() const {

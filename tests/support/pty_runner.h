@@ -27,6 +27,9 @@ struct PtyOptions {
   std::vector<std::string> env;   // the whole environment, "NAME=value" each
   int cols = 80;
   int rows = 25;
+  // Started as a shell with job control starts `cmd &`: the program gets a process group of its
+  // own while the shell's group keeps the terminal, until Foreground() (the shell's `fg`).
+  bool background = false;
 };
 
 class PtyRunner {
@@ -60,6 +63,12 @@ class PtyRunner {
   // 128 + n when killed by signal n, or nothing when it is still running.
   std::optional<int> WaitExit(int timeout_ms);
   void Kill(int signal_number);  // sends a signal (SIGKILL, SIGTERM, SIGHUP, ...)
+
+  // A background program: waits up to timeout_ms, reading its output meanwhile, for it to be
+  // stopped (by SIGTTOU, SIGTTIN, ...) and gives the signal, or nothing when it was not.
+  std::optional<int> WaitStopped(int timeout_ms);
+  // A background program that is stopped: hands it the terminal and continues it, as `fg` does.
+  bool Foreground();
   // Started and not yet seen to end (WaitExit is what notices the end).
   // Started and not ended (looks without waiting).
   bool Running();
@@ -76,7 +85,10 @@ class PtyRunner {
   void Reap(bool block);
 
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;     // the program, or the shell in front of a background program
+  pid_t job_ = -1;     // a background program (its process group has the same number)
+  int status_fd_ = -1;   // the shell reports the job's number and its stops here
+  int control_fd_ = -1;  // and takes `fg` from here
   std::optional<int> exit_code_;
   std::string output_;
   size_t taken_ = 0;

@@ -1,5 +1,6 @@
 // The real door on a pseudo-terminal as the sysop's terminal: local logon, the sysop's keys, the
-// ways it ends, and the terminal handed back exactly as it was found.
+// ways it ends, a start in the background of a shell, and the terminal handed back exactly as it
+// was found.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ class DoorOnPty : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void Start(std::vector<std::string> extra_env = {}) {
+  void Start(std::vector<std::string> extra_env = {}, bool background = false) {
     const std::string bin = std::string(VELLORA_BIN_DIR) + "/vellora";
     ASSERT_TRUE(fs::exists(bin)) << bin << " is not built";
     PtyOptions options;
@@ -38,6 +39,7 @@ class DoorOnPty : public ::testing::Test {
     options.cwd = dir_.string();
     options.env = PtyRunner::BaseEnv();
     options.env.insert(options.env.end(), extra_env.begin(), extra_env.end());
+    options.background = background;
     std::string error;
     ASSERT_TRUE(run_.Start(options, &error)) << error;
   }
@@ -110,6 +112,22 @@ TEST_F(DoorOnPty, AltDRunsTheShellAndTheDoorCarriesOn) {
   EXPECT_TRUE(fs::exists(mark)) << vt_.Render();
   run_.ReadFor(300);
   EXPECT_TRUE(run_.Running()) << "the door did not come back from the shell";
+  ASSERT_TRUE(run_.Write(kF9));
+  ExpectEndedCleanly();
+}
+
+// `vellora door.cfg /L &` from a shell: the door must not change the modes of, or draw on, the
+// terminal the shell is using; it waits, stopped, until `fg` hands it the terminal, then plays.
+TEST_F(DoorOnPty, StartedInTheBackgroundItWaitsForTheTerminalAndLeavesItAsItWas) {
+  Start({}, /*background=*/true);
+  const std::optional<int> stopped = run_.WaitStopped(10000);
+  run_.ReadFor(100);
+  EXPECT_TRUE(SameModes(run_.ModesAtStart(), run_.ModesNow())) << "the shell's terminal was changed";
+  EXPECT_EQ(run_.Output(), "") << "drawn on the shell's terminal";
+  ASSERT_TRUE(stopped.has_value()) << "the door did not wait for the terminal";
+
+  ASSERT_TRUE(run_.Foreground());
+  LogOn();
   ASSERT_TRUE(run_.Write(kF9));
   ExpectEndedCleanly();
 }
