@@ -39,7 +39,8 @@ namespace {
 
 // The forked child when the program runs in the background: a minimal job-control shell. Only
 // async-signal-safe calls from here on.
-[[noreturn]] void RunAsShell(char* const argv[], char* const envp[], const char* cwd, int status_fd, int control_fd) {
+[[noreturn]] void RunAsShell(char* const argv[], char* const envp[], const char* cwd, bool ignore_ttou, int status_fd,
+                            int control_fd) {
   // Shells block SIGTTOU so that handing the terminal back and forth never stops them.
   sigset_t ttou, old;
   sigemptyset(&ttou);
@@ -49,6 +50,7 @@ namespace {
   if (job < 0) _exit(125);
   if (job == 0) {
     setpgid(0, 0);
+    if (ignore_ttou) signal(SIGTTOU, SIG_IGN);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (cwd[0] != '\0' && chdir(cwd) != 0) _exit(126);
     execve(argv[0], argv, envp);
@@ -143,7 +145,8 @@ bool PtyRunner::Start(const PtyOptions& options, std::string* error) {
     return false;
   }
   if (pid == 0) {
-    if (options.background) RunAsShell(argv.data(), envp.data(), options.cwd.c_str(), status_pipe[1], control_pipe[0]);
+    if (options.background) RunAsShell(argv.data(), envp.data(), options.cwd.c_str(), options.ignore_sigttou, status_pipe[1],
+                                        control_pipe[0]);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -30,6 +30,8 @@ struct PtyOptions {
   // Started as a shell with job control starts `cmd &`: the program gets a process group of its
   // own while the shell's group keeps the terminal, until Foreground() (the shell's `fg`).
   bool background = false;
+  // With `background`: the program starts with SIGTTOU ignored, as some launchers leave it.
+  bool ignore_sigttou = false;
 };
 
 class PtyRunner {

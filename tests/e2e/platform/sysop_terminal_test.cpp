@@ -30,7 +30,8 @@ class DoorOnPty : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void Start(std::vector<std::string> extra_env = {}, bool background = false) {
+  enum class Job { kForeground, kBackground, kBackgroundIgnoringTtou };
+  void Start(std::vector<std::string> extra_env = {}, Job job = Job::kForeground) {
     const std::string bin = std::string(VELLORA_BIN_DIR) + "/vellora";
     ASSERT_TRUE(fs::exists(bin)) << bin << " is not built";
     PtyOptions options;
@@ -39,7 +40,8 @@ class DoorOnPty : public ::testing::Test {
     options.cwd = dir_.string();
     options.env = PtyRunner::BaseEnv();
     options.env.insert(options.env.end(), extra_env.begin(), extra_env.end());
-    options.background = background;
+    options.background = job != Job::kForeground;
+    options.ignore_sigttou = job == Job::kBackgroundIgnoringTtou;
     std::string error;
     ASSERT_TRUE(run_.Start(options, &error)) << error;
   }
@@ -119,7 +121,7 @@ TEST_F(DoorOnPty, AltDRunsTheShellAndTheDoorCarriesOn) {
 // `vellora door.cfg /L &` from a shell: the door must not change the modes of, or draw on, the
 // terminal the shell is using; it waits, stopped, until `fg` hands it the terminal, then plays.
 TEST_F(DoorOnPty, StartedInTheBackgroundItWaitsForTheTerminalAndLeavesItAsItWas) {
-  Start({}, /*background=*/true);
+  Start({}, Job::kBackground);
   const std::optional<int> stopped = run_.WaitStopped(10000);
   run_.ReadFor(100);
   EXPECT_TRUE(SameModes(run_.ModesAtStart(), run_.ModesNow())) << "the shell's terminal was changed";
@@ -130,4 +132,16 @@ TEST_F(DoorOnPty, StartedInTheBackgroundItWaitsForTheTerminalAndLeavesItAsItWas)
   LogOn();
   ASSERT_TRUE(run_.Write(kF9));
   ExpectEndedCleanly();
+}
+
+// A background door that can never be handed the terminal (it ignores SIGTTOU, so the kernel
+// would let it change the modes) runs without a local console: a local logon then has no sysop
+// to ask and ends, and the shell's terminal is untouched.
+TEST_F(DoorOnPty, InTheBackgroundIgnoringTtouItLeavesTheTerminalAlone) {
+  Start({}, Job::kBackgroundIgnoringTtou);
+  const std::optional<int> code = run_.WaitExit(10000);
+  EXPECT_TRUE(SameModes(run_.ModesAtStart(), run_.ModesNow())) << "the shell's terminal was changed";
+  EXPECT_EQ(run_.Output(), "") << "drawn on the shell's terminal";
+  ASSERT_TRUE(code.has_value()) << "still running";
+  EXPECT_EQ(*code, 0);
 }
