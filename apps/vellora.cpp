@@ -2,6 +2,7 @@
 
 #include "door/config.h"
 #include "door/ending.h"
+#include "door/output.h"
 #include "door/startup.h"
 #include "game/run_game.h"
 #include "platform/linux_platform.h"
@@ -14,8 +15,10 @@ int main(int argc, char** argv) {
   SetPlatform(platform.get());
   InstallSignalHandlers();
   code = RunDoorProgram(RunGame);
+  // Without a console the report has already gone to standard error with the sysop's lines.
+  const bool reported = SysopLinesToStderr();
   RestoreTerminal();
   SetPlatform(nullptr);
-  if (!LastRunTimeReport().empty()) std::fprintf(stderr, "vellora: %s\n", LastRunTimeReport().c_str());
+  if (!reported && !LastRunTimeReport().empty()) std::fprintf(stderr, "vellora: %s\n", LastRunTimeReport().c_str());
   return code;
 }

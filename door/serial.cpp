@@ -101,8 +101,9 @@ void SerialOpen(int port) {
   SerialPortState& s = St();
   if (s.Open) return;
   const bool com_port = port >= 1 && port <= 4;
-  // A line given with --line serves a remote caller whatever port the drop file names.
-  if (!com_port && !(gConfig.LineGiven && CallerIsRemote())) return;
+  // A line given with --line, or handed over by DOOR32.SYS, serves a remote caller whatever port
+  // the drop file names.
+  if (!com_port && !((gConfig.LineGiven || gConfig.LineFromDropFile) && CallerIsRemote())) return;
   gSerial.open_error.clear();
   std::string error;
   std::unique_ptr<Line> line = Plat().OpenLine(gConfig.Line, port, &error);

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 # As root it runs apt-get (update once, then install -y); otherwise it names what to install.
 set -eu
-need=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
+need=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+      libtelnet-dev zlib1g-dev inetutils-telnet)
 [ "${1:-}" = "--fuzz" ] && need+=(clang libclang-rt-14-dev)
 missing=()
 for pkg in "${need[@]}"; do
