@@ -236,6 +236,19 @@ uint8_t SerialReadByte() {
   return c;
 }
 
+size_t SerialPeek(uint8_t* buf, size_t max) {
+  const SerialPortState& s = St();
+  size_t n = 0;
+  for (uint16_t at = s.RingHead; n < max && at != s.RingTail; at = static_cast<uint16_t>((at + 1) % kReceiveRingSize))
+    buf[n++] = gSerial.ReceiveRing[at];
+  return n;
+}
+
+void SerialSkip(size_t n) {
+  SerialPortState& s = St();
+  for (; n > 0 && s.RingHead != s.RingTail; --n) s.RingHead = static_cast<uint16_t>((s.RingHead + 1) % kReceiveRingSize);
+}
+
 bool CarrierDetected() { return St().Open && gSerial.line->Carrier(); }
 
 bool SerialIsOpen() { return St().Open; }

@@ -362,6 +362,7 @@ void ResetDoorRuntime() {
   StatusHelpPage = false;
   InChat = false;
   SerialReset();
+  DoorForgetCallerSequence();
   ClearPendingSignal();
   DoorStartClock();
 }

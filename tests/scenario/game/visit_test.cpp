@@ -1,6 +1,7 @@
 // Whole visits from the title to the sign-off: allowance, the main menu, the machine, the end of
 // play, and what every file holds afterwards.
 #include <algorithm>
+#include <regex>
 
 #include "game/outcomes.h"
 #include "termutil/format.h"
@@ -182,7 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{"LetterTyped", 1000, 300, {"ten\r"}, {}, 0},
         BetCase{"LimitZeroTakesOnlyZero", 0, 300, {"1\r", "-4\r"}, {"MAX BET = $0!"}, 0},
         BetCase{"OutOfRangeNumberIsZero", 1000, 300, {"99999999999\r"}, {}, 0},
-        BetCase{"DamagedNegativeLimitTakesZero", -5, 300, {"1\r", "0\r"}, {"MAX BET = $0!"}, 0}),
+        BetCase{"DamagedNegativeLimitTakesZero", -5, 300, {"1\r", "0\r"}, {"MAX BET = $0!"}, 0},
+        // The field shows only what it keeps: an erased digit is blanked, control bytes and the
+        // caller's cursor keys are neither kept nor echoed (an echoed ESC [ D would move the cursor).
+        BetCase{"DelErasesTheDigitOnScreen", 1000, 300, {"509\x7f\r"}, {}, 50},
+        BetCase{"BackspaceErasesTheDigitOnScreen", 1000, 300, {"509\b\r"}, {}, 50},
+        BetCase{"ArrowsAndControlBytesAreNotEchoed", 1000, 300, {"5\x1b[D\x1bOA\x01" "0\x1b[1;5C\r"}, {}, 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VisitTest, SpinWithoutABetSaysBetFirstAndStillStores) {
@@ -507,6 +513,45 @@ TEST(SeededVisit, TheSameSeedReplaysTheSameVisit) {
   const std::string first = TenSpins(42);
   EXPECT_EQ(TenSpins(42), first);
   EXPECT_NE(TenSpins(43), first);
+}
+
+}  // namespace
+
+namespace {
+
+// What the caller is sent in a visit where `noise` is typed at every menu and prompt: the title's
+// pause, the main menu, the maximum-bet notice, the machine, the end-of-play menu.
+std::string SentWithNoise(const std::string& noise) {
+  TempDir dir;
+  DoorHarness door;
+  ResetGameRecords();
+  ResetPlayState();
+  ResetGameRandom();
+  door.sim.SetWallClock(kToday);
+  WriteBoardFiles(dir, CallerSpec{});
+  for (const char* key : {" ", "P", " ", "S", "Q", "Q"}) {
+    if (!noise.empty()) {
+      door.sim.CallerBytes(noise);    // as one read
+      door.sim.CallerTypes(noise);    // a byte at a time, each a little after the last
+    }
+    door.sim.CallerTypes(key);
+  }
+  gConfig.Args = {"door.cfg"};
+  gConfig.SeedGiven = true;
+  gConfig.Seed = 7;
+  EXPECT_EQ(door.Run(RunGame), 0);
+  return door.sim.SentToCaller();
+}
+
+TEST(CallerKeys, CursorAndFunctionKeysOpenNothingAnywhere) {
+  // Down is ESC [ B (the machine's B) and Right ESC [ C (the main menu's C): neither may act.
+  const std::string noise = "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOB\x1bOC\x1b[H\x1b[F\x1b[1~\x1b[4~"
+                            "\x1bOP\x1b[11~\x1b[24~\x1b[[A\x1b[1;5C";
+  // The pause prompts animate for as long as they wait, so their frames are left out.
+  const std::regex frames("\x1b\\[\\d+;\\d+H(\x1b\\[[0-9;]*m[PAUSEpause]+)+");
+  const std::string quiet = std::regex_replace(SentWithNoise(""), frames, "");
+  ASSERT_NE(quiet.find("BET FIRST"), std::string::npos);
+  EXPECT_EQ(std::regex_replace(SentWithNoise(noise), frames, ""), quiet);
 }
 
 }  // namespace
