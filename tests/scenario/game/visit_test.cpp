@@ -372,7 +372,10 @@ INSTANTIATE_TEST_SUITE_P(Visit, BillionTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VisitTest, SysopMenuEntriesAndTheKeyLostAfterRaisingSecLevel) {
-  // A new Stats.Dat: SecLevel 0, so this caller (level 10) gets the sysop variant.
+  // The sysop menu's level is 10, so this caller (level 10) gets the sysop variant.
+  GameState set;
+  set.SecLevel = 10;
+  StoreState(set);
   Types(" ");
   Types("s");             // main menu: sysop menu
   Types("B");
@@ -404,7 +407,7 @@ TEST_F(VisitTest, SysopMenuEntriesAndTheKeyLostAfterRaisingSecLevel) {
   EXPECT_FALSE(state.RandomMaxBet);
   EXPECT_TRUE(SentHas("\a\a\aMAX BET = $1,000,000!\a\a\a"));
   EXPECT_TRUE(SentHas("Enter new Betting Limit, current = 1,000,000"));
-  EXPECT_TRUE(SentHas("Enter new SevLevel, current = 0"));
+  EXPECT_TRUE(SentHas("Enter new SevLevel, current = 10"));
   EXPECT_FALSE(SentHas("Enter new SevLevel, current = 12")) << "no fourth S";
   EXPECT_TRUE(SentHas("Bells toggled OFF"));
   EXPECT_TRUE(SentHas("Bells toggled ON"));
@@ -415,6 +418,30 @@ TEST_F(VisitTest, SysopMenuEntriesAndTheKeyLostAfterRaisingSecLevel) {
   ScreenBeforeScreenWith(&menu, "Quit to BBS");
   EXPECT_NE(menu.RowText(13).find("Your Information"), std::string::npos) << menu.Render();
   EXPECT_EQ(menu.RowText(13).find("Sysop Menu"), std::string::npos);
+}
+
+// A new install's Stats.Dat holds level 0, which every caller's level reaches.
+TEST_F(VisitTest, OnANewInstallARemoteCallerIsNotOfferedTheSysopMenu) {
+  Caller(CallerSpec{.security = 255});
+  Types(" ");
+  Types("S");  // not a key of the player variant: ignored
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_FALSE(SentHas("Sysop Menu")) << "neither the menu item nor its echo";
+  EXPECT_FALSE(SentHas("Enter new"));
+  EXPECT_EQ(StoredState().SecLevel, 0) << "the file keeps its 0";
+}
+
+TEST_F(VisitTest, OnANewInstallTheSysopAtTheConsoleIsOfferedIt) {
+  door.sim.Keys("Sam Sysop\r");  // the local logon's name, typed at the console
+  door.sim.Keys(" S");           // past the title, then the sysop menu
+  door.sim.Keys("S12\r");        // its level set to 12
+  door.sim.Keys("QQQ");          // out of the sysop menu, the main menu and the game
+  gConfig.Args = {"door.cfg", "/L"};
+  gConfig.SeedGiven = true;
+  EXPECT_EQ(door.Run(RunGame), 0);
+  EXPECT_EQ(StoredState().SecLevel, 12);
 }
 
 TEST_F(VisitTest, LostCarrierKeepsTheLastSpinButNotTheJackpotMovement) {
