@@ -237,6 +237,21 @@ TEST(StandardError, ARunTimeWarningReachesItAndTheDoorPlaysOn) {
   EXPECT_NE(err.find("playing on with the settings in memory\n"), std::string::npos) << err;
 }
 
+TEST(StandardError, ARunTimeErrorReportReachesItOnceWithItsCode) {
+  TempDir tmp;
+  Write(tmp.path() + "/door.cfg", "GAP\r\n" + tmp.path() + "/\r\nTest Board\r\nSysop\r\n0\r\n");
+  Write(tmp.path() + "/DOOR.SYS", DoorSys("Ada Lovelace"));
+  std::filesystem::create_directory(tmp.path() + "/Vellora.Dat");  // the player file cannot be read
+  Door d(tmp.path(), {"door.cfg", "--line=stdio"});
+  const auto code = d.Wait();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+  const std::string err = d.Err();
+  const size_t at = err.find("vellora: Run-time error: cannot ");
+  EXPECT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find("Run-time error", at + 20), std::string::npos) << "reported twice:\n" << err;
+}
+
 TEST(Drop, OneConfigurationServesEveryNode) {
   TempDir tmp;
   // Line 2 names a directory that is no node's: --drop must replace it.
