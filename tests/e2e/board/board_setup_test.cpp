@@ -191,6 +191,8 @@ TEST(StandardError, EveryStartUpErrorReachesItAsOneLineAndTheCodeStaysZero) {
        "ERROR: Comm type 7 in @/DOOR32.SYS is not 0 (local), 1 (serial) or 2 (telnet)!"},
       {"DOOR32.SYS handle that is not open", {"door.cfg"}, door32.c_str(), "door32.sys", Door32("2", "97"), "",
        "ERROR: DOOR32.SYS comm handle: descriptor 97 is not open"},
+      {"telnet on a line that is no socket", {"door.cfg", "--line=stdio", "--telnet"}, gap.c_str(), "DOOR.SYS",
+       DoorSys("Ada Lovelace"), "", "ERROR: telnet needs a socket line, and this line is not a socket"},
       {"a line that cannot be opened", {"door.cfg", "--line=/nonexistent/tty"}, gap.c_str(), "DOOR.SYS",
        DoorSys("Ada Lovelace"), "", "ERROR: cannot open /nonexistent/tty: No such file or directory"},
   };
