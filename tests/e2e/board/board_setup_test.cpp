@@ -19,6 +19,7 @@
 
 #include "platform/files.h"
 #include "records/game_state_record.h"
+#include "tests/e2e/board/board_support.h"
 #include "tests/support/pty_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,20 +27,11 @@ extern char** environ;
 
 namespace {
 
-const std::string kBin = std::string(VELLORA_BIN_DIR) + "/vellora";
+const std::string& kBin = board::kDoorBin;
 constexpr int kPatienceMs = 30000;
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using board::NowMs;
+using board::ReadFile;
 
 // vellora started in `dir` in a session of its own (no controlling terminal, as under a board
 // or inetd), standard input on /dev/null (a caller who has hung up), standard output and error

@@ -23,29 +23,21 @@
 #include <vector>
 
 #include "records/game_state_record.h"
+#include "tests/e2e/board/board_support.h"
 #include "tests/support/pty_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
 
-const std::string kDoor = std::string(VELLORA_BIN_DIR) + "/vellora";
+const std::string& kDoor = board::kDoorBin;
 const char* const kTelnet = "/usr/bin/telnet";
 constexpr int kPatienceMs = 20000;
 // The descriptor the board hands the caller's socket over on.
 constexpr int kHandle = 5;
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using board::NowMs;
+using board::ReadFile;
 
 // The caller: inetutils telnet on a pty, its screen through libvterm.
 struct TelnetCaller {
