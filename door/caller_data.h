@@ -16,8 +16,16 @@ struct CallerData {
   int16_t NodeNumber = 1;
   bool ErrorCorrecting = false;
   int16_t ComPort = 0;  // 1-4, 0 = none
+  // DOOR32.SYS only: how the board reached the caller (0 local, 1 serial, 2 telnet; -1 another
+  // drop file) and the descriptor it handed over for that line.
+  int16_t CommType = -1;
+  int32_t CommHandle = -1;
 };
 
 extern CallerData gCaller;
+
+// The rate shown for a remote caller whose board states none (a socket handed over, or a line
+// given with --line for a drop file that says the caller is local).
+constexpr int32_t kUnstatedLineRate = 38400;
 
 inline bool CallerIsRemote() { return gCaller.CallerBaud != 0; }

@@ -53,11 +53,8 @@ void WriteByte(uint8_t c) {
 
 bool LocalKeyWaiting() { return Plat().HasKeyboard() && Plat().KeyWaiting(); }
 
-bool CallerByteWaiting() {
-  if (!CallerIsRemote()) return false;
-  SerialPoll();
-  return SerialCharReady();
-}
+// A caller's arrow or function key is taken out here, so it never shows as letters in the chat.
+bool CallerByteWaiting() { return DoorCallerKeyReady(); }
 
 // Nothing to do: send what is gathered, show the glass, sleep until input or the timeout.
 void ChatWait(int64_t timeout_ms) {

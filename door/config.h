@@ -11,7 +11,12 @@
 struct DoorConfig {
   std::vector<std::string> Args;  // classic arguments, long options taken out; Args[0] = config file
   LineSpec Line;                  // from --line=..., kDefault when not given
-  bool LineGiven = false;
+  bool LineGiven = false;         // --line=... on the command line
+  bool LineFromDropFile = false;  // DOOR32.SYS handed over its descriptor as the line
+  bool Telnet = false;            // --telnet: the socket line speaks telnet
+  bool DropGiven = false;         // --drop=DIR replaces configuration line 2
+  std::string DropOverride;
+  bool SettingsMode = false;      // --settings: show or change the sysop settings in Stats.Dat
   bool SeedGiven = false;         // --seed=N: a reproducible run
   uint64_t Seed = 0;
   std::string BbsType;            // line 1 as read

@@ -90,12 +90,14 @@ const TextFormat& FormatOf(DropFileKind kind) {
   static const TextFormat kSfdoors{"sfdoors.dat", "SFDOORS.DAT", "\xFE ERROR reading from file: ", ParseSfdoors};
   static const TextFormat kChain{"CHAIN.TXT", "CHAIN.TXT", "\xFE ERROR reading from file: ", ParseChainTxt};
   static const TextFormat kTribbs{"TRIBBS.SYS", "TRIBBS.SYS", "\xFE ERROR reading from file: ", ParseTribbsSys};
+  static const TextFormat kDoor32{"door32.sys", "DOOR32.SYS", "\xFE ERROR reading from file: ", ParseDoor32Sys};
   switch (kind) {
     case DropFileKind::kDoorSys: return kDoorSys;
     case DropFileKind::kDorinfo: return kDorinfo;
     case DropFileKind::kCallinfo: return kCallinfo;
     case DropFileKind::kSfdoors: return kSfdoors;
     case DropFileKind::kChainTxt: return kChain;
+    case DropFileKind::kDoor32Sys: return kDoor32;
     case DropFileKind::kTribbsSys: break;
     case DropFileKind::kPcboardSys: break;
   }
@@ -118,6 +120,14 @@ DropFileResult LoadText(DropFileKind kind, const std::string& drop_path, CallerD
     return Fail("\xFE ERROR opening file:  " + shown + "!");
   if (too_big || !f.parse(bytes, caller))
     return Fail(std::string(f.read_error) + shown + (EndsWithBang(kind) ? "!" : ""));
+  if (kind == DropFileKind::kDoor32Sys) {
+    if (caller->CommType < 0 || caller->CommType > 2)
+      return Fail("\xFE ERROR: Comm type " + std::to_string(caller->CommType) + " in " + shown +
+                  " is not 0 (local), 1 (serial) or 2 (telnet)!");
+    if (caller->CommType != 0 && caller->CommHandle < 0)
+      return Fail("\xFE ERROR: Comm handle " + std::to_string(caller->CommHandle) + " in " + shown +
+                  " is not a descriptor!");
+  }
   return {};
 }
 

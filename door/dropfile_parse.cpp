@@ -299,6 +299,33 @@ bool ParseTribbsSys(std::string_view bytes, CallerData* caller) {
   });
 }
 
+bool ParseDoor32Sys(std::string_view bytes, CallerData* caller) {
+  return Parse(bytes, caller, [](LineReader& in, CallerData* c) {
+    int32_t type, handle, rate, record, emulation;
+    if (!in.Number(&type)) return false;                   // 1: 0 local, 1 serial, 2 telnet
+    c->CommType = Low16(type);
+    if (!in.Number(&handle)) return false;                 // 2: the descriptor of the line
+    c->CommHandle = handle;
+    if (!in.Number(&rate)) return false;                   // 3
+    in.Skip();                                             // 4: the board's name
+    if (!in.Number(&record)) return false;                 // 5: the board's user record number
+    c->CallerName = in.Text();                             // 6: real name
+    c->CallerAlias = in.Text();                            // 7: handle
+    if (!Number16(in, &c->SecurityLevel)) return false;    // 8
+    if (!Number16(in, &c->TimeAllowed)) return false;      // 9: minutes left
+    if (!in.Number(&emulation)) return false;              // 10: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4+
+    c->AnsiEnabled = emulation >= 1;
+    if (!Number16(in, &c->NodeNumber)) return false;       // 11
+    c->ComPort = 0;  // no COM port: the line is the handle
+    if (c->CommType == 0) {
+      c->CallerBaud = 0;
+    } else {
+      c->CallerBaud = rate > 0 ? rate : kUnstatedLineRate;
+    }
+    return true;
+  });
+}
+
 // --- PCBOARD.SYS and USERS ---
 
 namespace {

@@ -22,3 +22,15 @@ void ReadSfdoors() { Read(DropFileKind::kSfdoors); }
 void ReadChainTxt() { Read(DropFileKind::kChainTxt); }
 void ReadTribbsSys() { Read(DropFileKind::kTribbsSys); }
 void ReadPcboardSys() { Read(DropFileKind::kPcboardSys); }
+
+void ReadDoor32Sys() {
+  Read(DropFileKind::kDoor32Sys);
+  // The board hands over the caller's line as an open descriptor; a --line given by the sysop
+  // still wins.
+  if (gCaller.CommType == 0 || gConfig.LineGiven) return;
+  gConfig.Line = LineSpec{};
+  gConfig.Line.kind = LineKind::kFd;
+  gConfig.Line.fd = static_cast<int>(gCaller.CommHandle);
+  gConfig.Line.telnet = gCaller.CommType == 2;
+  gConfig.LineFromDropFile = true;
+}

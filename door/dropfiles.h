@@ -14,6 +14,7 @@ void ReadSfdoors();
 void ReadChainTxt();
 void ReadTribbsSys();
 void ReadPcboardSys();
+void ReadDoor32Sys();
 bool FileExists(const std::string& name);
 
 // Blanks (32 only) off both ends.
@@ -29,6 +30,10 @@ bool ParseCallinfo(std::string_view bytes, CallerData* caller);
 bool ParseSfdoors(std::string_view bytes, CallerData* caller);
 bool ParseChainTxt(std::string_view bytes, CallerData* caller);
 bool ParseTribbsSys(std::string_view bytes, CallerData* caller);
+// DOOR32.SYS: also sets CommType and CommHandle; the comm type is not checked here.
+bool ParseDoor32Sys(std::string_view bytes, CallerData* caller);
+// A remote caller with a rate of 0 gets kUnstatedLineRate: 0 would make the caller local, and
+// nothing would reach them.
 
 // PCBOARD.SYS: the first 128 bytes, and the caller's 400-byte record of USERS.
 constexpr size_t kPcboardBlockSize = 128;
@@ -43,7 +48,7 @@ std::string DropControlBytes(std::string_view s);
 
 // --- Finding and loading a drop file (file system, no globals). ---
 
-enum class DropFileKind { kDoorSys, kDorinfo, kCallinfo, kSfdoors, kChainTxt, kTribbsSys, kPcboardSys };
+enum class DropFileKind { kDoorSys, kDorinfo, kCallinfo, kSfdoors, kChainTxt, kTribbsSys, kPcboardSys, kDoor32Sys };
 
 // Joins the configured drop directory (a final "/" or "\" is its separator; "\" alone is the
 // current directory) with a file name, and finds that name case-insensitively there.

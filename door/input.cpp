@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/caller_data.h"
+#include "door/caller_keys.h"
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/serial.h"
@@ -48,11 +49,67 @@ int64_t WatchTimeoutMs(int64_t idle_start_ms) {
 
 bool LocalKeyWaiting() { return Plat().HasKeyboard() && Plat().KeyWaiting(); }
 
-bool RemoteByteWaiting() {
-  if (!CallerIsRemote()) return false;
-  SerialPoll();
-  return SerialCharReady();
+// An unfinished escape sequence at the front of the caller's input: since when it has stood
+// unchanged, and how long it was then.
+int64_t gUnfinishedSince = -1;
+size_t gUnfinishedLength = 0;
+// The ring place of an ESC already taken as the ESC key: it stays a key until it is read, even
+// if a [ comes after it meanwhile.
+int gLoneEscAt = -1;
+
+}  // namespace
+
+void DoorForgetCallerSequence() {
+  gUnfinishedSince = -1;
+  gUnfinishedLength = 0;
+  gLoneEscAt = -1;
 }
+
+bool DoorCallerKeyReady(int64_t* retry_ms) {
+  if (retry_ms) *retry_ms = -1;
+  if (!CallerIsRemote()) return false;
+  for (;;) {
+    SerialPoll();
+    uint8_t head[kMaxCallerSequence + 8];
+    const size_t n = SerialPeek(head, sizeof head);
+    if (n == 0) {
+      gUnfinishedSince = -1;
+      return false;
+    }
+    if (gLoneEscAt == SerialState().RingHead && head[0] == 27) return true;
+    gLoneEscAt = -1;
+    const CallerHead h = ClassifyCallerInput(head, n);
+    if (h.kind == CallerInputHead::kKey) {
+      gUnfinishedSince = -1;
+      return true;
+    }
+    if (h.kind == CallerInputHead::kSequence) {
+      // Cursor and function keys move nothing here: as if no key had come.
+      SerialSkip(h.length);
+      gUnfinishedSince = -1;
+      continue;
+    }
+    const int64_t now = NowMs();
+    if (gUnfinishedSince < 0 || n != gUnfinishedLength) {
+      gUnfinishedSince = now;  // a byte came: the wait for the next one starts again
+      gUnfinishedLength = n;
+    }
+    if (now - gUnfinishedSince < kCallerEscWaitMs) {
+      if (retry_ms) *retry_ms = gUnfinishedSince + kCallerEscWaitMs - now;
+      return false;
+    }
+    gUnfinishedSince = -1;
+    if (n == 1) {
+      gLoneEscAt = SerialState().RingHead;  // a lone ESC is the ESC key
+      return true;
+    }
+    SerialSkip(n);            // a sequence cut short: dropped like a whole one
+  }
+}
+
+namespace {
+
+bool RemoteByteWaiting(int64_t* retry_ms = nullptr) { return DoorCallerKeyReady(retry_ms); }
 
 }  // namespace
 
@@ -92,11 +149,13 @@ uint8_t DoorReadKey() {
     int64_t idle_start = 0;
     int strikes = 0;
     DoorWatchStart(&idle_start, &strikes);
-    while (!LocalKeyWaiting() && !RemoteByteWaiting()) {
+    int64_t retry_ms = -1;
+    while (!LocalKeyWaiting() && !RemoteByteWaiting(&retry_ms)) {
       DoorWatch(&idle_start, &strikes);
       DoorPresent();
       CheckCarrier();  // sending may be what found the caller gone: never sleep on a dead line
-      Plat().WaitForInput(WatchTimeoutMs(idle_start), SerialLine());
+      const int64_t watch_ms = WatchTimeoutMs(idle_start);
+      Plat().WaitForInput(retry_ms >= 0 ? std::min(retry_ms, watch_ms) : watch_ms, SerialLine());
     }
     if (LocalKeyWaiting()) {
       const uint8_t key = LocalKey();
@@ -156,15 +215,17 @@ int32_t DoorReadNumber() {
   std::string buffer;
   for (;;) {
     const uint8_t c = DoorReadKey();
+    // The field shows exactly what it keeps: an erased character is blanked on the caller's
+    // screen too, and control bytes (ESC among them) are neither kept nor echoed.
     // DEL is what many of today's terminals send for the backspace key.
     if (c == 8 || c == 127) {
       if (buffer.empty()) continue;
       buffer.pop_back();
-      DoorWrite("\b");
+      DoorWrite("\b \b");
     } else if (c == 13) {
       break;
-    } else {
-      if (buffer.size() < 255) buffer += static_cast<char>(c);
+    } else if (c >= 32 && buffer.size() < 255) {
+      buffer += static_cast<char>(c);
       const char ch = static_cast<char>(c);
       DoorWrite(std::string_view(&ch, 1));
     }

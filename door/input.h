@@ -12,6 +12,15 @@ uint8_t DoorReadKey();
 int32_t DoorReadNumber();
 int16_t WaitRemoteByte(int seconds);
 
+// True when the caller's next byte is a key. Escape sequences (cursor and function keys) are
+// taken out whole on the way; a lone ESC is a key once nothing has followed it for
+// kCallerEscWaitMs. While an ESC may still be the start of a sequence, *retry_ms (when given)
+// says when to look again; it is -1 otherwise.
+bool DoorCallerKeyReady(int64_t* retry_ms = nullptr);
+constexpr int64_t kCallerEscWaitMs = 250;
+// Forgets a half-read escape sequence (a fresh door runtime).
+void DoorForgetCallerSequence();
+
 // A pause of the door: output sent and the display shown first.
 void DoorDelay(int ms);
 

@@ -1,16 +1,49 @@
 #include "door/output.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "door/caller_data.h"
 #include "door/serial.h"
 #include "door/status_line.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 
 namespace {
 Screen gScreen;
 AnsiInterpreter gInterpreter;
+std::string gStderrLine;  // a sysop line being gathered for standard error
+
+// One finished sysop line to standard error, as boards log a door's: "vellora: ...", without the
+// message's leading square, in UTF-8.
+void EmitStderrLine() {
+  std::string_view text = gStderrLine;
+  if (text.starts_with("\xFE ")) text.remove_prefix(2);
+  if (!text.empty()) {
+    const std::string line = "vellora: " + Cp437ToUtf8(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+  gStderrLine.clear();
+}
+
+void StderrWrite(std::string_view s) {
+  for (char c : s) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b == '\n') {
+      EmitStderrLine();
+    } else if (b == '\b') {
+      if (!gStderrLine.empty()) gStderrLine.pop_back();
+    } else if (b >= 32) {
+      gStderrLine.push_back(c);
+    }
+    // Bells, CR and other control bytes mean nothing in a log.
+  }
+}
 }  // namespace
+
+bool SysopLinesToStderr() { return HavePlatform() && !Plat().HasKeyboard(); }
 
 Screen& LocalScreen() { return gScreen; }
 AnsiInterpreter& LocalInterpreter() { return gInterpreter; }
@@ -67,6 +100,8 @@ int DoorBackground() { return gScreen.Attr() >> 4; }
 
 void LocalConsoleWrite(std::string_view s) {
   for (char c : s) gScreen.Put(static_cast<uint8_t>(c));
+  // With nobody at the console, what is meant for the sysop goes where the board logs it.
+  if (SysopLinesToStderr()) StderrWrite(s);
 }
 
 void LocalConsoleWriteLn(std::string_view s) {

@@ -23,9 +23,11 @@ void LocalWrite(std::string_view s);
 void LocalSetColor(int fg, int bg);
 void LocalAnsiChar(uint8_t c);
 
-// Local screen only, bypassing the interpreter: the sysop's messages.
+// Local screen only, bypassing the interpreter: the sysop's messages. Without a local console
+// (--line=stdio, or no terminal) each line also goes to standard error as "vellora: ...".
 void LocalConsoleWrite(std::string_view s);
 void LocalConsoleWriteLn(std::string_view s);
+bool SysopLinesToStderr();
 
 // Screen rectangles in screen coordinates, inclusive; two bytes per cell, rows without gaps.
 void SaveScreenRect(int x1, int y1, int x2, int y2, uint8_t* buffer);

@@ -87,8 +87,9 @@ void SerialOpen(int port) {
   SerialPortState& s = St();
   if (s.Open) return;
   const bool com_port = port >= 1 && port <= 4;
-  // A line given with --line serves a remote caller whatever port the drop file names.
-  if (!com_port && !(gConfig.LineGiven && CallerIsRemote())) return;
+  // A line given with --line, or handed over by DOOR32.SYS, serves a remote caller whatever port
+  // the drop file names.
+  if (!com_port && !((gConfig.LineGiven || gConfig.LineFromDropFile) && CallerIsRemote())) return;
   gSerial.open_error.clear();
   std::string error;
   std::unique_ptr<Line> line = Plat().OpenLine(gConfig.Line, port, &error);
@@ -185,6 +186,19 @@ uint8_t SerialReadByte() {
   const uint8_t c = gSerial.ReceiveRing[s.RingHead];
   s.RingHead = static_cast<uint16_t>((s.RingHead + 1) % kReceiveRingSize);
   return c;
+}
+
+size_t SerialPeek(uint8_t* buf, size_t max) {
+  const SerialPortState& s = St();
+  size_t n = 0;
+  for (uint16_t at = s.RingHead; n < max && at != s.RingTail; at = static_cast<uint16_t>((at + 1) % kReceiveRingSize))
+    buf[n++] = gSerial.ReceiveRing[at];
+  return n;
+}
+
+void SerialSkip(size_t n) {
+  SerialPortState& s = St();
+  for (; n > 0 && s.RingHead != s.RingTail; --n) s.RingHead = static_cast<uint16_t>((s.RingHead + 1) % kReceiveRingSize);
 }
 
 bool CarrierDetected() { return St().Open && gSerial.line->Carrier(); }

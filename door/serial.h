@@ -1,6 +1,7 @@
 // The serial driver on a Line: 1024-byte receive ring, XON/XOFF in the driver, send budget, carrier.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,10 @@ void SerialClose();
 void SerialSendByte(uint8_t b);
 bool SerialCharReady();
 uint8_t SerialReadByte();
+// Copies up to `max` received bytes from the front of the ring without taking them.
+size_t SerialPeek(uint8_t* buf, size_t max);
+// Takes `n` bytes from the front of the ring (at most what it holds).
+void SerialSkip(size_t n);
 bool CarrierDetected();
 
 bool SerialIsOpen();

@@ -25,7 +25,8 @@ namespace {
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
 constexpr const char* kUsage =
-    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--seed=N]\n"
+    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--drop=DIR] [--seed=N]\n"
+    "       vellora --settings [seclevel=N] [betlimit=N] [bells=on|off] [random=on|off]\n"
     "A slot-machine door for bulletin board systems.\n"
     "\n"
     "  CONFIG          the door configuration file (five lines: BBS type, drop-file\n"
@@ -37,6 +38,10 @@ constexpr const char* kUsage =
     "                    stdio             standard input and output (no local console)\n"
     "                    fd:N              an already connected socket on descriptor N\n"
     "                    tcp:HOST:PORT     connect to a board waiting on a TCP port\n"
+    "  --telnet        the socket line speaks telnet (DOOR32.SYS comm type 2 implies it)\n"
+    "  --drop=DIR      the drop file's directory, in place of configuration line 2\n"
+    "  --settings      show the sysop settings in Stats.Dat (in the data directory), or\n"
+    "                  change them: seclevel=1-9999 betlimit=1-1000000 bells=on|off random=on|off\n"
     "  --seed=N        seed the random source (a reproducible run)\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
@@ -141,7 +146,7 @@ struct BbsType {
 
 constexpr BbsType kBbsTypes[] = {
     {"GAP", ReadDoorSys},    {"PCB", ReadPcboardSys},    {"SF", ReadSfdoors},      {"RBBS", ReadDorinfo},
-    {"WC", ReadCallinfo},    {"TRIBBS", ReadTribbsSys},  {"WWIV", ReadChainTxt},
+    {"WC", ReadCallinfo},    {"TRIBBS", ReadTribbsSys},  {"WWIV", ReadChainTxt},      {"DOOR32", ReadDoor32Sys},
 };
 
 }  // namespace
@@ -180,6 +185,24 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
         return false;
       }
       gConfig.LineGiven = true;
+      continue;
+    }
+    if (arg == "--telnet") {
+      gConfig.Telnet = true;
+      continue;
+    }
+    if (arg == "--settings") {
+      gConfig.SettingsMode = true;
+      continue;
+    }
+    if (arg.rfind("--drop=", 0) == 0) {
+      if (arg.size() == 7) {
+        std::fprintf(stderr, "vellora: --drop= needs the directory that holds the drop file\n");
+        *exit_code = 2;
+        return false;
+      }
+      gConfig.DropOverride = arg.substr(7);
+      gConfig.DropGiven = true;
       continue;
     }
     if (arg.rfind("--seed=", 0) == 0) {
@@ -231,7 +254,7 @@ void ReadDoorConfig() {
   }
   const std::string type = lines.BbsType;
   gConfig.BbsType = lines.BbsType;
-  gConfig.DropPath = lines.DropPath;
+  gConfig.DropPath = gConfig.DropGiven ? gConfig.DropOverride : lines.DropPath;
   gConfig.BbsName = lines.BbsName;
   gConfig.SysopName = lines.SysopName;
   gConfig.LockedRate = lines.LockedRate;
@@ -276,11 +299,18 @@ void DoorStart() {
     if (irq < 0 || irq > 15) DoorStartupError(std::string(kSquare) + "ERROR: Invalid Nonstandard IRQ!");
     gConfig.NonstandardIrq = static_cast<int16_t>(irq);
   }
+  // A line named on the command line is the caller's, even when the drop file calls the caller
+  // local (DOOR.SYS COM0:): otherwise nothing would reach them. A local logon stays local.
+  const bool local_logon = gConfig.Args.size() >= 2 && UpperCase(gConfig.Args[1]) == "/L";
+  if (gConfig.LineGiven && !local_logon && !CallerIsRemote())
+    gCaller.CallerBaud = gConfig.LockedRate != 0 ? gConfig.LockedRate : kUnstatedLineRate;
+  if (gConfig.Telnet) gConfig.Line.telnet = true;
   SerialOpen(gCaller.ComPort);
   // A line that was asked for but cannot be opened is a start-up error with its reason, not a
   // lost carrier at the first key.
   if (CallerIsRemote() && !SerialIsOpen() && !SerialOpenError().empty())
-    DoorStartupError(std::string(kSquare) + "ERROR: " + SerialOpenError());
+    DoorStartupError(std::string(kSquare) + "ERROR: " + (gConfig.LineFromDropFile ? "DOOR32.SYS comm handle: " : "") +
+                     SerialOpenError());
   SerialSetParams(gConfig.LockedRate != 0 ? gConfig.LockedRate : gCaller.CallerBaud, 8, 0, 1);
   DoorStartClock();
   Screen& screen = LocalScreen();
@@ -332,6 +362,7 @@ void ResetDoorRuntime() {
   StatusHelpPage = false;
   InChat = false;
   SerialReset();
+  DoorForgetCallerSequence();
   ClearPendingSignal();
   DoorStartClock();
 }

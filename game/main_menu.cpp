@@ -10,7 +10,13 @@
 #include "screens/screens.h"
 #include "termutil/prompts.h"
 
-bool CallerIsSysop() { return gCaller.SecurityLevel >= gRecords.State.SecLevel; }
+bool CallerIsSysop() {
+  // Level 0 is a new install's: nobody has set it yet. Every caller's level reaches it, so only
+  // the sysop at the console (a local caller) may have the menu until it is set; a remote caller
+  // could otherwise take the game's settings as the first to find the key.
+  if (gRecords.State.SecLevel == 0) return !CallerIsRemote();
+  return gCaller.SecurityLevel >= gRecords.State.SecLevel;
+}
 
 void MainMenu() {
   for (;;) {

@@ -4,5 +4,6 @@
 // Returns when the caller has played (P) or quit (Q).
 void MainMenu();
 
-// True when the caller gets the sysop variant (compared afresh on every pass).
+// True when the caller gets the sysop variant (compared afresh on every pass). While the level
+// in Stats.Dat is 0 (not set), only a local caller does.
 bool CallerIsSysop();

@@ -427,9 +427,7 @@ std::unique_ptr<Line> OpenTcp(const std::string& host, int port, std::string* er
 
 }  // namespace
 
-std::unique_ptr<Line> OpenLinuxLine(const LineSpec& spec, int com_port, std::string* error) {
-  std::string ignored;
-  if (!error) error = &ignored;
+static std::unique_ptr<Line> OpenPlainLine(const LineSpec& spec, int com_port, std::string* error) {
   switch (spec.kind) {
     case LineKind::kDefault:
       if (com_port < 1 || com_port > 4) {
@@ -448,6 +446,21 @@ std::unique_ptr<Line> OpenLinuxLine(const LineSpec& spec, int com_port, std::str
   }
   *error = "unknown line";
   return nullptr;
+}
+
+std::unique_ptr<Line> OpenLinuxLine(const LineSpec& spec, int com_port, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  std::unique_ptr<Line> line = OpenPlainLine(spec, com_port, error);
+  if (!line || !spec.telnet) return line;
+  // Telnet is spoken on sockets only: on a tty (a telnetd's pty) the telnet server has already
+  // taken the protocol out.
+  const int fd = line->PollFd();
+  if (fd < 0 || !IsSocket(fd)) {
+    *error = "telnet needs a socket line, and this line is not a socket";
+    return nullptr;
+  }
+  return MakeTelnetLine(std::move(line), error);
 }
 
 LinuxLineKind LinuxLineKindOf(const Line& line) {

@@ -12,6 +12,11 @@
 // Returns null with a reason when it cannot be opened.
 std::unique_ptr<Line> OpenLinuxLine(const LineSpec& spec, int com_port, std::string* error);
 
+// Wraps a line in telnet (libtelnet): commands and subnegotiations are taken out of what the
+// caller sends, IAC IAC is 0xFF both ways, CR NUL and CR LF are one CR; the door offers WILL ECHO,
+// WILL SUPPRESS-GO-AHEAD and binary both ways. Null with a reason when it cannot be set up.
+std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner, std::string* error);
+
 // What kind of line was opened, for tests and the status of a running door.
 enum class LinuxLineKind {
   kModem,   // a tty whose modem lines can be read: carrier is DCD

@@ -25,6 +25,7 @@ struct LineSpec {
   int fd = -1;         // kFd
   std::string host;    // kTcp
   int port = 0;        // kTcp
+  bool telnet = false; // a socket line that speaks telnet (--telnet, DOOR32.SYS comm type 2)
 };
 
 // Parses the value of `--line=` (without the prefix). Returns false with a reason on bad input.

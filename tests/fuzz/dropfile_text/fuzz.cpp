@@ -24,7 +24,8 @@ void Check(const CallerData& c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   bool (*const parsers[])(std::string_view, CallerData*) = {ParseDoorSys, ParseDorinfo, ParseCallinfo,
-                                                           ParseSfdoors, ParseChainTxt, ParseTribbsSys};
+                                                           ParseSfdoors, ParseChainTxt, ParseTribbsSys,
+                                                           ParseDoor32Sys};
   for (auto parse : parsers) {
     CallerData c;
     parse(bytes, &c);

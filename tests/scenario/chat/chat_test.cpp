@@ -131,6 +131,17 @@ TEST_F(SplitChat, TheCallersEscapeDoesNotEndTheChat) {
   EXPECT_EQ(v.Row(1).substr(0, 10), "still here");
 }
 
+TEST_F(SplitChat, TheCallersCursorKeysWriteNothingInTheirHalf) {
+  RunChat([&] {
+    h.sim.CallerTypes("a");
+    h.sim.CallerBytes("\x1b[A\x1b[1;5D\x1bOB");  // one read
+    h.sim.CallerTypes("\x1b[C");                   // a byte at a time
+    h.sim.CallerTypes("b");
+  });
+  CallerView v(ChatBytes());
+  EXPECT_EQ(v.Row(12), "ab") << v.vt.Render();
+}
+
 TEST_F(SplitChat, ACallersByteAfterASysopFunctionKeyStaysTheCallers) {
   const int16_t before = gCaller.TimeAllowed;
   RunChat([&] {

@@ -12,15 +12,18 @@
 
 namespace {
 
-const std::string kHostile[] = {
-    std::string("\x00\x44", 2),  // F10 as the PC keyboard gives it
-    std::string("\x00\x20", 2),  // Alt+D
-    std::string("\x00\x43", 2),  // F9
-    std::string("\x00\x40", 2),  // F6
-    "\x1b[21~",                  // F10 from an xterm
-    "\x1b" "d",                  // Alt+D as a terminal sends it
-    "\x1b[20~",                  // F9
-    "\x1bOH",                    // Home
+// Each with what reaches the game of it: a terminal's key sequence is taken out whole.
+const struct {
+  std::string bytes, keys;
+} kHostile[] = {
+    {std::string("\x00\x44", 2), std::string("\x00\x44", 2)},  // F10 as the PC keyboard gives it
+    {std::string("\x00\x20", 2), std::string("\x00\x20", 2)},  // Alt+D
+    {std::string("\x00\x43", 2), std::string("\x00\x43", 2)},  // F9
+    {std::string("\x00\x40", 2), std::string("\x00\x40", 2)},  // F6
+    {"\x1b[21~", ""},                                            // F10 from an xterm
+    {"\x1b" "d", "\x1b" "d"},                                    // Alt+D as a terminal sends it
+    {"\x1b[20~", ""},                                            // F9
+    {"\x1bOH", ""},                                              // Home
 };
 
 struct Setting {
@@ -35,16 +38,16 @@ TEST_P(CallerBytes, ArePlainInputAndNeverSysopKeys) {
   h.sim.SetHasKeyboard(GetParam().keyboard);
   const int16_t time_allowed = gCaller.TimeAllowed;
   std::string all;
-  for (const std::string& bytes : kHostile) {
-    h.sim.CallerBytes(bytes);
-    all += bytes;
+  for (const auto& k : kHostile) {
+    h.sim.CallerBytes(k.bytes);
+    all += k.keys;
   }
   std::string got;
   const int code = h.Run([&] {
     while (got.size() < all.size()) got += static_cast<char>(DoorReadKey());
     DoorReadKey();  // nothing more comes: only the idle limit ends this wait
   });
-  EXPECT_EQ(got, all) << "every byte reaches the game as it came";
+  EXPECT_EQ(got, all) << "every other byte reaches the game as it came";
   EXPECT_EQ(h.sim.ShellRuns(), 0);
   EXPECT_EQ(h.sim.SentToCaller().find("Chat Mode"), std::string::npos);
   EXPECT_EQ(h.sim.SentToCaller().find("dropped to DOS"), std::string::npos);

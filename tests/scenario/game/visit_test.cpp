@@ -1,6 +1,7 @@
 // Whole visits from the title to the sign-off: allowance, the main menu, the machine, the end of
 // play, and what every file holds afterwards.
 #include <algorithm>
+#include <regex>
 
 #include "game/outcomes.h"
 #include "termutil/format.h"
@@ -182,7 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{"LetterTyped", 1000, 300, {"ten\r"}, {}, 0},
         BetCase{"LimitZeroTakesOnlyZero", 0, 300, {"1\r", "-4\r"}, {"MAX BET = $0!"}, 0},
         BetCase{"OutOfRangeNumberIsZero", 1000, 300, {"99999999999\r"}, {}, 0},
-        BetCase{"DamagedNegativeLimitTakesZero", -5, 300, {"1\r", "0\r"}, {"MAX BET = $0!"}, 0}),
+        BetCase{"DamagedNegativeLimitTakesZero", -5, 300, {"1\r", "0\r"}, {"MAX BET = $0!"}, 0},
+        // The field shows only what it keeps: an erased digit is blanked, control bytes and the
+        // caller's cursor keys are neither kept nor echoed (an echoed ESC [ D would move the cursor).
+        BetCase{"DelErasesTheDigitOnScreen", 1000, 300, {"509\x7f\r"}, {}, 50},
+        BetCase{"BackspaceErasesTheDigitOnScreen", 1000, 300, {"509\b\r"}, {}, 50},
+        BetCase{"ArrowsAndControlBytesAreNotEchoed", 1000, 300, {"5\x1b[D\x1bOA\x01" "0\x1b[1;5C\r"}, {}, 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VisitTest, SpinWithoutABetSaysBetFirstAndStillStores) {
@@ -366,7 +372,10 @@ INSTANTIATE_TEST_SUITE_P(Visit, BillionTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VisitTest, SysopMenuEntriesAndTheKeyLostAfterRaisingSecLevel) {
-  // A new Stats.Dat: SecLevel 0, so this caller (level 10) gets the sysop variant.
+  // The sysop menu's level is 10, so this caller (level 10) gets the sysop variant.
+  GameState set;
+  set.SecLevel = 10;
+  StoreState(set);
   Types(" ");
   Types("s");             // main menu: sysop menu
   Types("B");
@@ -398,7 +407,7 @@ TEST_F(VisitTest, SysopMenuEntriesAndTheKeyLostAfterRaisingSecLevel) {
   EXPECT_FALSE(state.RandomMaxBet);
   EXPECT_TRUE(SentHas("\a\a\aMAX BET = $1,000,000!\a\a\a"));
   EXPECT_TRUE(SentHas("Enter new Betting Limit, current = 1,000,000"));
-  EXPECT_TRUE(SentHas("Enter new SevLevel, current = 0"));
+  EXPECT_TRUE(SentHas("Enter new SevLevel, current = 10"));
   EXPECT_FALSE(SentHas("Enter new SevLevel, current = 12")) << "no fourth S";
   EXPECT_TRUE(SentHas("Bells toggled OFF"));
   EXPECT_TRUE(SentHas("Bells toggled ON"));
@@ -409,6 +418,30 @@ TEST_F(VisitTest, SysopMenuEntriesAndTheKeyLostAfterRaisingSecLevel) {
   ScreenBeforeScreenWith(&menu, "Quit to BBS");
   EXPECT_NE(menu.RowText(13).find("Your Information"), std::string::npos) << menu.Render();
   EXPECT_EQ(menu.RowText(13).find("Sysop Menu"), std::string::npos);
+}
+
+// A new install's Stats.Dat holds level 0, which every caller's level reaches.
+TEST_F(VisitTest, OnANewInstallARemoteCallerIsNotOfferedTheSysopMenu) {
+  Caller(CallerSpec{.security = 255});
+  Types(" ");
+  Types("S");  // not a key of the player variant: ignored
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_FALSE(SentHas("Sysop Menu")) << "neither the menu item nor its echo";
+  EXPECT_FALSE(SentHas("Enter new"));
+  EXPECT_EQ(StoredState().SecLevel, 0) << "the file keeps its 0";
+}
+
+TEST_F(VisitTest, OnANewInstallTheSysopAtTheConsoleIsOfferedIt) {
+  door.sim.Keys("Sam Sysop\r");  // the local logon's name, typed at the console
+  door.sim.Keys(" S");           // past the title, then the sysop menu
+  door.sim.Keys("S12\r");        // its level set to 12
+  door.sim.Keys("QQQ");          // out of the sysop menu, the main menu and the game
+  gConfig.Args = {"door.cfg", "/L"};
+  gConfig.SeedGiven = true;
+  EXPECT_EQ(door.Run(RunGame), 0);
+  EXPECT_EQ(StoredState().SecLevel, 12);
 }
 
 TEST_F(VisitTest, LostCarrierKeepsTheLastSpinButNotTheJackpotMovement) {
@@ -507,6 +540,45 @@ TEST(SeededVisit, TheSameSeedReplaysTheSameVisit) {
   const std::string first = TenSpins(42);
   EXPECT_EQ(TenSpins(42), first);
   EXPECT_NE(TenSpins(43), first);
+}
+
+}  // namespace
+
+namespace {
+
+// What the caller is sent in a visit where `noise` is typed at every menu and prompt: the title's
+// pause, the main menu, the maximum-bet notice, the machine, the end-of-play menu.
+std::string SentWithNoise(const std::string& noise) {
+  TempDir dir;
+  DoorHarness door;
+  ResetGameRecords();
+  ResetPlayState();
+  ResetGameRandom();
+  door.sim.SetWallClock(kToday);
+  WriteBoardFiles(dir, CallerSpec{});
+  for (const char* key : {" ", "P", " ", "S", "Q", "Q"}) {
+    if (!noise.empty()) {
+      door.sim.CallerBytes(noise);    // as one read
+      door.sim.CallerTypes(noise);    // a byte at a time, each a little after the last
+    }
+    door.sim.CallerTypes(key);
+  }
+  gConfig.Args = {"door.cfg"};
+  gConfig.SeedGiven = true;
+  gConfig.Seed = 7;
+  EXPECT_EQ(door.Run(RunGame), 0);
+  return door.sim.SentToCaller();
+}
+
+TEST(CallerKeys, CursorAndFunctionKeysOpenNothingAnywhere) {
+  // Down is ESC [ B (the machine's B) and Right ESC [ C (the main menu's C): neither may act.
+  const std::string noise = "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOB\x1bOC\x1b[H\x1b[F\x1b[1~\x1b[4~"
+                            "\x1bOP\x1b[11~\x1b[24~\x1b[[A\x1b[1;5C";
+  // The pause prompts animate for as long as they wait, so their frames are left out.
+  const std::regex frames("\x1b\\[\\d+;\\d+H(\x1b\\[[0-9;]*m[PAUSEpause]+)+");
+  const std::string quiet = std::regex_replace(SentWithNoise(""), frames, "");
+  ASSERT_NE(quiet.find("BET FIRST"), std::string::npos);
+  EXPECT_EQ(std::regex_replace(SentWithNoise(noise), frames, ""), quiet);
 }
 
 }  // namespace

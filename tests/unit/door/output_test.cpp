@@ -104,3 +104,30 @@ TEST(ScreenRect, SaveAndRestoreARectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a local console the sysop's lines are a board's log: one line each on standard error.
+TEST(SysopLines, WithoutAConsoleEachLineAlsoGoesToStandardError) {
+  const struct {
+    bool console;
+    std::string written;
+    std::string logged;
+  } cases[] = {
+      {false, "\a\a\xFE ERROR: gone!\r\n", "vellora: ERROR: gone!\n"},          // bells and the square off
+      {false, "Stats.Dat: cannot read\r\nsecond\r\n", "vellora: Stats.Dat: cannot read\nvellora: second\n"},
+      {false, "ab\b\bname: Fran\x87ois\r\n", "vellora: name: Fran\xC3\xA7ois\n"},  // code page 437 to UTF-8
+      {false, "\r\n", ""},                                                       // nothing to log
+      {true, "\xFE ERROR: gone!\r\n", ""},                                       // the sysop sees the screen
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    DoorHarness h;
+    h.sim.SetHasKeyboard(c.console);
+    testing::internal::CaptureStderr();
+    LocalConsoleWrite(c.written);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
+  }
+}
+
+}  // namespace

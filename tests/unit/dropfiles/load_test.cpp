@@ -126,7 +126,7 @@ TEST(Messages, MissingFileNamesTheUpperCasedDirectory) {
   } cases[] = {{DropFileKind::kDoorSys, "DOOR.SYS"},       {DropFileKind::kDorinfo, "DORINFO1.DEF"},
                {DropFileKind::kCallinfo, "CALLINFO.BBS"},  {DropFileKind::kSfdoors, "SFDOORS.DAT"},
                {DropFileKind::kChainTxt, "CHAIN.TXT"},     {DropFileKind::kTribbsSys, "TRIBBS.SYS"},
-               {DropFileKind::kPcboardSys, "PCBOARD.SYS"}};
+               {DropFileKind::kPcboardSys, "PCBOARD.SYS"}, {DropFileKind::kDoor32Sys, "DOOR32.SYS"}};
   for (const auto& k : cases) {
     CallerData c;
     DropFileResult r = LoadDropFile(k.kind, path, &c);
@@ -155,6 +155,12 @@ TEST(Messages, ReadErrorsDifferByFormat) {
       {DropFileKind::kSfdoors, "SFDOORS.DAT", "1\nN\np\nf\nlocal\n", "\xFE ERROR reading from file: " + up + "SFDOORS.DAT!"},
       {DropFileKind::kChainTxt, "chain.txt", "1\nA\nN\n4\n5\n6\n7\n8\n9\n10\nSL\n", "\xFE ERROR reading from file: " + up + "CHAIN.TXT!"},
       {DropFileKind::kTribbsSys, "Tribbs.Sys", "1\nN\np\nhigh\n", "\xFE ERROR reading from file: " + up + "TRIBBS.SYS!"},
+      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "2\nsocket\n", "\xFE ERROR reading from file: " + up + "DOOR32.SYS!"},
+      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "telnet\n5\n", "\xFE ERROR reading from file: " + up + "DOOR32.SYS!"},
+      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "3\n5\n0\nB\n1\nN\nH\n10\n60\n1\n1\n",
+       "\xFE ERROR: Comm type 3 in " + up + "DOOR32.SYS is not 0 (local), 1 (serial) or 2 (telnet)!"},
+      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "2\n-1\n0\nB\n1\nN\nH\n10\n60\n1\n1\n",
+       "\xFE ERROR: Comm handle -1 in " + up + "DOOR32.SYS is not a descriptor!"},
   };
   for (const auto& k : cases) {
     tmp.Write(std::string("drop/") + k.file, k.contents);

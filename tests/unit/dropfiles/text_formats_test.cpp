@@ -413,3 +413,75 @@ TEST(TrimSpaces, OnlyBlanksAtBothEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- DOOR32.SYS ---
+
+std::vector<std::string> Door32Lines() {
+  return {"2", "7", "115200", "Night Owl BBS", "42", "Ada Lovelace", "Countess", "110", "75", "1", "3"};
+}
+
+TEST(Door32Sys, ReadsEveryField) {
+  CallerData c;
+  ASSERT_TRUE(ParseDoor32Sys(Lines(Door32Lines()), &c));
+  EXPECT_EQ(c.CommType, 2);
+  EXPECT_EQ(c.CommHandle, 7);
+  EXPECT_EQ(c.CallerBaud, 115200);
+  EXPECT_EQ(c.CallerName, "Ada Lovelace");
+  EXPECT_EQ(c.CallerAlias, "Countess");
+  EXPECT_EQ(c.SecurityLevel, 110);
+  EXPECT_EQ(c.TimeAllowed, 75);
+  EXPECT_TRUE(c.AnsiEnabled);
+  EXPECT_EQ(c.NodeNumber, 3);
+  EXPECT_EQ(c.ComPort, 0);
+}
+
+TEST(Door32Sys, CommTypeRateAndEmulation) {
+  const struct {
+    const char* type;
+    const char* rate;
+    const char* emulation;
+    int32_t baud;
+    bool ansi;
+  } cases[] = {
+      {"0", "115200", "1", 0, true},                  // local: nothing goes to a line
+      {"1", "2400", "1", 2400, true},                 // a serial line
+      {"2", "0", "1", kUnstatedLineRate, true},       // a socket without a rate is still remote
+      {"2", "38400", "0", 38400, false},              // ASCII only: turned away like any other
+      {"2", "38400", "2", 38400, true},               // Avatar
+      {"2", "38400", "3", 38400, true},               // RIP
+      {"2", "38400", "5", 38400, true},               // better than ANSI
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.type) + "/" + k.rate + "/" + k.emulation);
+    auto l = Door32Lines();
+    l[0] = k.type;
+    l[2] = k.rate;
+    l[9] = k.emulation;
+    CallerData c;
+    ASSERT_TRUE(ParseDoor32Sys(Lines(l), &c));
+    EXPECT_EQ(c.CallerBaud, k.baud);
+    EXPECT_EQ(c.AnsiEnabled, k.ansi);
+  }
+}
+
+TEST(Door32Sys, LfEndsLinesAsCrLfDoes) {
+  CallerData crlf, lf;
+  ASSERT_TRUE(ParseDoor32Sys(Lines(Door32Lines()), &crlf));
+  ASSERT_TRUE(ParseDoor32Sys(Lines(Door32Lines(), "\n"), &lf));
+  EXPECT_EQ(lf.CallerName, crlf.CallerName);
+  EXPECT_EQ(lf.NodeNumber, crlf.NodeNumber);
+}
+
+TEST(Door32Sys, ANumberLineThatIsNotANumberIsAReadError) {
+  for (const size_t line : {0u, 1u, 2u, 4u, 7u, 8u, 9u, 10u}) {
+    SCOPED_TRACE(line + 1);
+    auto l = Door32Lines();
+    l[line] = "seven";
+    CallerData c;
+    EXPECT_FALSE(ParseDoor32Sys(Lines(l), &c));
+  }
+}
+
+}  // namespace

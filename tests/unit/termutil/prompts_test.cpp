@@ -58,7 +58,7 @@ TEST(DoorReadNumber, EchoesAndParses) {
   DoorHarness h(2400);
   h.sim.CallerTypes("12\b5\r");
   EXPECT_EQ(DoorReadNumber(), 15);
-  EXPECT_EQ(Sent(h).substr(0, 4), "12\b5");
+  EXPECT_EQ(Sent(h).substr(0, 6), "12\b \b5") << "the erased character is blanked on the caller's screen";
   h.sim.CallerTypes("\b-7\r$FF\rabc\r12 \r");
   EXPECT_EQ(DoorReadNumber(), -7);
   EXPECT_EQ(DoorReadNumber(), 255);
@@ -69,7 +69,7 @@ TEST(DoorReadNumber, EchoesAndParses) {
   h.sim.CallerTypes("12\x7f" "5\r\x7f" "3\r");
   EXPECT_EQ(DoorReadNumber(), 15);
   EXPECT_EQ(DoorReadNumber(), 3);
-  EXPECT_EQ(Sent(h).substr(0, 4), "12\b5");
+  EXPECT_EQ(Sent(h).substr(0, 6), "12\b \b5");
 }
 
 TEST(PausePrompt, AnimatesUntilAKeyAndReturnsToWhereItStarted) {

@@ -1,0 +1,157 @@
+// Telnet on a socket line, with libtelnet as the protocol parser. The door sees only the caller's
+// bytes: every command and subnegotiation is taken out, IAC IAC is one 0xFF, and CR NUL and CR LF
+// are one CR. Going out, 0xFF is doubled. The door offers to echo, to suppress go-ahead and
+// binary both ways; libtelnet keeps the option states (RFC 1143), so options a board already
+// agreed with the client are not argued over again and no exchange loops.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+// libtelnet's header uses size_t without including its definition.
+#include <stddef.h>
+#include <libtelnet.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/linux_line.h"
+
+namespace {
+
+constexpr uint8_t kIac = 0xFF;
+// What may still be owed to the caller (negotiation answers, the second half of a doubled 0xFF)
+// when the line closes is given this long.
+constexpr int kCloseFlushMs = 500;
+
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+class TelnetLine : public Line {
+ public:
+  explicit TelnetLine(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {
+    telnet_ = telnet_init(kOptions, &TelnetLine::OnEvent, 0, this);
+    if (telnet_ != nullptr) {
+      telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+      telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+      telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+      telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+    }
+    FlushOwed(0);
+  }
+  ~TelnetLine() override {
+    FlushOwed(kCloseFlushMs);
+    if (telnet_ != nullptr) telnet_free(telnet_);
+  }
+  TelnetLine(const TelnetLine&) = delete;
+  TelnetLine& operator=(const TelnetLine&) = delete;
+
+  bool Ready() const { return telnet_ != nullptr; }
+
+  size_t ReadAvailable(uint8_t* buf, size_t max) override {
+    // Never more raw bytes than room is left: what they give is at most as long, so everything
+    // parsed is handed out now and nothing waits here unseen by the door's poll.
+    while (data_.size() < max) {
+      uint8_t raw[512];
+      const size_t want = std::min(sizeof raw, max - data_.size());
+      const size_t got = inner_->ReadAvailable(raw, want);
+      if (got == 0) break;
+      telnet_recv(telnet_, reinterpret_cast<const char*>(raw), got);
+    }
+    FlushOwed(0);  // answers to what came in
+    const size_t n = std::min(max, data_.size());
+    std::copy(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n), buf);
+    data_.erase(0, n);
+    return n;
+  }
+
+  size_t Write(const uint8_t* data, size_t n, int timeout_ms) override {
+    // Bytes owed from before go first, so the stream keeps its order.
+    if (!FlushOwed(timeout_ms)) return 0;
+    std::string wire;
+    wire.reserve(n + n / 8);
+    for (size_t i = 0; i < n; ++i) {
+      wire.push_back(static_cast<char>(data[i]));
+      if (data[i] == kIac) wire.push_back(static_cast<char>(kIac));
+    }
+    const size_t sent = inner_->Write(reinterpret_cast<const uint8_t*>(wire.data()), wire.size(), timeout_ms);
+    // Count the door's bytes that went out whole; a doubled 0xFF cut in two owes its second half.
+    size_t done = 0, pos = 0;
+    for (; done < n; ++done) {
+      const size_t size = data[done] == kIac ? 2 : 1;
+      if (pos + size <= sent) {
+        pos += size;
+      } else {
+        if (pos < sent) {
+          owed_.push_back(static_cast<char>(kIac));
+          ++done;
+        }
+        break;
+      }
+    }
+    return done;
+  }
+
+  bool Carrier() override { return inner_->Carrier(); }
+  void SetParams(int32_t rate, int data_bits, int parity, int stop_bits) override {
+    inner_->SetParams(rate, data_bits, parity, stop_bits);
+  }
+  int PollFd() const override { return inner_->PollFd(); }
+
+ private:
+  static void OnEvent(telnet_t*, telnet_event_t* event, void* user) {
+    auto* self = static_cast<TelnetLine*>(user);
+    switch (event->type) {
+      case TELNET_EV_DATA:
+        self->TakeData(event->data.buffer, event->data.size);
+        break;
+      case TELNET_EV_SEND:
+        self->owed_.append(event->data.buffer, event->data.size);
+        break;
+      default:
+        // Commands, negotiations (answered by libtelnet from kOptions), subnegotiations, and
+        // protocol errors from a confused client: none of it is the caller's input.
+        break;
+    }
+  }
+
+  void TakeData(const char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      const char c = bytes[i];
+      if (after_cr_) {
+        after_cr_ = false;
+        if (c == '\0' || c == '\n') continue;  // CR NUL and CR LF are the Enter key once
+      }
+      data_.push_back(c);
+      if (c == '\r') after_cr_ = true;
+    }
+  }
+
+  // Sends what is owed; true when nothing is left owing.
+  bool FlushOwed(int timeout_ms) {
+    if (owed_.empty()) return true;
+    const size_t w = inner_->Write(reinterpret_cast<const uint8_t*>(owed_.data()), owed_.size(), timeout_ms);
+    owed_.erase(0, w);
+    return owed_.empty();
+  }
+
+  std::unique_ptr<Line> inner_;
+  telnet_t* telnet_ = nullptr;
+  std::string data_;  // the caller's bytes, parsed, not yet handed out
+  std::string owed_;  // protocol bytes not yet taken by the line
+  bool after_cr_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner, std::string* error) {
+  auto line = std::make_unique<TelnetLine>(std::move(inner));
+  if (!line->Ready()) {
+    if (error) *error = "cannot set up telnet on the line";
+    return nullptr;
+  }
+  return line;
+}
