@@ -136,12 +136,14 @@ TEST_F(DoorOnPty, StartedInTheBackgroundItWaitsForTheTerminalAndLeavesItAsItWas)
 
 // A background door that can never be handed the terminal (it ignores SIGTTOU, so the kernel
 // would let it change the modes) runs without a local console: a local logon then has no sysop
-// to ask and ends, and the shell's terminal is untouched.
+// to ask and ends, and the shell's terminal is untouched: with no console, the door's reason goes
+// out as plain lines on standard error, as any background program's would, and nothing is drawn.
 TEST_F(DoorOnPty, InTheBackgroundIgnoringTtouItLeavesTheTerminalAlone) {
   Start({}, Job::kBackgroundIgnoringTtou);
   const std::optional<int> code = run_.WaitExit(10000);
   EXPECT_TRUE(SameModes(run_.ModesAtStart(), run_.ModesNow())) << "the shell's terminal was changed";
-  EXPECT_EQ(run_.Output(), "") << "drawn on the shell's terminal";
+  EXPECT_EQ(run_.Output(), "vellora: Local Logon\r\nvellora: ERROR: A local logon needs the local keyboard!\r\n")
+      << "drawn on the shell's terminal";
   ASSERT_TRUE(code.has_value()) << "still running";
   EXPECT_EQ(*code, 0);
 }
