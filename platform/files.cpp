@@ -1,11 +1,15 @@
 #include "platform/files.h"
 
+#include "platform/signal_wake.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -232,13 +236,22 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // the whole file, however far it grows
-  int rc;
   // Open-file-description locks: held by this descriptor alone, so the classic trap of a process lock
-  // vanishing when any other descriptor of the file is closed cannot happen.
-  do {
-    rc = ::fcntl(file.fd(), F_OFD_SETLKW, &fl);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return errno;
+  // vanishing when any other descriptor of the file is closed cannot happen. The lock is tried, and
+  // while another node holds it the wait sleeps on the ending signals' pipe, so SIGTERM ends a node
+  // that waits for a lock at once. Holders keep it for microseconds, so short steps lose nothing.
+  int step_us = 50;
+  for (;;) {
+    if (::fcntl(file.fd(), F_OFD_SETLK, &fl) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EACCES) return errno;
+    if (SignalWakePending()) return EINTR;
+    pollfd wake{SignalWakeFd(), POLLIN, 0};
+    const timespec step{0, static_cast<long>(step_us) * 1000};
+    ::ppoll(&wake, wake.fd >= 0 ? 1 : 0, &step, nullptr);
+    if (SignalWakePending()) return EINTR;
+    step_us = std::min(step_us * 2, 5000);
+  }
   out->fd_ = file.fd();
   return 0;
 }

@@ -66,7 +66,8 @@ enum class LockKind { kShared, kExclusive };
 
 // An fcntl advisory lock on the whole file, held on the descriptor's open file description (so
 // closing some other descriptor of the same file does not drop it). Waits while another holder has a
-// conflicting lock. Released when the lock goes; declare it after the FileHandle it locks.
+// conflicting lock, and gives up with EINTR when an ending signal comes (signal_wake.h). Released
+// when the lock goes; declare it after the FileHandle it locks.
 class FileLock {
  public:
   FileLock() = default;
