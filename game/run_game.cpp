@@ -1,6 +1,7 @@
 #include "game/run_game.h"
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "door/caller_data.h"
@@ -12,6 +13,7 @@
 #include "game/main_menu.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/visit.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
@@ -82,12 +84,13 @@ void RunGame() {
     EndProgram(0);  // no file is created or written
   }
   FindOrCreatePlayer();
+  ReportDamagedCash();
   LoadGameState();
-  // Until play starts the running jackpot is the stored one, so a visit that never plays stores
-  // the jackpot back unchanged.
   gPlay.RunningJackpot = gRecords.State.Jackpot;
   ReseedGameRandom();
-  DailyRoll(GameRandom());
+  GameStateChangeResult rolled;
+  DailyRoll(TodayString(), [](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(GameRandom()); }, &rolled);
+  ReportStateChange(rolled);
   PlayerDailyRefresh();
   LoadHighScores();
   LoadHallOfFame();
@@ -103,6 +106,6 @@ void RunGame() {
   EndOfPlay();
   if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
   gRecords.Player.LastPlayed = TodayString();
-  WritePlayer(gRecords.Player);
+  StoreCaller();
   EndProgram(0);
 }

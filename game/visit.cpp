@@ -6,6 +6,7 @@
 #include "game/club.h"
 #include "game/info_screens.h"
 #include "game/play_state.h"
+#include "game/record_store.h"
 #include "game/run_game.h"
 #include "records/bulletins.h"
 #include "records/game_records.h"
@@ -32,17 +33,16 @@ void CheckAllowance() {
 
 void StartPlay() {
   gPlay.CurrentBet = 0;
-  gPlay.RunningJackpot = gRecords.State.Jackpot;
+  gPlay.RunningJackpot = AmountIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
   gCaller.TimeAllowed = gRecords.Player.MinutesLeft;
   gPlay.PlayStarted = true;
 }
 
 void EndOfPlay() {
-  WritePlayer(gRecords.Player);
+  // The jackpot is not stored here: every spin changed it in Stats.Dat as it was decided.
+  StoreCaller();
   RebuildHighScores();
-  gRecords.State.Jackpot = gPlay.RunningJackpot;
   SaveHighScores();
-  SaveGameState();
   bool quit = false;
   do {
     DrawEndOfPlayMenu();

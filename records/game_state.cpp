@@ -1,10 +1,13 @@
 #include "records/game_state.h"
 
+#include <cerrno>
+
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/startup.h"
 #include "platform/files.h"
 #include "records/data_files.h"
+#include "records/player_record.h"
 #include "termutil/format.h"
 
 namespace {
@@ -93,16 +96,74 @@ void SaveGameState() {
   if (const int err = file.Close()) ReportProblem(path, "write", ErrorText(err));
 }
 
-bool DailyRoll(const std::string& today, const DrawNumber& draw) {
-  GameState& s = gRecords.State;
-  if (s.LastDay == today) return false;
-  s.LastDay = today;
-  SaveGameState();
-  if (s.RandomMaxBet) {
-    s.BetLimit = draw(1, 1000) * 1000;
-    SaveGameState();
+GameStateChangeResult ChangeGameState(const GameStateChange& change) {
+  GameStateChangeResult result;
+  if (gRecords.StateFileUnusable) {
+    GameState s = gRecords.State;
+    if (AmountIsDamaged(s.Jackpot)) s.Jackpot = kDefaultJackpot;
+    if ((result.changed = change(s))) gRecords.State = s;
+    return result;
   }
-  return true;
+  bool exists = false;
+  const std::string path = DataFilePath(kGameStateFileName, &exists);
+  uint8_t buf[kGameStateSize];
+  // A file removed between the look and the open is made whole again; a few tries cover nodes that
+  // keep losing that race. `change` runs only once the lock is held, so exactly once.
+  for (int tries = 0; tries < 50; ++tries) {
+    if (!exists) {
+      // Made whole with the defaults first, so `change` runs once, under the lock, whoever made it.
+      EncodeGameState(GameState{}, buf);
+      const int err = CreateFileWithContent(path, buf, sizeof buf);
+      if (err != 0 && err != EEXIST) return result.error = RecordError::Of("create", path, err), result;
+      exists = true;
+    }
+    FileHandle file;
+    if (const int err = OpenFile(path, OpenMode::kReadWrite, &file)) {
+      if (err == ENOENT) {
+        exists = false;
+        continue;
+      }
+      return result.error = RecordError::Of("open", path, err), result;
+    }
+    FileLock lock;
+    if (const int err = LockFile(file, LockKind::kExclusive, &lock))
+      return result.error = RecordError::Of("lock", path, err), result;
+    size_t got = 0;
+    if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return result.error = RecordError::Of("read", path, err), result;
+    if (got != sizeof buf) {
+      // Never written over: what is there is the sysop's to look at.
+      gRecords.StateFileUnusable = true;
+      return result.error = RecordError::Of("read", path, "the file holds " + std::to_string(got) + " bytes, less than one record"), result;
+    }
+    GameState s = DecodeGameState(buf);
+    if (AmountIsDamaged(s.Jackpot)) {
+      result.jackpot_damaged = true;
+      s.Jackpot = kDefaultJackpot;
+    }
+    if (!(result.changed = change(s))) {
+      gRecords.State = s;
+      return result;
+    }
+    if (!EncodeGameState(s, buf)) return result.error = RecordError::Of("write", path, "the jackpot is too large to be stored"), result;
+    if (const int err = WriteAt(file, 0, buf, sizeof buf)) return result.error = RecordError::Of("write", path, err), result;
+    lock.Release();
+    if (const int err = file.Close()) return result.error = RecordError::Of("write", path, err), result;
+    gRecords.State = s;
+    return result;
+  }
+  result.error = RecordError::Of("open", path, ENOENT);
+  return result;
+}
+
+bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChangeResult* out) {
+  const GameStateChangeResult result = ChangeGameState([&](GameState& s) {
+    if (s.LastDay == today) return false;
+    s.LastDay = today;
+    if (s.RandomMaxBet) s.BetLimit = draw(1, 1000) * 1000;
+    return true;
+  });
+  if (out) *out = result;
+  return result.changed;
 }
 
 bool DailyRoll(const std::string& today, std::mt19937& rng) {

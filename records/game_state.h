@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state_record.h"
 
@@ -16,16 +17,34 @@
 // not touched.
 void LoadGameState();
 
-// Writes gRecords.State at offset 0 (only the first 44 bytes of the file change).
+// Writes gRecords.State at offset 0 (only the first 44 bytes of the file change). The whole record
+// held in memory goes back: only for a file this node alone uses (tests, tools). The game changes
+// the file with ChangeGameState.
 void SaveGameState();
+
+// One change of Stats.Dat as a transaction, so that nodes sharing the file never undo each other:
+// under one exclusive lock the record is read as the file holds it now, `change` changes only the
+// fields it is about, and the record is written back; gRecords.State then holds that record.
+// `change` may store what belongs to the same step (the cash of a jackpot) while the lock is held,
+// and returns false to leave the file as it is. A jackpot in the file that no play can produce
+// (AmountIsDamaged) is taken as the start jackpot before `change` sees it. When the file is unusable
+// for the run, the change is made to the record in memory only.
+using GameStateChange = std::function<bool(GameState& state)>;
+struct GameStateChangeResult {
+  RecordError error;
+  bool jackpot_damaged = false;  // the file's jackpot was damage and was not used
+  bool changed = false;          // `change` returned true (and, without an error, it is stored)
+};
+GameStateChangeResult ChangeGameState(const GameStateChange& change);
 
 // Returns a uniform whole number from lo to hi (both included).
 using DrawNumber = std::function<int32_t(int32_t lo, int32_t hi)>;
 
-// Once a day, right after LoadGameState: when LastDay is not `today`, LastDay = today and the record
-// is saved; then, when RandomMaxBet is on, BetLimit = draw(1, 1000) * 1000 and saved again.
-// Returns true when the day rolled. The caller owns the random source (and its reseeding).
-bool DailyRoll(const std::string& today, const DrawNumber& draw);
+// Once a day, right after LoadGameState, as one ChangeGameState: when the file's LastDay is not
+// `today`, LastDay = today and, when RandomMaxBet is on, BetLimit = draw(1, 1000) * 1000. Whichever
+// node comes first rolls the day; the others find it rolled. Returns true when this call rolled it;
+// a failure to store goes to *result when given. The caller owns the random source.
+bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChangeResult* result = nullptr);
 bool DailyRoll(const std::string& today, std::mt19937& rng);
 bool DailyRoll(std::mt19937& rng);  // today from TodayString()
 

@@ -104,6 +104,7 @@ void RebuildHighScores() {
     for (int16_t i = 0; i < count; ++i) {
       const uint8_t* rec = all.data() + static_cast<size_t>(i) * kPlayerRecordSize;
       const double cash = DecodeReal6(rec + kCashOffset);
+      if (AmountIsDamaged(cash)) continue;  // damage, not a score
       if (!(cash >= table.Amounts[kHighScorePlaces - 1])) continue;  // would not enter
       InsertHighScore(table, cash, DecodeStr(rec + kNameOffset, kPlayerNameLength));
     }

@@ -411,7 +411,7 @@ TEST_F(VisitTest, SysopMenuEntriesAndTheKeyLostAfterRaisingSecLevel) {
   EXPECT_EQ(menu.RowText(13).find("Sysop Menu"), std::string::npos);
 }
 
-TEST_F(VisitTest, LostCarrierKeepsTheLastSpinButNotTheJackpotMovement) {
+TEST_F(VisitTest, LostCarrierKeepsTheLastSpinAndItsJackpotRise) {
   StoreState(Settings(1000));
   StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
   Types(" ");
@@ -430,7 +430,7 @@ TEST_F(VisitTest, LostCarrierKeepsTheLastSpinButNotTheJackpotMovement) {
   ASSERT_EQ(players.size(), 1u);
   EXPECT_DOUBLE_EQ(players[0].Cash, gRecords.Player.Cash) << "stored after the spin";
   EXPECT_NE(players[0].Cash, 1000) << "the spin changed the cash";
-  EXPECT_DOUBLE_EQ(StoredState().Jackpot, 50000) << "the rise of the spin is not kept";
+  EXPECT_DOUBLE_EQ(StoredState().Jackpot, 100000) << "the rise of the spin is stored with it";
   EXPECT_FALSE(dir.Exists("SLOT_TOP.ANS"));
   EXPECT_FALSE(dir.Exists("BILLIONS.ANS"));
   EXPECT_FALSE(SentHas("Compiled "));

@@ -139,7 +139,7 @@ TEST_F(PlayerFileTest, StrayBytesAtTheEndAreNoRecord) {
   EXPECT_NE(door.LocalText().find("20 bytes are not a whole record"), std::string::npos);
 }
 
-TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlace) {
+TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlaceWithoutItsDamagedCash) {
   std::string garbage(62, '\xFF');
   garbage[2] = 7;  // a name the caller can give: length 7 is taken, the rest is junk
   garbage.replace(3, 7, "Red Fox");
@@ -151,7 +151,9 @@ TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlace) {
   EXPECT_EQ(FindOrCreatePlayer("Red Fox"), FindResult::kFound);
   EXPECT_EQ(gRecords.Player.RecordNo, 0);  // its stored number (-1) would point outside the file
   EXPECT_EQ(gRecords.Player.MinutesLeft, -1);
-  EXPECT_LT(gRecords.Player.Cash, -1e38);  // all ones: the most negative amount there is
+  // All ones: the most negative amount there is, which no play makes; it is not used.
+  EXPECT_DOUBLE_EQ(gRecords.Player.Cash, 1000);
+  EXPECT_EQ(gRecords.DamagedCashRecord, 1);
   EXPECT_EQ(gRecords.Player.LastPlayed, std::string(8, '\xFF'));
   WritePlayer(gRecords.Player);
   EXPECT_EQ(FileBytes().size(), 186u);
