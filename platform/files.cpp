@@ -152,23 +152,32 @@ int TruncateFile(const FileHandle& file, int64_t size) {
 
 int SyncFile(const FileHandle& file) { return ::fsync(file.fd()) == 0 ? 0 : errno; }
 
-int CreateFileWithContent(const std::string& path, const void* buf, size_t n) {
+int CreateTempBeside(const std::string& path, FileHandle* out, std::string* temp) {
   static unsigned counter = 0;
   const auto slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp;
-  int fd = -1;
   // A name left by a process that died long ago (its number since reused) is passed over.
-  for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
-    temp = dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+  for (int tries = 0; tries < 1000; ++tries) {
+    *temp = dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+    int fd;
     do {
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno != EEXIST) return errno;
+    if (fd >= 0) {
+      *out = FileHandle(fd);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
   }
-  if (fd < 0) return EAGAIN;
-  FileHandle file(fd);
+  return EAGAIN;
+}
+
+int CreateFileWithContent(const std::string& path, const void* buf, size_t n) {
+  std::string temp;
+  FileHandle file;
+  if (const int err = CreateTempBeside(path, &file, &temp)) return err;
+  int fd = -1;
   int err = WriteAt(file, 0, buf, n);
   if (err == 0) err = file.Close();
   if (err == 0 && ::link(temp.c_str(), path.c_str()) != 0) err = errno;

@@ -1,5 +1,7 @@
 #include "records/hall_of_fame.h"
 
+#include <cerrno>
+
 #include "door/output.h"
 #include "platform/files.h"
 #include "records/data_files.h"
@@ -70,8 +72,37 @@ void SaveHallOfFame() {
 }
 
 void AddHallOfFameMember(const std::string& name, const std::string& date) {
+  if (gRecords.HallFileUnusable) {
+    ShiftInHallOfFame(gRecords.HallOfFame, name, date);
+    return;
+  }
+  // Shifted in on the table the file holds now, under one lock, so a member another node added
+  // since this node read the table is kept.
+  bool exists = false;
+  const std::string path = DataFilePath(kHallOfFameFileName, &exists);
+  uint8_t buf[kHallOfFameTableSize];
+  if (!exists) {
+    EncodeHallOfFameTable(BuiltInHallOfFame(), buf);
+    const int err = CreateFileWithContent(path, buf, sizeof buf);
+    if (err != 0 && err != EEXIST) {
+      ShiftInHallOfFame(gRecords.HallOfFame, name, date);
+      return ReportProblem(path, "create", ErrorText(err));
+    }
+  }
+  FileHandle file;
+  FileLock lock;
+  size_t got = 0;
+  int err = OpenFile(path, OpenMode::kReadWrite, &file);
+  if (err == 0) err = LockFile(file, LockKind::kExclusive, &lock);
+  if (err == 0) err = ReadAt(file, 0, buf, sizeof buf, &got);
+  if (err == 0 && got == sizeof buf) gRecords.HallOfFame = DecodeHallOfFameTable(buf);
   ShiftInHallOfFame(gRecords.HallOfFame, name, date);
-  SaveHallOfFame();
+  if (err != 0) return ReportProblem(path, "open", ErrorText(err));
+  if (got != sizeof buf) return GiveUpOnFile(path, "read", "only " + std::to_string(got) + " bytes");
+  EncodeHallOfFameTable(gRecords.HallOfFame, buf);
+  if ((err = WriteAt(file, 0, buf, sizeof buf)) != 0) return ReportProblem(path, "write", ErrorText(err));
+  lock.Release();
+  if ((err = file.Close()) != 0) ReportProblem(path, "write", ErrorText(err));
 }
 
 void AddHallOfFameMember() { AddHallOfFameMember(gRecords.Player.Name, gRecords.Player.LastPlayed); }

@@ -1,6 +1,7 @@
 #include "records/high_scores.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "door/ending.h"
@@ -39,6 +40,12 @@ void WriteTable(bool exact) {
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
   uint8_t buf[kHighScoreTableSize];
   Encode(path, buf);
+  if (!exists) {
+    // Made whole in one step: a node loading the table at this moment never finds it empty.
+    const int err = CreateFileWithContent(path, buf, sizeof buf);
+    if (err == 0) return;
+    if (err != EEXIST) FatalFileError("create", path, err);
+  }
   FileHandle file;
   if (const int err = OpenFile(path, OpenMode::kCreate, &file)) FatalFileError(exists ? "open" : "create", path, err);
   FileLock lock;

@@ -3,6 +3,7 @@
 #include "records/bulletins.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -246,17 +247,16 @@ TEST_F(BulletinFiles, TheNewCopyKeepsThePermissionsTheSysopGaveTheOldOne) {
   EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(gRecords.HighScores));
 }
 
-TEST_F(BulletinFiles, AFailureLeavesThePreviousBulletinWhole) {
+TEST_F(BulletinFiles, CopiesLeftByKilledNodesStopNobody) {
   dir.Write("SLOT_TOP.ANS", "the previous bulletin");
-  // The new copy cannot be made: its place is taken by a directory.
+  // What a node killed mid-write leaves, under the names this process would pick next, and under
+  // the node-number name older releases used.
   std::filesystem::create_directory(dir.path() + "/SLOT_TOP.ANS.1.new");
-  try {
-    WriteTopTenBulletin();
-    FAIL() << "no run-time error";
-  } catch (const RunTimeError& e) {
-    EXPECT_NE(e.report.find("SLOT_TOP.ANS"), std::string::npos) << e.report;
-  }
-  EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), "the previous bulletin");
+  for (int k = 0; k < 64; ++k)
+    std::filesystem::create_directory(dir.path() + "/.SLOT_TOP.ANS." + std::to_string(::getpid()) + "." +
+                                      std::to_string(k) + ".tmp");
+  WriteTopTenBulletin();
+  EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(gRecords.HighScores));
 }
 
 TEST_F(BulletinFiles, AFailedReplaceIsFatalAndLeavesNoHalfFile) {
