@@ -70,12 +70,18 @@ struct Node {
   // Starts the door for this node's drop file `drop_name` (written into `drop`) with the game in
   // `game_dir`. Extra arguments (a seed) follow the line.
   bool Start(const std::string& game_dir, const std::string& bbs_type, const std::string& drop_name,
-             const std::string& drop_bytes, const std::vector<std::string>& extra, std::string* error) {
+             const std::string& drop_bytes, const std::vector<std::string>& extra, std::string* error,
+             int line_buffer = 0) {
     WriteFile(drop + "/door.cfg", bbs_type + "\r\n" + drop + "/\r\nTest Board\r\nSysop\r\n0\r\n");
     WriteFile(drop + "/" + drop_name, drop_bytes);
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return false;
     ::fcntl(sv[0], F_SETFD, FD_CLOEXEC);  // the board's end stays here
+    if (line_buffer > 0) {
+      // A line that fills after a few screens, as a caller who stopped reading leaves it.
+      ::setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &line_buffer, sizeof line_buffer);
+      ::setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &line_buffer, sizeof line_buffer);
+    }
     fd = sv[0];
     std::vector<std::string> args = {drop + "/door.cfg", "--line=fd:" + std::to_string(sv[1])};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -132,7 +138,9 @@ struct Node {
   }
 
   bool MachineShown() const { return vt.RowText(19).find("S - Spin") != std::string::npos; }
-  bool JackpotShown() const { return !MachineShown() && vt.RowText(23).find("PAUSE") != std::string::npos; }
+  // The jackpot screen covers the machine and waits at its pause prompt ("[■] PAUSE [■]", the
+  // letters' case animated).
+  bool JackpotShown() const { return !MachineShown() && vt.RowText(23).find("[\xFE]") != std::string::npos; }
   // The cash field of the machine (row 18 from column 42) as a number; -1 when there is none.
   double ScreenCash() const {
     const std::string row = vt.RowText(18);
