@@ -44,4 +44,5 @@ void ReportDamagedCash() {
                       std::to_string(gRecords.DamagedCashRecord) +
                       " holds a cash amount no play can produce; it is not used (1,000 instead)");
   gRecords.DamagedCashRecord = 0;
+  DoorPresent();  // before the title covers it
 }
