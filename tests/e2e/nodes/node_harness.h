@@ -108,7 +108,10 @@ struct Node {
       if (!(p[0].revents & (POLLIN | POLLHUP))) continue;
       char buf[8192];
       const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n <= 0) break;
+      if (n <= 0) {
+        HangUp();  // the door is gone: nothing more will come
+        break;
+      }
       got.append(buf, static_cast<size_t>(n));
       vt.Feed(std::string_view(buf, static_cast<size_t>(n)));
     }
@@ -118,7 +121,7 @@ struct Node {
   bool ReadUntilTrue(Done done, int ms = kPatienceMs) {
     const int64_t end = NowMs() + ms;
     while (!done()) {
-      if (NowMs() >= end) return done();
+      if (NowMs() >= end || fd < 0) return done();
       ReadFor(10);
     }
     return true;
@@ -132,9 +135,9 @@ struct Node {
   // Reads until nothing has come for `quiet_ms`.
   bool ReadUntilQuiet(int quiet_ms, int ms = kPatienceMs) {
     const int64_t end = NowMs() + ms;
-    while (NowMs() < end)
+    while (NowMs() < end && fd >= 0)
       if (ReadFor(quiet_ms) == 0) return true;
-    return false;
+    return fd < 0;
   }
 
   bool MachineShown() const { return vt.RowText(19).find("S - Spin") != std::string::npos; }
