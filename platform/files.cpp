@@ -259,7 +259,7 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
     const timespec step{0, static_cast<long>(step_us) * 1000};
     ::ppoll(&wake, wake.fd >= 0 ? 1 : 0, &step, nullptr);
     if (SignalWakePending()) return EINTR;
-    step_us = std::min(step_us * 2, 5000);
+    step_us = std::min(step_us * 2, 1000);
   }
   out->fd_ = file.fd();
   return 0;
