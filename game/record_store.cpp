@@ -17,13 +17,16 @@ void StoreCaller() {
   if (stored.full) {
     LocalConsoleWriteLn(file + " is full (32,767 records): the caller's record could not be stored");
   } else if (stored.moved) {
-    LocalConsoleWriteLn(file + ": record " + std::to_string(was + 1) + " is another caller's now (the file was started over); the caller is stored at record " + std::to_string(gRecords.Player.RecordNo + 1));
+    LocalConsoleWriteLn(file + ": record " + std::to_string(was + 1) +
+                        " is another caller's now (the file was started over); the caller is stored at record " +
+                        std::to_string(gRecords.Player.RecordNo + 1));
   }
 }
 
 void ReportStateChange(const GameStateChangeResult& result) {
   const std::string file = DisplayName(FindDataFile(gRecords.DataDir, kGameStateFileName));
-  if (result.jackpot_damaged) LocalConsoleWriteLn(file + ": the stored jackpot is no amount play can reach; the start jackpot is used");
+  if (result.jackpot_damaged)
+    LocalConsoleWriteLn(file + ": the stored jackpot is no amount play can reach; the start jackpot is used");
   if (!result.error) return;
   if (result.error.err == EINTR && PendingSignal() != 0) EndProgram(0);
   if (gRecords.StateProblemShown) return;

@@ -89,7 +89,10 @@ void RunGame() {
   gPlay.RunningJackpot = gRecords.State.Jackpot;
   ReseedGameRandom();
   GameStateChangeResult rolled;
-  DailyRoll(TodayString(), [](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(GameRandom()); }, &rolled);
+  const DrawNumber draw = [](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(GameRandom());
+  };
+  DailyRoll(TodayString(), draw, &rolled);
   ReportStateChange(rolled);
   PlayerDailyRefresh();
   LoadHighScores();

@@ -1,6 +1,7 @@
 #include "records/game_state.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "door/ending.h"
 #include "door/output.h"
@@ -11,6 +12,13 @@
 #include "termutil/format.h"
 
 namespace {
+
+// A result that carries what went wrong.
+template <typename Result>
+Result Failed(Result result, RecordError error) {
+  result.error = std::move(error);
+  return result;
+}
 
 // Problems with Stats.Dat are the sysop's to know about, not a reason to stop a caller's game.
 void ReportProblem(const std::string& path, const std::string& what, const std::string& reason) {
@@ -114,7 +122,7 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
       // Made whole with the defaults first, so `change` runs once, under the lock, whoever made it.
       EncodeGameState(GameState{}, buf);
       const int err = CreateFileWithContent(path, buf, sizeof buf);
-      if (err != 0 && err != EEXIST) return result.error = RecordError::Of("create", path, err), result;
+      if (err != 0 && err != EEXIST) return Failed(result, RecordError::Of("create", path, err));
       exists = true;
     }
     FileHandle file;
@@ -123,17 +131,17 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
         exists = false;
         continue;
       }
-      return result.error = RecordError::Of("open", path, err), result;
+      return Failed(result, RecordError::Of("open", path, err));
     }
     FileLock lock;
     if (const int err = LockFile(file, LockKind::kExclusive, &lock))
-      return result.error = RecordError::Of("lock", path, err), result;
+      return Failed(result, RecordError::Of("lock", path, err));
     size_t got = 0;
-    if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return result.error = RecordError::Of("read", path, err), result;
+    if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return Failed(result, RecordError::Of("read", path, err));
     if (got != sizeof buf) {
       // Never written over: what is there is the sysop's to look at.
       gRecords.StateFileUnusable = true;
-      return result.error = RecordError::Of("read", path, "the file holds " + std::to_string(got) + " bytes, less than one record"), result;
+      return Failed(result, RecordError::Of("read", path, "the file holds " + std::to_string(got) + " bytes, less than one record"));
     }
     GameState s = DecodeGameState(buf);
     if (AmountIsDamaged(s.Jackpot)) {
@@ -144,10 +152,10 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
       gRecords.State = s;
       return result;
     }
-    if (!EncodeGameState(s, buf)) return result.error = RecordError::Of("write", path, "the jackpot is too large to be stored"), result;
-    if (const int err = WriteAt(file, 0, buf, sizeof buf)) return result.error = RecordError::Of("write", path, err), result;
+    if (!EncodeGameState(s, buf)) return Failed(result, RecordError::Of("write", path, "the jackpot is too large to be stored"));
+    if (const int err = WriteAt(file, 0, buf, sizeof buf)) return Failed(result, RecordError::Of("write", path, err));
     lock.Release();
-    if (const int err = file.Close()) return result.error = RecordError::Of("write", path, err), result;
+    if (const int err = file.Close()) return Failed(result, RecordError::Of("write", path, err));
     gRecords.State = s;
     return result;
   }
