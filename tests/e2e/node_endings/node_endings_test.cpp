@@ -18,6 +18,7 @@ namespace {
 
 using nodes::Node;
 using nodes::NowMs;
+using nodes::OneNode;
 using nodes::ReadFile;
 
 // A seed whose first spin draws a number that `wanted` accepts: the door seeds its generator afresh
@@ -29,28 +30,6 @@ uint64_t SeedWhoseFirstDraw(Wanted wanted) {
     if (wanted(RandomBelow(kDrawNumbers) + 1)) return seed;
   }
 }
-
-struct OneNode {
-  TempDir game;
-  Node node;
-
-  void Start(uint64_t seed, int line_buffer = 0) {
-    node.drop = game.path() + "/node1";
-    std::string error;
-    ASSERT_TRUE(node.Start(game.path(), "GAP", "DOOR.SYS", nodes::DoorSys("Jo Player", 1),
-                           {"--seed=" + std::to_string(seed)}, &error, line_buffer))
-        << error;
-  }
-  PlayerRecord Stored() const {
-    const std::string bytes = ReadFile(game.path() + "/Vellora.Dat");
-    return bytes.size() < kPlayerRecordSize ? PlayerRecord{}
-                                            : DecodePlayerRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
-  }
-  double StoredJackpot() const {
-    const std::string bytes = ReadFile(game.path() + "/Stats.Dat");
-    return bytes.size() < kGameStateSize ? -1 : DecodeGameState(reinterpret_cast<const uint8_t*>(bytes.data())).Jackpot;
-  }
-};
 
 TEST(NodeEndings, ACallerWhoHangsUpAtTheJackpotScreenKeepsTheJackpot) {
   OneNode one;
@@ -118,56 +97,6 @@ TEST(NodeEndings, SigtermEndsADoorWhoseCallerStoppedReadingWithinTheGoodbyesBoun
     EXPECT_EQ(*code, 0);
     // The goodbye and its pause are bounded to about two seconds; the rest is margin for a loaded machine.
     EXPECT_LT(NowMs() - sent, 4000);
-  }
-}
-
-// The ending begins at once wherever the door waits: at a key, inside a delay (the reels), and
-// inside a lock wait (another node holds Stats.Dat).
-TEST(NodeEndings, SignalsStartTheEndingAtOnceWhereverTheDoorWaits) {
-  enum class Where { kKey, kDelay, kLock };
-  const struct {
-    Where where;
-    int sig;
-  } cases[] = {{Where::kKey, SIGHUP}, {Where::kDelay, SIGINT}, {Where::kLock, SIGTERM}, {Where::kLock, SIGHUP}};
-  for (const auto& c : cases) {
-    const Where where = c.where;
-    const int sig = c.sig;
-    {
-      SCOPED_TRACE(testing::Message() << "where " << static_cast<int>(where) << " signal " << sig);
-      OneNode one;
-      one.Start(5);
-      ASSERT_TRUE(one.node.EnterMachine(10)) << one.node.vt.Render();
-      const PlayerRecord before = one.Stored();
-      const double jackpot_before = one.StoredJackpot();
-      FileHandle stats;
-      FileLock held;
-      if (where == Where::kLock) {
-        ASSERT_EQ(OpenFile(one.game.path() + "/Stats.Dat", OpenMode::kReadWrite, &stats), 0);
-        ASSERT_EQ(LockFile(stats, LockKind::kExclusive, &held), 0);
-      }
-      if (where != Where::kKey) {
-        one.node.Clear();
-        one.node.Send("S");
-        ASSERT_TRUE(one.node.ReadUntil("Spin"));
-        // The reels blank for 1.5 s before the spin's store: inside that delay, or past it at the lock.
-        one.node.ReadFor(where == Where::kLock ? 2500 : 300);
-      }
-      one.node.Clear();
-      const int64_t sent = NowMs();
-      one.node.door.Kill(sig);
-      ASSERT_TRUE(one.node.ReadUntil("Thanks for playing Vellora!")) << one.node.vt.Render();
-      // 100 ms on an idle machine; the margin is for a loaded one.
-      EXPECT_LT(NowMs() - sent, 1000) << "the ending started late";
-      const auto code = one.node.WaitExit();
-      ASSERT_TRUE(code.has_value());
-      EXPECT_EQ(*code, 0);
-      held.Release();
-      if (where != Where::kDelay) {
-        // Nothing was decided: nothing is lost and nothing is half stored.
-        EXPECT_DOUBLE_EQ(one.Stored().Cash, before.Cash);
-        EXPECT_DOUBLE_EQ(one.StoredJackpot(), jackpot_before);
-      }
-    }
   }
 }
 

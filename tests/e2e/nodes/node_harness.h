@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "records/game_state_record.h"
+#include "records/player_record.h"
 #include "tests/support/pty_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
@@ -205,6 +207,81 @@ struct Node {
       if (NowMs() >= end) return std::nullopt;
       ReadFor(10);
     }
+  }
+};
+
+inline std::vector<PlayerRecord> Players(const std::string& dir) {
+  const std::string bytes = ReadFile(dir + "/Vellora.Dat");
+  std::vector<PlayerRecord> out;
+  for (size_t at = 0; at + kPlayerRecordSize <= bytes.size(); at += kPlayerRecordSize)
+    out.push_back(DecodePlayerRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
+  return out;
+}
+
+inline GameState State(const std::string& dir) {
+  const std::string bytes = ReadFile(dir + "/Stats.Dat");
+  return bytes.size() < kGameStateSize ? GameState{} : DecodeGameState(reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+// What one node's caller did and saw.
+struct Played {
+  bool ok = false;
+  std::string where;  // the step that did not finish
+  int spins = 0;
+  std::vector<double> jackpots;  // each jackpot paid
+  double cash = -1;              // the cash the caller's screen showed last
+  std::optional<int> code;
+};
+
+inline Played PlayAndLeave(Node& node, int spins) {
+  Played p;
+  if (!node.EnterMachine(10)) return p.where = "machine", p;
+  for (int i = 0; i < spins; ++i) {
+    const std::optional<double> paid = node.Spin();
+    if (!paid) return p.where = "spin " + std::to_string(i + 1), p;
+    ++p.spins;
+    if (*paid > 0) p.jackpots.push_back(*paid);
+  }
+  p.cash = node.ScreenCash();
+  p.code = node.Leave();
+  p.ok = true;
+  return p;
+}
+
+// The whole game's books: the start jackpot, 50,000 for every spin, less what each jackpot took
+// beyond the start amount it put back.
+inline double ExpectedJackpot(const std::vector<Played>& played) {
+  double j = 50000;
+  for (const Played& p : played) {
+    j += 50000.0 * p.spins;
+    for (double paid : p.jackpots) j -= paid - 50000;
+  }
+  return j;
+}
+
+inline std::string Name(int i) { return "Node Caller " + std::string(1, static_cast<char>('A' + i)); }
+
+
+// One node alone on a game directory of its own.
+struct OneNode {
+  TempDir game;
+  Node node;
+
+  void Start(uint64_t seed, int line_buffer = 0) {
+    node.drop = game.path() + "/node1";
+    std::string error;
+    ASSERT_TRUE(node.Start(game.path(), "GAP", "DOOR.SYS", nodes::DoorSys("Jo Player", 1),
+                           {"--seed=" + std::to_string(seed)}, &error, line_buffer))
+        << error;
+  }
+  PlayerRecord Stored() const {
+    const std::string bytes = ReadFile(game.path() + "/Vellora.Dat");
+    return bytes.size() < kPlayerRecordSize ? PlayerRecord{}
+                                            : DecodePlayerRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
+  }
+  double StoredJackpot() const {
+    const std::string bytes = ReadFile(game.path() + "/Stats.Dat");
+    return bytes.size() < kGameStateSize ? -1 : DecodeGameState(reinterpret_cast<const uint8_t*>(bytes.data())).Jackpot;
   }
 };
 
