@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -77,22 +78,34 @@ bool PtyRunner::Start(const PtyOptions& options, std::string* error) {
   ws.ws_col = static_cast<unsigned short>(options.cols);
   ws.ws_row = static_cast<unsigned short>(options.rows);
 
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, &modes, &ws);
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, &modes, &ws) != 0) {
+    if (error) *error = std::string("openpty: ") + std::strerror(errno);
+    return false;
+  }
+  // Other programs started meanwhile (tests start several) must not hold this pty open.
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  // Read before the program runs: once it does, it may already have set its own modes.
+  tcgetattr(master, &modes_at_start_);
+  const pid_t pid = fork();
   if (pid < 0) {
-    if (error) *error = std::string("forkpty: ") + std::strerror(errno);
+    if (error) *error = std::string("fork: ") + std::strerror(errno);
+    close(master);
+    close(slave);
     return false;
   }
   if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(125);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  fcntl(master, F_SETFD, FD_CLOEXEC);
+  close(slave);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   master_ = master;
   pid_ = pid;
-  tcgetattr(master_, &modes_at_start_);
   return true;
 }
 
