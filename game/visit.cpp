@@ -9,6 +9,7 @@
 #include "game/record_store.h"
 #include "game/run_game.h"
 #include "records/bulletins.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/high_scores.h"
@@ -64,8 +65,8 @@ void EndOfPlay() {
         CommandEcho("Quit to BBS");
         DrawWritingBulletins();
         LoadHighScores();
-        WriteTopTenBulletin();
-        WriteBillionsBulletin();
+        if (const RecordError e = WriteTopTenBulletin()) FatalFileError(e);
+        if (const RecordError e = WriteBillionsBulletin()) FatalFileError(e);
         ShowSignOff();
         quit = true;
         break;

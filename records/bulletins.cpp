@@ -60,7 +60,7 @@ std::vector<std::string> HeaderLines(const Canvas& c, int first_row, int last_ro
   return lines;
 }
 
-void Write(const char* name, const std::string& bytes) {
+RecordError Write(const char* name, const std::string& bytes) {
   bool exists = false;
   const std::string path = DataFilePath(name, &exists);
   // Each process writes its own new copy under a name made for it alone (node numbers repeat: every
@@ -69,21 +69,19 @@ void Write(const char* name, const std::string& bytes) {
   FileHandle file;
   std::string temp;
   int err = CreateTempBeside(path, &file, &temp);
-  if (err != 0) FatalFileError("create", path, err);
+  if (err != 0) return RecordError::Of("create", path, err);
   auto fail = [&](const char* operation, int e) {
     file.Close();
     RemoveFile(temp);
-    FatalFileError(operation, path, e);
+    return RecordError::Of(operation, path, e);
   };
   if (exists) CopyFileMode(path, file);  // best effort: the board may read it as another user
-  if ((err = WriteAt(file, 0, bytes.data(), bytes.size())) != 0) fail("write", err);
-  if ((err = SyncFile(file)) != 0) fail("write", err);
-  if ((err = file.Close()) != 0) fail("close", err);
-  if ((err = RenameFile(temp, path)) != 0) {
-    RemoveFile(temp);
-    FatalFileError("replace", path, err);
-  }
+  if ((err = WriteAt(file, 0, bytes.data(), bytes.size())) != 0) return fail("write", err);
+  if ((err = SyncFile(file)) != 0) return fail("write", err);
+  if ((err = file.Close()) != 0) return fail("close", err);
+  if ((err = RenameFile(temp, path)) != 0) return fail("replace", err);
   SyncDirectory(gRecords.DataDir);
+  return {};
 }
 
 }  // namespace
@@ -163,6 +161,8 @@ std::string BillionsBulletinText(const HallOfFameTable& table) {
   return out;
 }
 
-void WriteTopTenBulletin() { Write(kTopTenBulletinName, TopTenBulletinText(gRecords.HighScores)); }
+RecordError WriteTopTenBulletin() { return Write(kTopTenBulletinName, TopTenBulletinText(gRecords.HighScores)); }
 
-void WriteBillionsBulletin() { Write(kBillionsBulletinName, BillionsBulletinText(gRecords.HallOfFame)); }
+RecordError WriteBillionsBulletin() {
+  return Write(kBillionsBulletinName, BillionsBulletinText(gRecords.HallOfFame));
+}
