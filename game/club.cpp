@@ -8,6 +8,7 @@
 #include "game/spin.h"
 #include "game/shown_text.h"
 #include "platform/files.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/hall_of_fame.h"
@@ -52,8 +53,8 @@ void BillionReset() {
   RestartPlayerFile();
   CountPlayers();
   RemoveFile(FindDataFile(gRecords.DataDir, kHighScoreFileName));  // a missing file is fine
-  LoadHighScores();
-  RebuildHighScores();
+  if (const RecordError e = LoadHighScores()) FatalFileError(e);
+  if (const RecordError e = RebuildHighScores()) FatalFileError(e);
 }
 
 void BillionCheck() {

@@ -15,6 +15,7 @@
 #include "game/random.h"
 #include "game/record_store.h"
 #include "game/visit.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/hall_of_fame.h"
@@ -95,7 +96,7 @@ void RunGame() {
   DailyRoll(TodayString(), draw, &rolled);
   ReportStateChange(rolled);
   PlayerDailyRefresh();
-  LoadHighScores();
+  if (const RecordError e = LoadHighScores()) FatalFileError(e);
   LoadHallOfFame();
   SetBellsFlag();
   ReseedGameRandom();

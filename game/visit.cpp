@@ -42,8 +42,8 @@ void StartPlay() {
 void EndOfPlay() {
   // The jackpot is not stored here: every spin changed it in Stats.Dat as it was decided.
   StoreCaller();
-  RebuildHighScores();
-  SaveHighScores();
+  if (const RecordError e = RebuildHighScores()) FatalFileError(e);
+  if (const RecordError e = SaveHighScores()) FatalFileError(e);
   bool quit = false;
   do {
     DrawEndOfPlayMenu();
@@ -64,7 +64,7 @@ void EndOfPlay() {
       case 'Q':
         CommandEcho("Quit to BBS");
         DrawWritingBulletins();
-        LoadHighScores();
+        if (const RecordError e = LoadHighScores()) FatalFileError(e);
         if (const RecordError e = WriteTopTenBulletin()) FatalFileError(e);
         if (const RecordError e = WriteBillionsBulletin()) FatalFileError(e);
         ShowSignOff();

@@ -7,6 +7,7 @@
 
 #include "door/ending.h"
 #include "records/hall_of_fame.h"
+#include "records/data_files.h"
 #include "records/high_scores.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
@@ -115,14 +116,12 @@ TEST_F(TablesTest, NewHighScoreFileIsTheBuiltInTable) {
   EXPECT_EQ(dir.Read("HighScor.Dat").size(), 370u);
 }
 
-TEST_F(TablesTest, ShortHighScoreFileIsFatal) {
+TEST_F(TablesTest, ShortHighScoreFileIsAReadErrorAndLeftAlone) {
   dir.Write("HighScor.Dat", std::string(100, '\0'));
-  try {
-    LoadHighScores();
-    FAIL();
-  } catch (const RunTimeError& e) {
-    EXPECT_NE(e.report.find("read HighScor.Dat"), std::string::npos) << e.report;
-  }
+  const RecordError error = LoadHighScores();
+  EXPECT_EQ(error.operation, "read");
+  EXPECT_EQ(DisplayName(error.path), "HighScor.Dat");
+  EXPECT_NE(error.reason.find("less than one table"), std::string::npos) << error.reason;
   EXPECT_EQ(dir.Read("HighScor.Dat").size(), 100u);
 }
 
