@@ -49,7 +49,7 @@ void JackpotWin() {
 }
 
 void BillionReset() {
-  AddHallOfFameMember();
+  ReportHallOfFameProblem(AddHallOfFameMember());
   RestartPlayerFile();
   CountPlayers();
   RemoveFile(FindDataFile(gRecords.DataDir, kHighScoreFileName));  // a missing file is fine

@@ -41,6 +41,15 @@ bool StoreStateChange(const GameStateChange& change) {
   return result.changed;
 }
 
+void ReportHallOfFameProblem(const RecordError& error) {
+  if (!error) return;
+  if (error.err == EINTR && PendingSignal() != 0) EndProgram(0);
+  if (gRecords.HallProblemShown) return;
+  gRecords.HallProblemShown = true;
+  LocalConsoleWriteLn(DisplayName(error.path) + ": cannot " + error.operation + " (" + error.reason +
+                      "); playing on with the table in memory");
+}
+
 void ReportDamagedCash() {
   if (gRecords.DamagedCashRecord == 0) return;
   LocalConsoleWriteLn(DisplayName(FindDataFile(gRecords.DataDir, kPlayerFileName)) + ": record " +

@@ -16,5 +16,9 @@ bool StoreStateChange(const GameStateChange& change);
 // The same report for a change made elsewhere (the day's roll).
 void ReportStateChange(const GameStateChangeResult& result);
 
+// A Hallfame.Dat failure: one line on the sysop's screen per run, and the game plays on with the table
+// in memory; a lock wait cut short by an ending signal ends the door.
+void ReportHallOfFameProblem(const RecordError& error);
+
 // The sysop's line for a caller whose stored cash was damage (gRecords.DamagedCashRecord), once.
 void ReportDamagedCash();

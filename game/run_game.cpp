@@ -97,7 +97,7 @@ void RunGame() {
   ReportStateChange(rolled);
   PlayerDailyRefresh();
   if (const RecordError e = LoadHighScores()) FatalFileError(e);
-  LoadHallOfFame();
+  ReportHallOfFameProblem(LoadHallOfFame());
   SetBellsFlag();
   ReseedGameRandom();
   DrawTitleBanner();

@@ -147,12 +147,13 @@ TEST_F(TablesTest, HallOfFameShiftsNewestFirst) {
 
 TEST_F(TablesTest, UnreadableHallOfFameIsLeftAlone) {
   dir.Write("Hallfame.Dat", "short");
-  LoadHallOfFame();
+  const RecordError error = LoadHallOfFame();
+  EXPECT_EQ(error.operation, "read");
+  EXPECT_EQ(DisplayName(error.path), "Hallfame.Dat");
   EXPECT_EQ(gRecords.HallOfFame, BuiltInHallOfFame());
-  AddHallOfFameMember("Red Fox", "07/04/93");
+  EXPECT_FALSE(AddHallOfFameMember("Red Fox", "07/04/93"));
   EXPECT_EQ(gRecords.HallOfFame.Names[0], "Red Fox");  // kept in memory for the screens
   EXPECT_EQ(dir.Read("Hallfame.Dat"), "short");
-  EXPECT_NE(door.LocalText().find("Hallfame.Dat: cannot read"), std::string::npos) << door.LocalText();
 }
 
 }  // namespace
