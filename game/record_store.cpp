@@ -5,6 +5,7 @@
 
 #include "door/ending.h"
 #include "door/output.h"
+#include "door/startup.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/player_file.h"
@@ -33,6 +34,14 @@ void ReportStateChange(const GameStateChangeResult& result) {
   gRecords.StateProblemShown = true;
   LocalConsoleWriteLn(DisplayName(result.error.path) + ": cannot " + result.error.operation + " (" + result.error.reason +
                       "); playing on with the settings in memory");
+}
+
+void LoadStoredGameState() {
+  const GameStateLoad load = LoadGameState();
+  if (load.short_size >= 0) DoorStartupError(ShortGameStateMessage(load.error.path, load.short_size));
+  GameStateChangeResult result;
+  result.error = load.error;
+  ReportStateChange(result);
 }
 
 bool StoreStateChange(const GameStateChange& change) {

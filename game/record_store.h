@@ -13,6 +13,9 @@ void StoreCaller();
 // game plays on with the record in memory; a lock wait cut short by an ending signal ends the door.
 // Returns true when `change` made its change.
 bool StoreStateChange(const GameStateChange& change);
+// Stats.Dat at start-up (LoadGameState): a file shorter than one record stops the door at start-up
+// with its message; any other failure gets the one line, and the game plays on with the defaults.
+void LoadStoredGameState();
 // The same report for a change made elsewhere (the day's roll).
 void ReportStateChange(const GameStateChangeResult& result);
 

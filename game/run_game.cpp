@@ -86,7 +86,7 @@ void RunGame() {
   }
   FindOrCreatePlayer();
   ReportDamagedCash();
-  LoadGameState();
+  LoadStoredGameState();
   gPlay.RunningJackpot = gRecords.State.Jackpot;
   ReseedGameRandom();
   GameStateChangeResult rolled;

@@ -1,6 +1,6 @@
 // Stats.Dat: the GameState record (44 bytes at offset 0; a longer file keeps its trailing bytes).
-// Read and write failures are reported once on the local screen; the game then runs on with the record
-// in memory and never writes over the file.
+// Failures are handed back for the game to report; it runs on with the record in memory, and an
+// existing file it could not read is never written over.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +12,23 @@
 #include "records/game_records.h"
 #include "records/game_state_record.h"
 
-// At start-up. A missing file gets the defaults, written. An existing file shorter than 44 bytes
-// stops the door at start-up (DoorStartupError) with a message that names Vellupgrade; the file is
-// not touched.
-void LoadGameState();
+// At start-up. A missing file gets the defaults, written. What went wrong is handed back: an
+// existing file that cannot be used is left alone for the run (StateFileUnusable); one shorter than
+// 44 bytes gives its size, and the game stops at start-up with ShortGameStateMessage. The file is
+// not touched either way.
+struct GameStateLoad {
+  RecordError error;
+  int64_t short_size = -1;  // the size of a file shorter than one record; -1 otherwise
+};
+GameStateLoad LoadGameState();
+// "■ ERROR: Stats.Dat is too short (N bytes); run Vellupgrade first!", or for a file shorter than
+// the old release's 14 bytes "... is damaged (N bytes); remove it to start with the defaults!".
+std::string ShortGameStateMessage(const std::string& path, int64_t size);
 
 // Writes gRecords.State at offset 0 (only the first 44 bytes of the file change). The whole record
 // held in memory goes back: only for a file this node alone uses (tests, tools). The game changes
 // the file with ChangeGameState.
-void SaveGameState();
+RecordError SaveGameState();
 
 // One change of Stats.Dat as a transaction, so that nodes sharing the file never undo each other:
 // under one exclusive lock the record is read as the file holds it now, `change` changes only the

@@ -510,3 +510,19 @@ TEST(SeededVisit, TheSameSeedReplaysTheSameVisit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Stats.Dat of the previous release stops the visit at start-up with the upgrade message, and the
+// file is left for Vellupgrade.
+TEST_F(VisitTest, AnOldStatsDatStopsTheVisitAtStartUpUntouched) {
+  const std::string old(14, '\x01');
+  dir.Write("Stats.Dat", old);
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_NE(door.LocalText().find("Stats.Dat is too short (14 bytes); run Vellupgrade first!"), std::string::npos)
+      << door.LocalText();
+  EXPECT_EQ(dir.Read("Stats.Dat"), old);
+  EXPECT_FALSE(SentHas("Play Vellora"));
+}
+
+}  // namespace
