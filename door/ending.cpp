@@ -5,12 +5,16 @@
 
 #include "door/output.h"
 #include "door/startup.h"
+#include "platform/signal_wake.h"
 
 namespace {
 volatile std::sig_atomic_t gPendingSignal = 0;
 std::string gLastReport;
 
-void OnSignal(int sig) { gPendingSignal = sig; }
+void OnSignal(int sig) {
+  gPendingSignal = sig;
+  SignalWakeNotify();  // wakes whatever wait the door is in, even one it was just entering
+}
 }  // namespace
 
 void EndProgram(int code) { throw ProgramEnd{code}; }
@@ -18,6 +22,7 @@ void EndProgram(int code) { throw ProgramEnd{code}; }
 void FailRunTime(const std::string& report, int code) { throw RunTimeError{report, code}; }
 
 void InstallSignalHandlers() {
+  SignalWakeInit();
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -32,7 +37,10 @@ void InstallSignalHandlers() {
 const std::string& LastRunTimeReport() { return gLastReport; }
 
 int PendingSignal() { return gPendingSignal; }
-void ClearPendingSignal() { gPendingSignal = 0; }
+void ClearPendingSignal() {
+  gPendingSignal = 0;
+  SignalWakeClear();
+}
 
 int RunDoorProgram(const std::function<void()>& body) {
   int code = 0;

@@ -33,6 +33,7 @@ struct SerialDriver {
   std::unique_ptr<Line> line;
   std::string burst;  // gathered, not yet written
   std::string open_error;
+  int64_t send_deadline_ms = -1;  // monotonic; -1: only the budget of each burst
 };
 SerialDriver gSerial;
 
@@ -66,6 +67,7 @@ bool WaitWhilePaused() {
   const int64_t start = p.MonotonicMs();
   while (St().RemotePaused) {
     if (!gSerial.line->Carrier() || PendingSignal() != 0) return false;
+    if (gSerial.send_deadline_ms >= 0 && p.MonotonicMs() >= gSerial.send_deadline_ms) return false;
     const int64_t held = p.MonotonicMs() - start;
     if (held >= kXoffHoldLimitMs) {
       // A lost XON (line noise, a hung terminal) must not hold the node for ever.
@@ -140,6 +142,7 @@ void SerialFlush() {
   const size_t n = burst.size();
   size_t done = 0;
   int64_t budget = kSendBudgetMs;
+  if (gSerial.send_deadline_ms >= 0) budget = std::clamp<int64_t>(gSerial.send_deadline_ms - p.MonotonicMs(), 0, budget);
   while (done < n) {
     if (s.RemotePaused && !WaitWhilePaused()) break;
     const int64_t slice = std::min(budget, kWriteSliceMs);
@@ -208,6 +211,8 @@ bool SerialIsOpen() { return St().Open; }
 Line* SerialLine() { return St().Open ? gSerial.line.get() : nullptr; }
 
 void SerialReset() { gSerial = SerialDriver{}; }
+
+void SerialSetSendDeadline(int64_t monotonic_ms) { gSerial.send_deadline_ms = monotonic_ms; }
 
 const std::string& SerialOpenError() { return gSerial.open_error; }
 

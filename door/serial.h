@@ -25,6 +25,9 @@ bool SerialIsOpen();
 void SerialPoll();
 // Sends what has been gathered since the last flush.
 void SerialFlush();
+// From now on no flush sends past this time of the platform's monotonic clock (-1: none): the
+// goodbye to a caller whose line takes nothing must not hold the ending.
+void SerialSetSendDeadline(int64_t monotonic_ms);
 // The open line, for waiting on it (null when closed).
 Line* SerialLine();
 // Drops all driver state (tests).

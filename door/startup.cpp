@@ -1,5 +1,6 @@
 #include "door/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -322,6 +323,11 @@ void DoorStart() {
 }
 
 void DoorExitHandler() {
+  // The goodbye and its pause take about two seconds, and no more when the caller's line takes
+  // nothing: an ending is never held by a caller who stopped reading.
+  constexpr int64_t kGoodbyeMs = 2000;
+  const int64_t goodbye_end = HavePlatform() ? Plat().MonotonicMs() + kGoodbyeMs : -1;
+  SerialSetSendDeadline(goodbye_end);
   try {
     ClearPendingSignal();
     if (!CallerIsRemote() || CarrierDetected()) {
@@ -339,7 +345,9 @@ void DoorExitHandler() {
       DoorSetColor(14, 0);
       DoorWriteLn(std::string("Vellora v") + kVelloraVersion + " - the slot machine door");
       DoorSetColor(7, 0);
-      DoorDelay(2000);
+      DoorPresent();
+      DoorDelay(goodbye_end < 0 ? kGoodbyeMs
+                                : static_cast<int>(std::max<int64_t>(0, goodbye_end - Plat().MonotonicMs())));
     }
   } catch (const ProgramEnd&) {
     // A signal during the closing pause: finish putting things back.

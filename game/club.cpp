@@ -3,10 +3,14 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/play_state.h"
+#include "game/record_store.h"
 #include "game/reels.h"
+#include "game/spin.h"
 #include "game/shown_text.h"
 #include "platform/files.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
+#include "records/game_state.h"
 #include "records/hall_of_fame.h"
 #include "records/high_scores.h"
 #include "records/player_file.h"
@@ -15,31 +19,47 @@
 #include "termutil/prompts.h"
 
 void JackpotWin() {
+  gPlay.SpinWon = true;
+  gPlay.LightsAllowed = 0;
+  // One step under the lock of Stats.Dat: the jackpot the file holds now is taken (it holds this
+  // spin's rise; the bet is not taken), the start jackpot goes back, and the caller's new cash is
+  // stored, all before the bars and the jackpot screen. Two nodes drawing it together: the second
+  // takes what the first left.
+  bool stored = false;
+  StoreStateChange([&stored](GameState& s) {
+    gRecords.Player.Cash += s.Jackpot;
+    s.Jackpot = kJackpotStart;
+    StoreSpinResult();  // a failure here stops the door before the jackpot goes back
+    stored = true;
+    return true;
+  });
+  if (!stored) {
+    // Stats.Dat cannot be changed: the jackpot in memory is paid, and the cash still stored.
+    gRecords.Player.Cash += gPlay.RunningJackpot;
+    StoreSpinResult();
+  }
+  gPlay.RunningJackpot = kJackpotStart;
   for (int reel = 1; reel <= 5; ++reel) {
     DrawSymbol(Symbol::Bar, ReelColumn(reel), kReelRow);
     DoorDelay(300);
   }
   gPlay.LastLine = {sym::kBar, sym::kBar, sym::kBar, sym::kBar, sym::kBar};
-  gPlay.SpinWon = true;
-  gPlay.LightsAllowed = 0;
-  // The bet is not taken; the jackpot already holds this spin's rise.
-  gRecords.Player.Cash += gPlay.RunningJackpot;
   DrawJackpot();  // waits for a key
-  gPlay.RunningJackpot = kJackpotStart;
   DrawSlotMachine();
 }
 
 void BillionReset() {
-  AddHallOfFameMember();
+  ReportHallOfFameProblem(AddHallOfFameMember());
   RestartPlayerFile();
   CountPlayers();
   RemoveFile(FindDataFile(gRecords.DataDir, kHighScoreFileName));  // a missing file is fine
-  LoadHighScores();
-  RebuildHighScores();
+  if (const RecordError e = LoadHighScores()) FatalFileError(e);
+  if (const RecordError e = RebuildHighScores()) FatalFileError(e);
 }
 
 void BillionCheck() {
-  if (gRecords.Player.Cash <= kBillion) return;
+  // Damage is never a billion (the amount is not used at load; this holds whatever its way in).
+  if (!(gRecords.Player.Cash > kBillion) || AmountIsDamaged(gRecords.Player.Cash)) return;
   DrawBillionaireNotice();
   DoorGotoXY(32, 23);
   PausePrompt();

@@ -3,6 +3,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/shown_text.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/high_scores.h"
 #include "termutil/colors.h"
@@ -28,7 +29,7 @@ void ShowYourInfo() {
 
 void ShowHighScores() {
   ResetScreen();
-  RebuildHighScores();
+  if (const RecordError e = RebuildHighScores()) FatalFileError(e);
   DrawHighScoreScreen();
   const HighScoreTable& table = gRecords.HighScores;
   for (int place = 1; place <= 10; ++place) {

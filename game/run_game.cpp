@@ -1,6 +1,7 @@
 #include "game/run_game.h"
 
 #include <optional>
+#include <random>
 #include <string>
 
 #include "door/caller_data.h"
@@ -12,7 +13,9 @@
 #include "game/main_menu.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/visit.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/hall_of_fame.h"
@@ -82,15 +85,19 @@ void RunGame() {
     EndProgram(0);  // no file is created or written
   }
   FindOrCreatePlayer();
-  LoadGameState();
-  // Until play starts the running jackpot is the stored one, so a visit that never plays stores
-  // the jackpot back unchanged.
+  ReportDamagedCash();
+  LoadStoredGameState();
   gPlay.RunningJackpot = gRecords.State.Jackpot;
   ReseedGameRandom();
-  DailyRoll(GameRandom());
+  GameStateChangeResult rolled;
+  const DrawNumber draw = [](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(GameRandom());
+  };
+  DailyRoll(TodayString(), draw, &rolled);
+  ReportStateChange(rolled);
   PlayerDailyRefresh();
-  LoadHighScores();
-  LoadHallOfFame();
+  if (const RecordError e = LoadHighScores()) FatalFileError(e);
+  ReportHallOfFameProblem(LoadHallOfFame());
   SetBellsFlag();
   ReseedGameRandom();
   DrawTitleBanner();
@@ -103,6 +110,6 @@ void RunGame() {
   EndOfPlay();
   if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
   gRecords.Player.LastPlayed = TodayString();
-  WritePlayer(gRecords.Player);
+  StoreCaller();
   EndProgram(0);
 }

@@ -72,12 +72,13 @@ void SpinCommand() {
     ColorBlackOnGray();
     ShowMachineMessage("BET FIRST !", kSpinMessageWidth);
   }
-  if (gPlay.CurrentBet > 0 && gPlay.CurrentBet <= cash) SpinDraw();
-  // Stored after every S, spin or not, so a visit cut short keeps the money of its last spin.
+  // A spin stores its result and its minutes when it is decided; an S without a spin stores the
+  // minutes, so a visit cut short is charged what it used.
+  if (gPlay.CurrentBet > 0 && gPlay.CurrentBet <= cash)
+    SpinDraw();
+  else
+    StoreSpinResult();
   DrawStatusBar();
-  gRecords.Player.MinutesLeft = DoorMinutesLeft();
-  WritePlayer(gRecords.Player);
-  SaveGameState();
   if (gPlay.SpinWon && gPlay.LightsAllowed != 0) WinLights();
   MachineChecks();
   gPlay.LightsAllowed = 1;

@@ -6,6 +6,7 @@
 #include "game/club.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/reels.h"
 #include "records/game_records.h"
 
@@ -17,9 +18,10 @@ void ApplyWinningOutcome(OutcomeId id) {
   if (gPlay.SpinWon) return;  // one outcome per spin
   const Outcome& outcome = OutcomeOf(id);
   const ReelLine line = PickOutcomeReels(outcome, GameRandom());
-  DrawReelLine(line);
   gPlay.SpinWon = true;
   gRecords.Player.Cash += SpinCashChange(&outcome, gPlay.CurrentBet, gPlay.RunningJackpot);
+  StoreSpinResult();
+  DrawReelLine(line);
 }
 
 using Operation = void (*)();
@@ -57,11 +59,26 @@ void DrawReelLine(const ReelLine& line) {
   }
 }
 
+void StoreSpinResult() {
+  if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
+  StoreCaller();
+}
+
+void RaiseJackpot() {
+  // Added to what the file holds now, so every node's spins count; what the caller sees follows.
+  StoreStateChange([](GameState& s) {
+    s.Jackpot += kJackpotRise;
+    return true;
+  });
+  gPlay.RunningJackpot = gRecords.State.Jackpot;
+}
+
 void LosingSpin() {
   const ReelLine line = PickLosingReels(GameRandom());
-  DrawReelLine(line);
   gRecords.Player.Cash -= gPlay.CurrentBet;
   gPlay.SpinWon = false;
+  StoreSpinResult();
+  DrawReelLine(line);
 }
 
 void ApplyDraw(int draw) {
@@ -74,6 +91,6 @@ void ApplyDraw(int draw) {
 void SpinDraw() {
   gPlay.SpinWon = false;
   BlankReels();
-  gPlay.RunningJackpot += kJackpotRise;
+  RaiseJackpot();
   ApplyDraw(RandomBelow(kDrawNumbers) + 1);
 }

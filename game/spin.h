@@ -1,5 +1,6 @@
 // One spin of the machine: the reels blanked, the jackpot raised, a draw from 1 to 1000, the
-// outcome's reels drawn and its credit paid, or the losing line and the bet taken.
+// outcome's credit paid or the bet taken, and then the reels drawn. What a spin decides is stored
+// before the reels show it, so a hang-up or a kill loses only what the caller was not yet shown.
 #pragma once
 
 #include "game/outcomes.h"
@@ -11,6 +12,11 @@ void SpinDraw();
 void ApplyDraw(int draw);
 
 void LosingSpin();
+
+// Adds this spin's rise to the jackpot Stats.Dat holds now; RunningJackpot becomes what it holds.
+void RaiseJackpot();
+// The caller's record stored with the spin's cash and the minutes charged so far.
+void StoreSpinResult();
 
 // One operation per winning outcome: draws its reels and pays its credit. The jackpot's is
 // JackpotWin (club.h).

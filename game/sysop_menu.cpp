@@ -4,6 +4,7 @@
 
 #include "door/input.h"
 #include "door/output.h"
+#include "game/record_store.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "screens/screens.h"
@@ -79,21 +80,22 @@ void SysopMenu() {
         EndEcho();
         return;
       case 'T':
-        if (state.BellsOn == 1) {
-          state.BellsOn = 0;
-          Print("Bells toggled OFF");
-        } else {
-          state.BellsOn = 1;
-          Print("Bells toggled ON");
-        }
-        SaveGameState();
+        // Each setting is changed on what the file holds now, and alone: another node's settings
+        // and the jackpot are never written back as this node last saw them.
+        StoreStateChange([](GameState& s) {
+          s.BellsOn = s.BellsOn == 1 ? 0 : 1;
+          return true;
+        });
+        Print(state.BellsOn == 1 ? "Bells toggled ON" : "Bells toggled OFF");
         EndEcho();
         SetBellsFlag();
         break;
       case 'R':
-        state.RandomMaxBet = !state.RandomMaxBet;
+        StoreStateChange([](GameState& s) {
+          s.RandomMaxBet = !s.RandomMaxBet;
+          return true;
+        });
         Print(state.RandomMaxBet ? "Rand. Max. toggled ON" : "Rand. Max. toggled OFF");
-        SaveGameState();
         EndEcho();
         break;
       case 'B':
@@ -101,14 +103,20 @@ void SysopMenu() {
         EndEcho();
         DrawSettingEntry();
         BetLimitEntry();
-        SaveGameState();
+        StoreStateChange([limit = state.BetLimit](GameState& s) {
+          s.BetLimit = limit;
+          return true;
+        });
         break;
       case 'S':
         Print("SecLevel");
         EndEcho();
         DrawSettingEntry();
         SecLevelEntry();
-        SaveGameState();
+        StoreStateChange([level = state.SecLevel](GameState& s) {
+          s.SecLevel = level;
+          return true;
+        });
         break;
     }
   }

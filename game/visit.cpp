@@ -6,8 +6,10 @@
 #include "game/club.h"
 #include "game/info_screens.h"
 #include "game/play_state.h"
+#include "game/record_store.h"
 #include "game/run_game.h"
 #include "records/bulletins.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/high_scores.h"
@@ -32,17 +34,16 @@ void CheckAllowance() {
 
 void StartPlay() {
   gPlay.CurrentBet = 0;
-  gPlay.RunningJackpot = gRecords.State.Jackpot;
+  gPlay.RunningJackpot = AmountIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
   gCaller.TimeAllowed = gRecords.Player.MinutesLeft;
   gPlay.PlayStarted = true;
 }
 
 void EndOfPlay() {
-  WritePlayer(gRecords.Player);
-  RebuildHighScores();
-  gRecords.State.Jackpot = gPlay.RunningJackpot;
-  SaveHighScores();
-  SaveGameState();
+  // The jackpot is not stored here: every spin changed it in Stats.Dat as it was decided.
+  StoreCaller();
+  if (const RecordError e = RebuildHighScores()) FatalFileError(e);
+  if (const RecordError e = SaveHighScores()) FatalFileError(e);
   bool quit = false;
   do {
     DrawEndOfPlayMenu();
@@ -63,9 +64,9 @@ void EndOfPlay() {
       case 'Q':
         CommandEcho("Quit to BBS");
         DrawWritingBulletins();
-        LoadHighScores();
-        WriteTopTenBulletin();
-        WriteBillionsBulletin();
+        if (const RecordError e = LoadHighScores()) FatalFileError(e);
+        if (const RecordError e = WriteTopTenBulletin()) FatalFileError(e);
+        if (const RecordError e = WriteBillionsBulletin()) FatalFileError(e);
         ShowSignOff();
         quit = true;
         break;

@@ -1,11 +1,15 @@
 #include "platform/files.h"
 
+#include "platform/signal_wake.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -148,23 +152,32 @@ int TruncateFile(const FileHandle& file, int64_t size) {
 
 int SyncFile(const FileHandle& file) { return ::fsync(file.fd()) == 0 ? 0 : errno; }
 
-int CreateFileWithContent(const std::string& path, const void* buf, size_t n) {
+int CreateTempBeside(const std::string& path, FileHandle* out, std::string* temp) {
   static unsigned counter = 0;
   const auto slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp;
-  int fd = -1;
   // A name left by a process that died long ago (its number since reused) is passed over.
-  for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
-    temp = dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+  for (int tries = 0; tries < 1000; ++tries) {
+    *temp = dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+    int fd;
     do {
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno != EEXIST) return errno;
+    if (fd >= 0) {
+      *out = FileHandle(fd);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
   }
-  if (fd < 0) return EAGAIN;
-  FileHandle file(fd);
+  return EAGAIN;
+}
+
+int CreateFileWithContent(const std::string& path, const void* buf, size_t n) {
+  std::string temp;
+  FileHandle file;
+  if (const int err = CreateTempBeside(path, &file, &temp)) return err;
+  int fd = -1;
   int err = WriteAt(file, 0, buf, n);
   if (err == 0) err = file.Close();
   if (err == 0 && ::link(temp.c_str(), path.c_str()) != 0) err = errno;
@@ -232,13 +245,22 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // the whole file, however far it grows
-  int rc;
   // Open-file-description locks: held by this descriptor alone, so the classic trap of a process lock
-  // vanishing when any other descriptor of the file is closed cannot happen.
-  do {
-    rc = ::fcntl(file.fd(), F_OFD_SETLKW, &fl);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return errno;
+  // vanishing when any other descriptor of the file is closed cannot happen. The lock is tried, and
+  // while another node holds it the wait sleeps on the ending signals' pipe, so SIGTERM ends a node
+  // that waits for a lock at once. Holders keep it for microseconds, so short steps lose nothing.
+  int step_us = 50;
+  for (;;) {
+    if (::fcntl(file.fd(), F_OFD_SETLK, &fl) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EACCES) return errno;
+    if (SignalWakePending()) return EINTR;
+    pollfd wake{SignalWakeFd(), POLLIN, 0};
+    const timespec step{0, static_cast<long>(step_us) * 1000};
+    ::ppoll(&wake, wake.fd >= 0 ? 1 : 0, &step, nullptr);
+    if (SignalWakePending()) return EINTR;
+    step_us = std::min(step_us * 2, 1000);
+  }
   out->fd_ = file.fd();
   return 0;
 }

@@ -54,6 +54,11 @@ int SyncFile(const FileHandle& file);
 // it first; it is left as it is), or the errno of what failed.
 int CreateFileWithContent(const std::string& path, const void* buf, size_t n);
 
+// Creates a new, empty file beside `path` under a name no other process uses (the process id and a
+// count, created exclusively), for writing a replacement aside. A name left by a killed process is
+// passed over. *temp gets the name.
+int CreateTempBeside(const std::string& path, FileHandle* out, std::string* temp);
+
 int RemoveFile(const std::string& path);                       // ENOENT when missing
 int RenameFile(const std::string& from, const std::string& to);  // replaces `to` at once
 int SyncDirectory(const std::string& dir);
@@ -66,7 +71,8 @@ enum class LockKind { kShared, kExclusive };
 
 // An fcntl advisory lock on the whole file, held on the descriptor's open file description (so
 // closing some other descriptor of the same file does not drop it). Waits while another holder has a
-// conflicting lock. Released when the lock goes; declare it after the FileHandle it locks.
+// conflicting lock, and gives up with EINTR when an ending signal comes (signal_wake.h). Released
+// when the lock goes; declare it after the FileHandle it locks.
 class FileLock {
  public:
   FileLock() = default;

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/signal_wake.h"
+
 namespace {
 
 int64_t MonoMs() {
@@ -169,9 +171,13 @@ class LinuxLine : public Line {
       }
       const int64_t left = deadline - MonoMs();
       if (left <= 0) break;
-      pollfd p{OutFd(), POLLOUT, 0};
-      const int r = poll(&p, 1, static_cast<int>(left));
+      // A line that takes nothing must not hold off an ending signal.
+      if (SignalWakePending()) break;
+      pollfd fds[2] = {{OutFd(), POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+      const int r = poll(fds, SignalWakeFd() >= 0 ? 2 : 1, static_cast<int>(left));
+      const pollfd& p = fds[0];
       if (r < 0 && errno != EINTR) break;
+      if (SignalWakePending()) break;
       if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
         lost_ = true;
         break;

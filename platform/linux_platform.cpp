@@ -16,6 +16,7 @@
 #include "platform/linux_line.h"
 #include "platform/linux_shell.h"
 #include "platform/screen.h"
+#include "platform/signal_wake.h"
 
 namespace {
 
@@ -88,22 +89,21 @@ int64_t LinuxPlatform::MonotonicMs() { return NowMonotonicMs(); }
 
 void LinuxPlatform::DelayMs(int64_t ms) {
   if (ms <= 0) return;
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += static_cast<time_t>(ms / 1000);
-  deadline.tv_nsec += static_cast<long>((ms % 1000) * 1000000);
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
-  }
+  const int64_t deadline = NowMonotonicMs() + ms;
+  // The ending signals' pipe and the resize pipe are watched, so a signal that came just before the
+  // delay still cuts it short; a resize only redraws.
   for (;;) {
-    const int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-    if (rc != EINTR) return;
-    if (resize_ && resize_->Take()) {
-      HandleResize();
-      continue;
-    }
-    return;  // another signal: the door looks at it
+    if (SignalWakePending()) return;
+    const int64_t left = deadline - NowMonotonicMs();
+    if (left <= 0) return;
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};
+    if (resize_ && resize_->fd() >= 0) fds[count++] = {resize_->fd(), POLLIN, 0};
+    const int rc = poll(fds, count, ClampTimeout(left));
+    const bool resized = resize_ && resize_->Take();
+    if (resized) HandleResize();
+    if (rc < 0 && errno == EINTR && !resized) return;  // another signal: the door looks at it
   }
 }
 
@@ -194,9 +194,13 @@ uint8_t LinuxPlatform::ReadKey() {
     }
     Activate();
     const int wait = decoder_.Pending() ? ClampTimeout(decoder_.Deadline() - NowMonotonicMs()) : -1;
-    pollfd fds[2] = {{terminal_->fd(), POLLIN, 0}, {resize_ ? resize_->fd() : -1, POLLIN, 0}};
-    const int ready = poll(fds, 2, wait);
-    if (ready < 0 && errno == EINTR) {
+    if (SignalWakePending()) {
+      keys_.push_back(kNoKeyScan);
+      return 0;
+    }
+    pollfd fds[3] = {{terminal_->fd(), POLLIN, 0}, {resize_ ? resize_->fd() : -1, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, 3, wait);
+    if ((ready < 0 && errno == EINTR) || SignalWakePending()) {
       if (resize_ && resize_->Take()) {
         HandleResize();
         continue;
@@ -237,8 +241,11 @@ void LinuxPlatform::Present(const Screen& screen) {
 
 void LinuxPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   if (KeyWaiting()) return;
-  pollfd fds[3];
+  if (SignalWakePending()) return;
+  pollfd fds[4];
   nfds_t count = 0;
+  // An ending signal wakes the wait even when it came just before it.
+  if (SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};
   if (keyboard_ok_) fds[count++] = {terminal_->fd(), POLLIN, 0};
   if (resize_ && resize_->fd() >= 0) fds[count++] = {resize_->fd(), POLLIN, 0};
   // A line that has lost its carrier can bring nothing more, and its descriptor may stay

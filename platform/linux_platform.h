@@ -27,8 +27,8 @@ class LinuxPlatform : public Platform {
 
   WallClock Now() override;
   int64_t MonotonicMs() override;
-  // Sleeps on through a terminal resize (redrawing); returns early on any other signal so the
-  // door can act on it.
+  // Sleeps on through a terminal resize (redrawing); returns early when an ending signal comes
+  // (signal_wake.h), even one that came just before, so the door can act on it.
   void DelayMs(int64_t ms) override;
 
   bool HasKeyboard() override;

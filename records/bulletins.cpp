@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "door/caller_data.h"
 #include "platform/files.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
@@ -61,33 +60,28 @@ std::vector<std::string> HeaderLines(const Canvas& c, int first_row, int last_ro
   return lines;
 }
 
-void Write(const char* name, const std::string& bytes) {
+RecordError Write(const char* name, const std::string& bytes) {
   bool exists = false;
   const std::string path = DataFilePath(name, &exists);
-  // Each node writes its own new copy, so two callers leaving at once never share one.
-  const std::string temp = path + "." + std::to_string(gCaller.NodeNumber) + ".new";
+  // Each process writes its own new copy under a name made for it alone (node numbers repeat: every
+  // DORINFO1.DEF caller is node 1), so callers leaving at once never share one, and a copy left by a
+  // killed node stops nobody.
   FileHandle file;
-  FileLock lock;
-  int err = OpenFile(temp, OpenMode::kCreate, &file);
-  if (err != 0) FatalFileError("create", temp, err);
+  std::string temp;
+  int err = CreateTempBeside(path, &file, &temp);
+  if (err != 0) return RecordError::Of("create", path, err);
   auto fail = [&](const char* operation, int e) {
-    lock.Release();
     file.Close();
     RemoveFile(temp);
-    FatalFileError(operation, temp, e);
+    return RecordError::Of(operation, path, e);
   };
-  if ((err = LockFile(file, LockKind::kExclusive, &lock)) != 0) fail("lock", err);
   if (exists) CopyFileMode(path, file);  // best effort: the board may read it as another user
-  if ((err = TruncateFile(file, 0)) != 0) fail("write", err);
-  if ((err = WriteAt(file, 0, bytes.data(), bytes.size())) != 0) fail("write", err);
-  if ((err = SyncFile(file)) != 0) fail("write", err);
-  lock.Release();
-  if ((err = file.Close()) != 0) fail("close", err);
-  if ((err = RenameFile(temp, path)) != 0) {
-    RemoveFile(temp);
-    FatalFileError("replace", path, err);
-  }
+  if ((err = WriteAt(file, 0, bytes.data(), bytes.size())) != 0) return fail("write", err);
+  if ((err = SyncFile(file)) != 0) return fail("write", err);
+  if ((err = file.Close()) != 0) return fail("close", err);
+  if ((err = RenameFile(temp, path)) != 0) return fail("replace", err);
   SyncDirectory(gRecords.DataDir);
+  return {};
 }
 
 }  // namespace
@@ -167,6 +161,8 @@ std::string BillionsBulletinText(const HallOfFameTable& table) {
   return out;
 }
 
-void WriteTopTenBulletin() { Write(kTopTenBulletinName, TopTenBulletinText(gRecords.HighScores)); }
+RecordError WriteTopTenBulletin() { return Write(kTopTenBulletinName, TopTenBulletinText(gRecords.HighScores)); }
 
-void WriteBillionsBulletin() { Write(kBillionsBulletinName, BillionsBulletinText(gRecords.HallOfFame)); }
+RecordError WriteBillionsBulletin() {
+  return Write(kBillionsBulletinName, BillionsBulletinText(gRecords.HallOfFame));
+}

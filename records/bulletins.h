@@ -1,11 +1,13 @@
 // The two ANSI bulletins the board shows its callers: SLOT_TOP.ANS (the top ten) and BILLIONS.ANS
 // (the Billionaires' Club). Written into gRecords.DataDir; the new file is written beside the old
-// one and renamed over it, so a failure leaves the previous bulletin whole. Failures are fatal.
+// one and renamed over it, so a failure leaves the previous bulletin whole. A failure is handed back
+// (operation, file, reason) for the game to report.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "records/data_files.h"
 #include "records/hall_of_fame_table.h"
 #include "records/high_score_table.h"
 
@@ -13,9 +15,9 @@ inline constexpr const char* kTopTenBulletinName = "SLOT_TOP.ANS";
 inline constexpr const char* kBillionsBulletinName = "BILLIONS.ANS";
 
 // From gRecords.HighScores.
-void WriteTopTenBulletin();
+RecordError WriteTopTenBulletin();
 // From gRecords.HallOfFame.
-void WriteBillionsBulletin();
+RecordError WriteBillionsBulletin();
 
 // The files' bytes: lines ended by CR LF, the last included.
 std::string TopTenBulletinText(const HighScoreTable& table);

@@ -7,6 +7,19 @@
 
 #include "platform/files.h"
 
+// What went wrong with a data file, for the game or the door to report: "cannot <operation> <file>:
+// <reason>". No operation: nothing went wrong.
+struct RecordError {
+  std::string operation;
+  std::string path;
+  std::string reason;
+  int err = 0;  // the errno, when the system gave one (EINTR: an ending signal cut a lock wait short)
+
+  explicit operator bool() const { return !operation.empty(); }
+  static RecordError Of(std::string operation, std::string path, int err);
+  static RecordError Of(std::string operation, std::string path, std::string reason);
+};
+
 // The path of a data file in gRecords.DataDir, found case-insensitively; *exists tells whether it is
 // there (a new one is created under the classic spelling).
 std::string DataFilePath(const char* name, bool* exists);
@@ -17,6 +30,9 @@ std::string DisplayName(const std::string& path);
 // Fatal: "Run-time error: cannot <operation> <file>: <reason>". Never returns.
 [[noreturn]] void FatalFileError(const std::string& operation, const std::string& path, int err);
 [[noreturn]] void FatalFileError(const std::string& operation, const std::string& path, const std::string& reason);
+
+// The same for a returned error (an EINTR while an ending signal waits ends the door instead).
+[[noreturn]] void FatalFileError(const RecordError& error);
 
 // Opens a data file to read it; a missing one is first made whole from `defaults`, in one step, so
 // another node starting at the same moment never finds it empty. A file that another node removes

@@ -30,6 +30,8 @@ struct GameRecords {
   bool StateProblemShown = false;
   bool HallProblemShown = false;
   bool PlayerFileWarningShown = false;
+  // The 1-based number of the caller's record when its cash was damage and was not used; 0 if not.
+  int DamagedCashRecord = 0;
 };
 
 extern GameRecords gRecords;

@@ -1,58 +1,62 @@
 #include "records/game_state.h"
 
-#include "door/ending.h"
-#include "door/output.h"
-#include "door/startup.h"
+#include <cerrno>
+#include <utility>
+
 #include "platform/files.h"
 #include "records/data_files.h"
+#include "records/player_record.h"
 #include "termutil/format.h"
 
 namespace {
 
-// Problems with Stats.Dat are the sysop's to know about, not a reason to stop a caller's game.
-void ReportProblem(const std::string& path, const std::string& what, const std::string& reason) {
-  if (gRecords.StateProblemShown) return;
-  gRecords.StateProblemShown = true;
-  LocalConsoleWriteLn(DisplayName(path) + ": cannot " + what + " (" + reason + "); playing on with the settings in memory");
+// A result that carries what went wrong.
+template <typename Result>
+Result Failed(Result result, RecordError error) {
+  result.error = std::move(error);
+  return result;
 }
 
 // Gives up on an existing file: it is left exactly as it is for the rest of the run.
-void GiveUpOnFile(const std::string& path, const std::string& what, int err) {
+GameStateLoad GiveUpOnFile(const std::string& path, const std::string& what, int err) {
   gRecords.StateFileUnusable = true;
-  ReportProblem(path, what, ErrorText(err));
+  GameStateLoad load;
+  load.error = RecordError::Of(what, path, err);
+  return load;
 }
 
-// The old release's 14-byte record (or anything longer) is Vellupgrade's to convert; a file too short
-// even for that is one the tool refuses too, so the sysop is not sent there.
-[[noreturn]] void TooShort(const std::string& path, int64_t size) {
-  constexpr int64_t kOldReleaseSize = 14;
-  const std::string what = DisplayName(path) + (size < kOldReleaseSize ? " is damaged (" : " is too short (") +
-                           std::to_string(size) + " bytes); ";
-  DoorStartupError("\xFE ERROR: " + what +
-                   (size < kOldReleaseSize ? "remove it to start with the defaults!" : "run Vellupgrade first!"));
+GameStateLoad TooShort(const std::string& path, int64_t size) {
+  GameStateLoad load;
+  load.error = RecordError::Of("read", path, "the file holds " + std::to_string(size) + " bytes, less than one record");
+  load.short_size = size;
+  return load;
 }
 
-bool ReadRecord(const FileHandle& file, const std::string& path) {
+GameStateLoad ReadRecord(const FileHandle& file, const std::string& path) {
   int64_t size = 0;
-  if (const int err = FileSize(file, &size)) {
-    GiveUpOnFile(path, "read", err);
-    return false;
-  }
-  if (size < static_cast<int64_t>(kGameStateSize)) TooShort(path, size);
+  if (const int err = FileSize(file, &size)) return GiveUpOnFile(path, "read", err);
+  if (size < static_cast<int64_t>(kGameStateSize)) return TooShort(path, size);
   uint8_t buf[kGameStateSize];
   size_t got = 0;
-  if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) {
-    GiveUpOnFile(path, "read", err);
-    return false;
-  }
-  if (got != sizeof buf) TooShort(path, static_cast<int64_t>(got));
+  if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return GiveUpOnFile(path, "read", err);
+  if (got != sizeof buf) return TooShort(path, static_cast<int64_t>(got));
   gRecords.State = DecodeGameState(buf);
-  return true;
+  return {};
 }
 
 }  // namespace
 
-void LoadGameState() {
+std::string ShortGameStateMessage(const std::string& path, int64_t size) {
+  // The old release's 14-byte record (or anything longer) is Vellupgrade's to convert; a file too
+  // short even for that is one the tool refuses too, so the sysop is not sent there.
+  constexpr int64_t kOldReleaseSize = 14;
+  const std::string what = DisplayName(path) + (size < kOldReleaseSize ? " is damaged (" : " is too short (") +
+                           std::to_string(size) + " bytes); ";
+  return "\xFE ERROR: " + what +
+         (size < kOldReleaseSize ? "remove it to start with the defaults!" : "run Vellupgrade first!");
+}
+
+GameStateLoad LoadGameState() {
   bool exists = false;
   const std::string path = DataFilePath(kGameStateFileName, &exists);
   if (!exists) gRecords.State = GameState{};
@@ -63,9 +67,12 @@ void LoadGameState() {
   switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
     case DataFileOpen::kCreated:
       gRecords.State = GameState{};
-      return;
-    case DataFileOpen::kCreateFailed:
-      return ReportProblem(path, "create", ErrorText(err));  // the next save may make it
+      return {};
+    case DataFileOpen::kCreateFailed: {
+      GameStateLoad load;  // the next change may make it
+      load.error = RecordError::Of("create", path, err);
+      return load;
+    }
     case DataFileOpen::kOpenFailed:
       return GiveUpOnFile(path, "open", err);  // there but unusable: left alone for the run
     case DataFileOpen::kOpened:
@@ -73,36 +80,95 @@ void LoadGameState() {
   }
   FileLock lock;
   if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", lock_err);
-  ReadRecord(file, path);
+  return ReadRecord(file, path);
 }
 
-void SaveGameState() {
-  if (gRecords.StateFileUnusable) return;
+RecordError SaveGameState() {
+  if (gRecords.StateFileUnusable) return {};
   bool exists = false;
   const std::string path = DataFilePath(kGameStateFileName, &exists);
   uint8_t buf[kGameStateSize];
   if (!EncodeGameState(gRecords.State, buf))
-    FatalFileError("write", path, "the jackpot is too large to be stored (floating-point overflow)");
+    return RecordError::Of("write", path, "the jackpot is too large to be stored (floating-point overflow)");
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return ReportProblem(path, "open", ErrorText(err));
+  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return RecordError::Of("open", path, err);
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return ReportProblem(path, "lock", ErrorText(err));
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return RecordError::Of("lock", path, err);
   // Only the record's own 44 bytes change; a longer file keeps what follows them.
-  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return ReportProblem(path, "write", ErrorText(err));
+  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return RecordError::Of("write", path, err);
   lock.Release();
-  if (const int err = file.Close()) ReportProblem(path, "write", ErrorText(err));
+  if (const int err = file.Close()) return RecordError::Of("write", path, err);
+  return {};
 }
 
-bool DailyRoll(const std::string& today, const DrawNumber& draw) {
-  GameState& s = gRecords.State;
-  if (s.LastDay == today) return false;
-  s.LastDay = today;
-  SaveGameState();
-  if (s.RandomMaxBet) {
-    s.BetLimit = draw(1, 1000) * 1000;
-    SaveGameState();
+GameStateChangeResult ChangeGameState(const GameStateChange& change) {
+  GameStateChangeResult result;
+  if (gRecords.StateFileUnusable) {
+    GameState s = gRecords.State;
+    if (AmountIsDamaged(s.Jackpot)) s.Jackpot = kDefaultJackpot;
+    if ((result.changed = change(s))) gRecords.State = s;
+    return result;
   }
-  return true;
+  bool exists = false;
+  const std::string path = DataFilePath(kGameStateFileName, &exists);
+  uint8_t buf[kGameStateSize];
+  // A file removed between the look and the open is made whole again; a few tries cover nodes that
+  // keep losing that race. `change` runs only once the lock is held, so exactly once.
+  for (int tries = 0; tries < 50; ++tries) {
+    if (!exists) {
+      // Made whole with the defaults first, so `change` runs once, under the lock, whoever made it.
+      EncodeGameState(GameState{}, buf);
+      const int err = CreateFileWithContent(path, buf, sizeof buf);
+      if (err != 0 && err != EEXIST) return Failed(result, RecordError::Of("create", path, err));
+      exists = true;
+    }
+    FileHandle file;
+    if (const int err = OpenFile(path, OpenMode::kReadWrite, &file)) {
+      if (err == ENOENT) {
+        exists = false;
+        continue;
+      }
+      return Failed(result, RecordError::Of("open", path, err));
+    }
+    FileLock lock;
+    if (const int err = LockFile(file, LockKind::kExclusive, &lock))
+      return Failed(result, RecordError::Of("lock", path, err));
+    size_t got = 0;
+    if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return Failed(result, RecordError::Of("read", path, err));
+    if (got != sizeof buf) {
+      // Never written over: what is there is the sysop's to look at.
+      gRecords.StateFileUnusable = true;
+      return Failed(result, RecordError::Of("read", path, "the file holds " + std::to_string(got) + " bytes, less than one record"));
+    }
+    GameState s = DecodeGameState(buf);
+    if (AmountIsDamaged(s.Jackpot)) {
+      result.jackpot_damaged = true;
+      s.Jackpot = kDefaultJackpot;
+    }
+    if (!(result.changed = change(s))) {
+      gRecords.State = s;
+      return result;
+    }
+    if (!EncodeGameState(s, buf)) return Failed(result, RecordError::Of("write", path, "the jackpot is too large to be stored"));
+    if (const int err = WriteAt(file, 0, buf, sizeof buf)) return Failed(result, RecordError::Of("write", path, err));
+    lock.Release();
+    if (const int err = file.Close()) return Failed(result, RecordError::Of("write", path, err));
+    gRecords.State = s;
+    return result;
+  }
+  result.error = RecordError::Of("open", path, ENOENT);
+  return result;
+}
+
+bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChangeResult* out) {
+  const GameStateChangeResult result = ChangeGameState([&](GameState& s) {
+    if (s.LastDay == today) return false;
+    s.LastDay = today;
+    if (s.RandomMaxBet) s.BetLimit = draw(1, 1000) * 1000;
+    return true;
+  });
+  if (out) *out = result;
+  return result.changed;
 }
 
 bool DailyRoll(const std::string& today, std::mt19937& rng) {

@@ -1,6 +1,6 @@
 // Stats.Dat: the GameState record (44 bytes at offset 0; a longer file keeps its trailing bytes).
-// Read and write failures are reported once on the local screen; the game then runs on with the record
-// in memory and never writes over the file.
+// Failures are handed back for the game to report; it runs on with the record in memory, and an
+// existing file it could not read is never written over.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +8,51 @@
 #include <random>
 #include <string>
 
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state_record.h"
 
-// At start-up. A missing file gets the defaults, written. An existing file shorter than 44 bytes
-// stops the door at start-up (DoorStartupError) with a message that names Vellupgrade; the file is
-// not touched.
-void LoadGameState();
+// At start-up. A missing file gets the defaults, written. What went wrong is handed back: an
+// existing file that cannot be used is left alone for the run (StateFileUnusable); one shorter than
+// 44 bytes gives its size, and the game stops at start-up with ShortGameStateMessage. The file is
+// not touched either way.
+struct GameStateLoad {
+  RecordError error;
+  int64_t short_size = -1;  // the size of a file shorter than one record; -1 otherwise
+};
+GameStateLoad LoadGameState();
+// "■ ERROR: Stats.Dat is too short (N bytes); run Vellupgrade first!", or for a file shorter than
+// the old release's 14 bytes "... is damaged (N bytes); remove it to start with the defaults!".
+std::string ShortGameStateMessage(const std::string& path, int64_t size);
 
-// Writes gRecords.State at offset 0 (only the first 44 bytes of the file change).
-void SaveGameState();
+// Writes gRecords.State at offset 0 (only the first 44 bytes of the file change). The whole record
+// held in memory goes back: only for a file this node alone uses (tests, tools). The game changes
+// the file with ChangeGameState.
+RecordError SaveGameState();
+
+// One change of Stats.Dat as a transaction, so that nodes sharing the file never undo each other:
+// under one exclusive lock the record is read as the file holds it now, `change` changes only the
+// fields it is about, and the record is written back; gRecords.State then holds that record.
+// `change` may store what belongs to the same step (the cash of a jackpot) while the lock is held,
+// and returns false to leave the file as it is. A jackpot in the file that no play can produce
+// (AmountIsDamaged) is taken as the start jackpot before `change` sees it. When the file is unusable
+// for the run, the change is made to the record in memory only.
+using GameStateChange = std::function<bool(GameState& state)>;
+struct GameStateChangeResult {
+  RecordError error;
+  bool jackpot_damaged = false;  // the file's jackpot was damage and was not used
+  bool changed = false;          // `change` returned true (and, without an error, it is stored)
+};
+GameStateChangeResult ChangeGameState(const GameStateChange& change);
 
 // Returns a uniform whole number from lo to hi (both included).
 using DrawNumber = std::function<int32_t(int32_t lo, int32_t hi)>;
 
-// Once a day, right after LoadGameState: when LastDay is not `today`, LastDay = today and the record
-// is saved; then, when RandomMaxBet is on, BetLimit = draw(1, 1000) * 1000 and saved again.
-// Returns true when the day rolled. The caller owns the random source (and its reseeding).
-bool DailyRoll(const std::string& today, const DrawNumber& draw);
+// Once a day, right after LoadGameState, as one ChangeGameState: when the file's LastDay is not
+// `today`, LastDay = today and, when RandomMaxBet is on, BetLimit = draw(1, 1000) * 1000. Whichever
+// node comes first rolls the day; the others find it rolled. Returns true when this call rolled it;
+// a failure to store goes to *result when given. The caller owns the random source.
+bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChangeResult* result = nullptr);
 bool DailyRoll(const std::string& today, std::mt19937& rng);
 bool DailyRoll(std::mt19937& rng);  // today from TodayString()
 

@@ -1,20 +1,21 @@
 // Hallfame.Dat: the last five members of the Billionaires' Club, newest first.
-// Read and write failures are reported once on the local screen; the game runs on with the table in
-// memory and never writes over the file.
+// A read or write failure is handed back for the game to report; the game runs on with the table in
+// memory, and an existing file that could not be read is never written over.
 #pragma once
 
 #include <string>
 
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/hall_of_fame_table.h"
 
 // A missing file gets the built-in table, written; otherwise the table is read from offset 0.
-void LoadHallOfFame();
+RecordError LoadHallOfFame();
 
 // Writes gRecords.HallOfFame at offset 0.
-void SaveHallOfFame();
+RecordError SaveHallOfFame();
 
 // A new member at entry 1 (the others move down, entry 5 drops out), then SaveHallOfFame.
-void AddHallOfFameMember(const std::string& name, const std::string& date);
+RecordError AddHallOfFameMember(const std::string& name, const std::string& date);
 // The current player, with its LastPlayed (the day the winning visit began).
-void AddHallOfFameMember();
+RecordError AddHallOfFameMember();

@@ -1,9 +1,9 @@
 #include "records/high_scores.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
-#include "door/ending.h"
 #include "platform/files.h"
 #include "records/data_files.h"
 #include "records/player_file.h"
@@ -15,45 +15,46 @@ namespace {
 constexpr size_t kCashOffset = 33;  // of a player record
 constexpr size_t kNameOffset = 2;
 
-void Encode(const std::string& path, uint8_t* buf) {
-  if (!EncodeHighScoreTable(gRecords.HighScores, buf))
-    FatalFileError("write", path, "an amount is too large to be stored (floating-point overflow)");
-}
-
-void CloseOrFail(FileHandle& file, const std::string& path) {
-  if (const int err = file.Close()) FatalFileError("close", path, err);
-}
-
-void ReadTable(const FileHandle& file, const std::string& path) {
+RecordError ReadTable(const FileHandle& file, const std::string& path) {
   uint8_t buf[kHighScoreTableSize];
   size_t got = 0;
-  if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) FatalFileError("read", path, err);
+  if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return RecordError::Of("read", path, err);
   if (got != sizeof buf)
-    FatalFileError("read", path, "the file holds " + std::to_string(got) + " bytes, less than one table");
+    return RecordError::Of("read", path, "the file holds " + std::to_string(got) + " bytes, less than one table");
   gRecords.HighScores = DecodeHighScoreTable(buf);
+  return {};
 }
 
 // The table written whole; `exact` also cuts the file to the table, as a file made afresh would be.
-void WriteTable(bool exact) {
+RecordError WriteTable(bool exact) {
   bool exists = false;
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
   uint8_t buf[kHighScoreTableSize];
-  Encode(path, buf);
+  if (!EncodeHighScoreTable(gRecords.HighScores, buf))
+    return RecordError::Of("write", path, "an amount is too large to be stored (floating-point overflow)");
+  if (!exists) {
+    // Made whole in one step: a node loading the table at this moment never finds it empty.
+    const int err = CreateFileWithContent(path, buf, sizeof buf);
+    if (err == 0) return {};
+    if (err != EEXIST) return RecordError::Of("create", path, err);
+  }
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) FatalFileError(exists ? "open" : "create", path, err);
+  if (const int err = OpenFile(path, OpenMode::kCreate, &file))
+    return RecordError::Of(exists ? "open" : "create", path, err);
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) FatalFileError("lock", path, err);
-  if (const int err = WriteAt(file, 0, buf, sizeof buf)) FatalFileError("write", path, err);
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return RecordError::Of("lock", path, err);
+  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return RecordError::Of("write", path, err);
   if (exact) {
-    if (const int err = TruncateFile(file, kHighScoreTableSize)) FatalFileError("write", path, err);
+    if (const int err = TruncateFile(file, kHighScoreTableSize)) return RecordError::Of("write", path, err);
   }
   lock.Release();
-  CloseOrFail(file, path);
+  if (const int err = file.Close()) return RecordError::Of("close", path, err);
+  return {};
 }
 
 }  // namespace
 
-void LoadHighScores() {
+RecordError LoadHighScores() {
   bool exists = false;
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
   if (!exists) gRecords.HighScores = BuiltInHighScores();
@@ -64,24 +65,25 @@ void LoadHighScores() {
   switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
     case DataFileOpen::kCreated:
       gRecords.HighScores = BuiltInHighScores();
-      return;
+      return {};
     case DataFileOpen::kCreateFailed:
-      FatalFileError("create", path, err);
+      return RecordError::Of("create", path, err);
     case DataFileOpen::kOpenFailed:
-      FatalFileError("open", path, err);
+      return RecordError::Of("open", path, err);
     case DataFileOpen::kOpened:
       break;
   }
   FileLock lock;
-  if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) FatalFileError("lock", path, lock_err);
-  ReadTable(file, path);
+  if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) return RecordError::Of("lock", path, lock_err);
+  if (RecordError read = ReadTable(file, path)) return read;
   lock.Release();
-  CloseOrFail(file, path);
+  if (const int close_err = file.Close()) return RecordError::Of("close", path, close_err);
+  return {};
 }
 
-void SaveHighScores() { WriteTable(false); }
+RecordError SaveHighScores() { return WriteTable(false); }
 
-void RebuildHighScores() {
+RecordError RebuildHighScores() {
   HighScoreTable table = BuiltInHighScores();
   // The whole player file in one read under a shared lock; inserting in record order gives the same
   // table as inserting record by record, ties included (a later record goes above an equal amount).
@@ -91,24 +93,25 @@ void RebuildHighScores() {
   FileHandle file;
   if (exists && OpenFile(path, OpenMode::kRead, &file) == 0) {
     FileLock lock;
-    if (const int err = LockFile(file, LockKind::kShared, &lock)) FatalFileError("lock", path, err);
+    if (const int err = LockFile(file, LockKind::kShared, &lock)) return RecordError::Of("lock", path, err);
     int64_t size = 0;
-    if (const int err = FileSize(file, &size)) FatalFileError("read", path, err);
+    if (const int err = FileSize(file, &size)) return RecordError::Of("read", path, err);
     count = static_cast<int16_t>(std::min<int64_t>(size / static_cast<int64_t>(kPlayerRecordSize), kMaxPlayers));
     std::vector<uint8_t> all(static_cast<size_t>(count) * kPlayerRecordSize);
     size_t got = 0;
-    if (const int err = ReadAt(file, 0, all.data(), all.size(), &got)) FatalFileError("read", path, err);
-    if (got != all.size()) FatalFileError("read", path, "the file grew shorter while it was read");
+    if (const int err = ReadAt(file, 0, all.data(), all.size(), &got)) return RecordError::Of("read", path, err);
+    if (got != all.size()) return RecordError::Of("read", path, "the file grew shorter while it was read");
     lock.Release();
-    CloseOrFail(file, path);
+    if (const int err = file.Close()) return RecordError::Of("close", path, err);
     for (int16_t i = 0; i < count; ++i) {
       const uint8_t* rec = all.data() + static_cast<size_t>(i) * kPlayerRecordSize;
       const double cash = DecodeReal6(rec + kCashOffset);
+      if (AmountIsDamaged(cash)) continue;  // damage, not a score
       if (!(cash >= table.Amounts[kHighScorePlaces - 1])) continue;  // would not enter
       InsertHighScore(table, cash, DecodeStr(rec + kNameOffset, kPlayerNameLength));
     }
   }
   gRecords.PlayerCount = count;
   gRecords.HighScores = table;
-  WriteTable(true);
+  return WriteTable(true);
 }

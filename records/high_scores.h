@@ -1,17 +1,18 @@
 // HighScor.Dat: the top ten, rebuilt from the built-in entries and every player record.
-// Failures other than a missing file are fatal (FailRunTime with operation, file and reason).
+// A failure (other than a missing file) is handed back: operation, file and reason.
 #pragma once
 
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/high_score_table.h"
 
 // A missing file gets the built-in table, written; otherwise the table is read from offset 0.
-void LoadHighScores();
+RecordError LoadHighScores();
 
 // Writes gRecords.HighScores at offset 0.
-void SaveHighScores();
+RecordError SaveHighScores();
 
 // Rebuilds gRecords.HighScores from the built-in entries and every record of Vellora.Dat (in record
 // order, so of equal amounts the higher record number ends above), then writes the file once.
 // Updates gRecords.PlayerCount.
-void RebuildHighScores();
+RecordError RebuildHighScores();

@@ -1,6 +1,7 @@
 #include "records/player_file.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "door/caller_data.h"
@@ -11,6 +12,13 @@
 #include "termutil/format.h"
 
 namespace {
+
+// A result that carries what went wrong.
+template <typename Result>
+Result Failed(Result result, RecordError error) {
+  result.error = std::move(error);
+  return result;
+}
 
 int16_t WholeRecords(int64_t size) {
   return static_cast<int16_t>(std::min<int64_t>(size / static_cast<int64_t>(kPlayerRecordSize), kMaxPlayers));
@@ -148,6 +156,12 @@ FindResult FindOrCreatePlayer(const std::string& caller_name) {
                             std::to_string(r.RecordNo) + "; it is kept at its own place");
         r.RecordNo = position;
       }
+      gRecords.DamagedCashRecord = 0;
+      if (AmountIsDamaged(r.Cash)) {
+        // Never paid out, ranked, or taken for a billion that would start the club's reset.
+        gRecords.DamagedCashRecord = position + 1;
+        r.Cash = kNewPlayerCash;
+      }
       gRecords.Player = r;
       gRecords.PlayerNo = position;
       gRecords.PlayerCount = count;
@@ -174,13 +188,65 @@ FindResult FindOrCreatePlayer(const std::string& caller_name) {
 
 FindResult FindOrCreatePlayer() { return FindOrCreatePlayer(gCaller.CallerName); }
 
+PlayerStoreResult StorePlayer() {
+  PlayerStoreResult result;
+  PlayerRecord& me = gRecords.Player;
+  bool exists = false;
+  const std::string path = DataFilePath(kPlayerFileName, &exists);
+  uint8_t buf[kPlayerRecordSize];
+  if (!EncodePlayerRecord(me, buf))
+    return Failed(result, RecordError::Of("write", path, "the amount of cash is too large to be stored (floating-point overflow)"));
+  FileHandle file;
+  if (const int err = OpenFile(path, OpenMode::kCreate, &file))
+    return Failed(result, RecordError::Of(exists ? "open" : "create", path, err));
+  FileLock lock;
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return Failed(result, RecordError::Of("lock", path, err));
+  int64_t size = 0;
+  if (const int err = FileSize(file, &size)) return Failed(result, RecordError::Of("read", path, err));
+  const int16_t count = WholeRecords(size);
+  auto name_at = [&](int16_t position, bool* same) -> int {
+    uint8_t rec[kPlayerRecordSize];
+    size_t got = 0;
+    const int err = ReadAt(file, RecordOffset(position), rec, sizeof rec, &got);
+    *same = err == 0 && got == sizeof rec && PlayerNameMatches(DecodePlayerRecord(rec).Name, me.Name);
+    return err;
+  };
+  int16_t place = -1;
+  bool same = false;
+  if (me.RecordNo >= 0 && me.RecordNo < count) {
+    if (const int err = name_at(me.RecordNo, &same)) return Failed(result, RecordError::Of("read", path, err));
+    if (same) place = me.RecordNo;
+  }
+  for (int16_t i = 0; place < 0 && i < count; ++i) {
+    if (const int err = name_at(i, &same)) return Failed(result, RecordError::Of("read", path, err));
+    if (same) place = i;
+  }
+  if (place < 0) {
+    if (count >= kMaxPlayers) {
+      result.full = true;
+      return result;
+    }
+    place = count;
+  }
+  result.moved = place != me.RecordNo;
+  me.RecordNo = place;
+  gRecords.PlayerNo = place;
+  EncodePlayerRecord(me, buf);  // the same amounts, now with its place
+  if (const int err = WriteAt(file, RecordOffset(place), buf, sizeof buf)) return Failed(result, RecordError::Of("write", path, err));
+  lock.Release();
+  if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
+  if (place >= count) gRecords.PlayerCount = static_cast<int16_t>(count + 1);
+  return result;
+}
+
 bool PlayerDailyRefresh(const std::string& today) {
   PlayerRecord& r = gRecords.Player;
   if (r.LastPlayed == today) return false;
   r.MinutesLeft = kDailyMinutes;
   r.LastPlayed = today;
   if (r.Cash <= 0) r.Cash = kNewPlayerCash;
-  WritePlayer(r);
+  const PlayerStoreResult stored = StorePlayer();
+  if (stored.error) FatalFileError(stored.error);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/player_record.h"
 
@@ -28,13 +29,27 @@ void WritePlayer(PlayerRecord record);
 void ResetPlayerRecord(int16_t number);
 void ResetPlayerRecord(int16_t number, const std::string& caller_name);
 
+// Stores the current player record (gRecords.Player) where it belongs. Under one exclusive lock the
+// record at its place is read first: it is written there only while that record is still this
+// caller's (the same name). Otherwise another caller's club reset has started the file over since,
+// and the caller is found again by name or added at the end, with RecordNo and gRecords.PlayerNo
+// following; the record keeps the cash and minutes held in memory. So no node ever writes over
+// another caller, and no two records share a name.
+struct PlayerStoreResult {
+  RecordError error;
+  bool moved = false;  // the record went to another place than it came from
+  bool full = false;   // not found and no room left for it: not stored
+};
+PlayerStoreResult StorePlayer();
+
 enum class FindResult { kFound, kCreated };
 
 // Makes the current player record the caller's, creating and storing one when the caller is new.
 // The whole search and the append run under one exclusive lock, so two nodes never hand out the same
 // record number. Names match by NameKey on their first 30 characters. When the file already holds
 // 32,767 records a new caller is refused: a message to the caller and the sysop, then the door ends
-// (EndProgram(0)); the file is left as it is.
+// (EndProgram(0)); the file is left as it is. A found record whose cash no play can produce
+// (AmountIsDamaged) gets the new-player cash instead, and gRecords.DamagedCashRecord names it.
 FindResult FindOrCreatePlayer();
 FindResult FindOrCreatePlayer(const std::string& caller_name);
 
@@ -42,7 +57,8 @@ FindResult FindOrCreatePlayer(const std::string& caller_name);
 bool PlayerNameMatches(const std::string& stored_name, const std::string& caller_name);
 
 // The first visit of a day: when LastPlayed is not `today`, MinutesLeft = 30, LastPlayed = today,
-// Cash = 1,000 if it is 0 or less, and the record is written. Returns true when it changed anything.
+// Cash = 1,000 if it is 0 or less, and the record is stored (StorePlayer). Returns true when it
+// changed anything.
 bool PlayerDailyRefresh(const std::string& today);
 bool PlayerDailyRefresh();  // today from TodayString()
 

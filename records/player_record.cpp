@@ -1,5 +1,7 @@
 #include "records/player_record.h"
 
+#include <cmath>
+
 #include "records/le_int.h"
 #include "records/str_field.h"
 
@@ -39,3 +41,5 @@ PlayerRecord DecodePlayerRecord(const uint8_t* in) {
   }
   return r;
 }
+
+bool AmountIsDamaged(double amount) { return !std::isfinite(amount) || std::fabs(amount) > kLargestPlayableAmount; }

@@ -23,6 +23,13 @@ struct PlayerRecord {
   bool operator==(const PlayerRecord&) const = default;
 };
 
+// An amount of money no play can produce: not a finite number, or beyond 10^15 dollars either way.
+// A visit starts below the billion of the club, a spin pays at most 100 times a bet of at most a
+// million, and the jackpot would need billions of spins to come near that bound. Such an amount in a
+// file is damage: it is not used.
+constexpr double kLargestPlayableAmount = 1e15;
+bool AmountIsDamaged(double amount);
+
 // False when Cash cannot be stored (too large); out is then unspecified.
 bool EncodePlayerRecord(const PlayerRecord& record, uint8_t* out);
 PlayerRecord DecodePlayerRecord(const uint8_t* in);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -138,24 +139,38 @@ bool PtyRunner::Start(const PtyOptions& options, std::string* error) {
     return false;
   }
 
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, &modes, &ws);
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, &modes, &ws) != 0) {
+    if (error) *error = std::string("openpty: ") + std::strerror(errno);
+    for (int fd : {status_pipe[0], status_pipe[1], control_pipe[0], control_pipe[1]})
+      if (fd >= 0) ::close(fd);
+    return false;
+  }
+  // Other programs started meanwhile (tests start several) must not hold this pty open.
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  // Read before the program runs: once it does, it may already have set its own modes.
+  tcgetattr(master, &modes_at_start_);
+  const pid_t pid = fork();
   if (pid < 0) {
-    if (error) *error = std::string("forkpty: ") + std::strerror(errno);
+    if (error) *error = std::string("fork: ") + std::strerror(errno);
+    close(master);
+    close(slave);
     return false;
   }
   if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(125);
     if (options.background) RunAsShell(argv.data(), envp.data(), options.cwd.c_str(), options.ignore_sigttou, status_pipe[1],
                                         control_pipe[0]);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  fcntl(master, F_SETFD, FD_CLOEXEC);
+  close(slave);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   master_ = master;
   pid_ = pid;
-  tcgetattr(master_, &modes_at_start_);
   if (options.background) {
     ::close(status_pipe[1]);
     ::close(control_pipe[0]);

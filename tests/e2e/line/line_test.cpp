@@ -301,10 +301,10 @@ TEST(Play, TheCallerSpinsThenHangsUpAndTheSpinIsStored) {
   const auto code = door.WaitExit(kPatienceMs);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
-  // The running jackpot goes back into Stats.Dat only at the end of play, which a hang-up skips.
+  // The spin's rise is stored when the spin is decided, so the hang-up keeps it.
   const std::string stats = door.dir.Read("Stats.Dat");
   ASSERT_GE(stats.size(), kGameStateSize);
-  EXPECT_EQ(DecodeGameState(reinterpret_cast<const uint8_t*>(stats.data())).Jackpot, kDefaultJackpot);
+  EXPECT_EQ(DecodeGameState(reinterpret_cast<const uint8_t*>(stats.data())).Jackpot, kDefaultJackpot + 50000);
   const std::string players = door.dir.Read("Vellora.Dat");
   ASSERT_GE(players.size(), kPlayerRecordSize);
   const PlayerRecord carla = DecodePlayerRecord(reinterpret_cast<const uint8_t*>(players.data()));

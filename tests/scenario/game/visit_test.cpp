@@ -444,7 +444,7 @@ TEST_F(VisitTest, OnANewInstallTheSysopAtTheConsoleIsOfferedIt) {
   EXPECT_EQ(StoredState().SecLevel, 12);
 }
 
-TEST_F(VisitTest, LostCarrierKeepsTheLastSpinButNotTheJackpotMovement) {
+TEST_F(VisitTest, LostCarrierKeepsTheLastSpinAndItsJackpotRise) {
   StoreState(Settings(1000));
   StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
   Types(" ");
@@ -463,7 +463,7 @@ TEST_F(VisitTest, LostCarrierKeepsTheLastSpinButNotTheJackpotMovement) {
   ASSERT_EQ(players.size(), 1u);
   EXPECT_DOUBLE_EQ(players[0].Cash, gRecords.Player.Cash) << "stored after the spin";
   EXPECT_NE(players[0].Cash, 1000) << "the spin changed the cash";
-  EXPECT_DOUBLE_EQ(StoredState().Jackpot, 50000) << "the rise of the spin is not kept";
+  EXPECT_DOUBLE_EQ(StoredState().Jackpot, 100000) << "the rise of the spin is stored with it";
   EXPECT_FALSE(dir.Exists("SLOT_TOP.ANS"));
   EXPECT_FALSE(dir.Exists("BILLIONS.ANS"));
   EXPECT_FALSE(SentHas("Compiled "));
@@ -579,6 +579,18 @@ TEST(CallerKeys, CursorAndFunctionKeysOpenNothingAnywhere) {
   const std::string quiet = std::regex_replace(SentWithNoise(""), frames, "");
   ASSERT_NE(quiet.find("BET FIRST"), std::string::npos);
   EXPECT_EQ(std::regex_replace(SentWithNoise(noise), frames, ""), quiet);
+}
+
+// A Stats.Dat of the previous release stops the visit at start-up with the upgrade message, and the
+// file is left for Vellupgrade.
+TEST_F(VisitTest, AnOldStatsDatStopsTheVisitAtStartUpUntouched) {
+  const std::string old(14, '\x01');
+  dir.Write("Stats.Dat", old);
+  EXPECT_EQ(Visit(), 0);
+  EXPECT_NE(door.LocalText().find("Stats.Dat is too short (14 bytes); run Vellupgrade first!"), std::string::npos)
+      << door.LocalText();
+  EXPECT_EQ(dir.Read("Stats.Dat"), old);
+  EXPECT_FALSE(SentHas("Play Vellora"));
 }
 
 }  // namespace

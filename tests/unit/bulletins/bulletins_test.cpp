@@ -3,6 +3,7 @@
 #include "records/bulletins.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -225,14 +226,14 @@ class BulletinFiles : public ::testing::Test {
 TEST_F(BulletinFiles, WrittenFromTheTablesInMemoryReplacingWhateverSpellingIsThere) {
   dir.Write("slot_top.ans", "an old bulletin");
   gRecords.HighScores.Names[0] = "Winner";
-  WriteTopTenBulletin();
-  WriteBillionsBulletin();
+  EXPECT_FALSE(WriteTopTenBulletin());
+  EXPECT_FALSE(WriteBillionsBulletin());
   EXPECT_EQ(dir.Read("slot_top.ans"), TopTenBulletinText(gRecords.HighScores));
   EXPECT_EQ(dir.Read("BILLIONS.ANS"), BillionsBulletinText(gRecords.HallOfFame));
   EXPECT_EQ(Names(), (std::vector<std::string>{"BILLIONS.ANS", "slot_top.ans"}));
   // Again over a longer old file: nothing of the old one is left behind.
   dir.Write("BILLIONS.ANS", std::string(5000, 'z'));
-  WriteBillionsBulletin();
+  EXPECT_FALSE(WriteBillionsBulletin());
   EXPECT_EQ(dir.Read("BILLIONS.ANS"), BillionsBulletinText(gRecords.HallOfFame));
 }
 
@@ -241,29 +242,30 @@ TEST_F(BulletinFiles, TheNewCopyKeepsThePermissionsTheSysopGaveTheOldOne) {
   const std::string path = dir.Write("SLOT_TOP.ANS", "old");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::group_write | fs::perms::others_read);
-  WriteTopTenBulletin();
+  EXPECT_FALSE(WriteTopTenBulletin());
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms(0664));
   EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(gRecords.HighScores));
 }
 
-TEST_F(BulletinFiles, AFailureLeavesThePreviousBulletinWhole) {
+TEST_F(BulletinFiles, CopiesLeftByKilledNodesStopNobody) {
   dir.Write("SLOT_TOP.ANS", "the previous bulletin");
-  // The new copy cannot be made: its place is taken by a directory.
+  // What a node killed mid-write leaves, under the names this process would pick next, and under
+  // the node-number name older releases used.
   std::filesystem::create_directory(dir.path() + "/SLOT_TOP.ANS.1.new");
-  try {
-    WriteTopTenBulletin();
-    FAIL() << "no run-time error";
-  } catch (const RunTimeError& e) {
-    EXPECT_NE(e.report.find("SLOT_TOP.ANS"), std::string::npos) << e.report;
-  }
-  EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), "the previous bulletin");
+  for (int k = 0; k < 64; ++k)
+    std::filesystem::create_directory(dir.path() + "/.SLOT_TOP.ANS." + std::to_string(::getpid()) + "." +
+                                      std::to_string(k) + ".tmp");
+  EXPECT_FALSE(WriteTopTenBulletin());
+  EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(gRecords.HighScores));
 }
 
 TEST_F(BulletinFiles, AFailedReplaceIsFatalAndLeavesNoHalfFile) {
   // The bulletin's own name is a directory that cannot be replaced by a file.
   std::filesystem::create_directory(dir.path() + "/BILLIONS.ANS");
   dir.Write("BILLIONS.ANS/keep", "x");
-  EXPECT_THROW(WriteBillionsBulletin(), RunTimeError);
+  const RecordError error = WriteBillionsBulletin();
+  EXPECT_EQ(error.operation, "replace");
+  EXPECT_EQ(DisplayName(error.path), "BILLIONS.ANS");
   EXPECT_EQ(Names(), (std::vector<std::string>{"BILLIONS.ANS"}));
 }
 

@@ -21,6 +21,7 @@
 #include "game/win_lights.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
+#include "records/player_file.h"
 #include "screens/screens.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
@@ -63,6 +64,7 @@ class PlayTest : public ::testing::Test {
 
   void SetUp() override {
     ResetGameRecords();
+    gRecords.DataDir = dir.path();  // every spin stores its result
     ResetPlayState();
     ResetGameRandom();
     SeedGameRandom(1234);
@@ -165,16 +167,26 @@ TEST_F(PlayTest, EverySpinRaisesTheJackpotAndTakesThreeSecondsOfReels) {
   }
 }
 
-TEST_F(PlayTest, JackpotPaysTheRunningJackpotWithThisSpinsRise) {
+TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   gRecords.Player.Cash = 500;
   gPlay.CurrentBet = 100;
-  gPlay.RunningJackpot = 100000;  // 50,000 before the spin plus this spin's rise
-  door.sim.CallerTypes(" ");      // the key for the jackpot screen's pause
+  gRecords.State.Jackpot = 100000;  // 50,000 before the spin plus this spin's rise
+  SaveGameState();
+  gRecords.State.Jackpot = gPlay.RunningJackpot = 70000;  // what this node last saw: not paid
+  // Nobody presses a key at the jackpot screen: the door ends there, with the jackpot already paid.
   Play([] { ApplyDraw(1000); });
   EXPECT_DOUBLE_EQ(gRecords.Player.Cash, 100500);
   EXPECT_DOUBLE_EQ(gPlay.RunningJackpot, 50000);
   EXPECT_TRUE(gPlay.SpinWon);
   EXPECT_EQ(gPlay.LightsAllowed, 0);
+  ResetGameRecords();
+  gRecords.DataDir = dir.path();
+  LoadGameState();
+  EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000);
+  PlayerRecord stored;
+  ReadPlayer(1, &stored);
+  EXPECT_EQ(stored.Name, "Ada Lovelace");
+  EXPECT_DOUBLE_EQ(stored.Cash, 100500);
 }
 
 TEST_F(PlayTest, LightShowsRingFourBellsAtEachEndAndLeaveTheBarDarkGrey) {

@@ -1,5 +1,6 @@
 // The real platform on a pseudo-terminal standing in for the sysop's terminal.
 #include "platform/linux_platform.h"
+#include "platform/signal_wake.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -308,6 +309,22 @@ TEST_F(LinuxPlatformOnPty, ShellRunsCookedOnTheTerminal) {
   unsetenv("COMSPEC");
   if (!saved_shell.empty()) setenv("SHELL", saved_shell.c_str(), 1);
   std::filesystem::remove_all(dir);
+}
+
+// An ending signal that arrives just before a wait is not lost until the wait's timeout: the
+// delay and the input wait both return at once while it waits to be dealt with.
+TEST(LinuxPlatformHeadless, AnEndingSignalBeforeAWaitEndsItAtOnce) {
+  auto plat = MakeLinuxPlatform(false);
+  SignalWakeInit();
+  SignalWakeNotify();
+  const int64_t start = Ms();
+  plat->DelayMs(5000);
+  plat->WaitForInput(5000, nullptr);
+  EXPECT_LT(Ms() - start, 2500);
+  SignalWakeClear();
+  const int64_t cleared = Ms();
+  plat->DelayMs(60);
+  EXPECT_GE(Ms() - cleared, 55) << "once dealt with, delays sleep again";
 }
 
 TEST(LinuxPlatformHeadless, NoConsoleMeansNoKeyboardAndNoDrawing) {

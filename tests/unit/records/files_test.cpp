@@ -1,12 +1,15 @@
 // Data-file names found whatever their case, and the plain file calls beneath the records.
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/signal_wake.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -77,6 +80,41 @@ TEST(DataFileAccess, CreatedWholeOrNotAtAll) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, kStale + 2u) << "a temporary file was left behind";
+}
+
+}  // namespace
+
+namespace {
+
+// An ending signal (signal_wake.h) cuts a lock wait short, whether it comes during the wait or
+// came just before it; without one the wait goes on until the holder lets go.
+TEST(DataFileLocks, AnEndingSignalCutsALockWaitShort) {
+  TempDir dir;
+  const std::string path = dir.Write("Stats.Dat", "state");
+  FileHandle holder_file, waiter_file;
+  ASSERT_EQ(OpenFile(path, OpenMode::kReadWrite, &holder_file), 0);
+  ASSERT_EQ(OpenFile(path, OpenMode::kReadWrite, &waiter_file), 0);
+  FileLock held, wanted;
+  ASSERT_EQ(LockFile(holder_file, LockKind::kExclusive, &held), 0);
+  SignalWakeInit();
+
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SignalWakeNotify();
+  });
+  EXPECT_EQ(LockFile(waiter_file, LockKind::kShared, &wanted), EINTR);
+  signaller.join();
+  EXPECT_FALSE(wanted.held());
+  EXPECT_EQ(LockFile(waiter_file, LockKind::kExclusive, &wanted), EINTR) << "a signal that came before the wait";
+  SignalWakeClear();
+
+  std::thread releaser([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    held.Release();
+  });
+  EXPECT_EQ(LockFile(waiter_file, LockKind::kExclusive, &wanted), 0);
+  releaser.join();
+  EXPECT_TRUE(wanted.held());
 }
 
 }  // namespace

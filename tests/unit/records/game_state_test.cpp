@@ -85,7 +85,7 @@ TEST_F(GameStateTest, LongerFileKeepsItsTrailingBytes) {
 
 // A file the upgrade tool can convert (the old release's 14 bytes, or more) sends the sysop there;
 // one too short even for that (Vellupgrade refuses it too) must not.
-TEST_F(GameStateTest, ShortFileStopsTheDoorAndIsNotTouched) {
+TEST_F(GameStateTest, ShortFileIsHandedBackWithItsMessageAndNotTouched) {
   const struct {
     std::string bytes;
     const char* says;
@@ -98,29 +98,29 @@ TEST_F(GameStateTest, ShortFileStopsTheDoorAndIsNotTouched) {
   };
   for (const auto& c : cases) {
     dir.Write("Stats.Dat", c.bytes);
-    DoorHarness fresh;  // a clean local screen for each case
-    const int code = fresh.Run([] { LoadGameState(); });
-    EXPECT_EQ(code, 0);
+    const GameStateLoad load = LoadGameState();
+    EXPECT_EQ(load.short_size, static_cast<int64_t>(c.bytes.size()));
     EXPECT_EQ(dir.Read("Stats.Dat"), c.bytes);
-    const std::string text = fresh.LocalText();
-    EXPECT_NE(text.find(std::string("\xFE ERROR: ")), std::string::npos) << text;
+    const std::string text = ShortGameStateMessage(load.error.path, load.short_size);
+    EXPECT_EQ(text.rfind("\xFE ERROR: ", 0), 0u) << text;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
     EXPECT_EQ(text.find(c.never), std::string::npos) << text;
   }
 }
 
-TEST_F(GameStateTest, UnreadableFileIsReportedOnceAndNeverWritten) {
+TEST_F(GameStateTest, UnreadableFileIsHandedBackAndNeverWritten) {
   std::filesystem::create_directory(dir.path() + "/Stats.Dat");  // there, but no file to read
-  LoadGameState();
+  const GameStateLoad load = LoadGameState();
+  EXPECT_EQ(load.error.operation, "open");
+  EXPECT_EQ(DisplayName(load.error.path), "Stats.Dat");
+  EXPECT_EQ(load.short_size, -1);
   EXPECT_EQ(gRecords.State, GameState{});
-  EXPECT_TRUE(DailyRoll("07/04/93", Fixed(5)));  // the game goes on in memory
+  GameStateChangeResult rolled;
+  EXPECT_TRUE(DailyRoll("07/04/93", Fixed(5), &rolled));  // the game goes on in memory
+  EXPECT_FALSE(rolled.error);
   EXPECT_EQ(gRecords.State.BetLimit, 5000);
-  SaveGameState();
+  EXPECT_FALSE(SaveGameState());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/Stats.Dat"));
-  const std::string text = door.LocalText();
-  const auto first = text.find("Stats.Dat: cannot open");
-  EXPECT_NE(first, std::string::npos) << text;
-  EXPECT_EQ(text.find("Stats.Dat: cannot", first + 1), std::string::npos) << text;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "door/ending.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
@@ -139,7 +141,7 @@ TEST_F(PlayerFileTest, StrayBytesAtTheEndAreNoRecord) {
   EXPECT_NE(door.LocalText().find("20 bytes are not a whole record"), std::string::npos);
 }
 
-TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlace) {
+TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlaceWithoutItsDamagedCash) {
   std::string garbage(62, '\xFF');
   garbage[2] = 7;  // a name the caller can give: length 7 is taken, the rest is junk
   garbage.replace(3, 7, "Red Fox");
@@ -151,7 +153,9 @@ TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlace) {
   EXPECT_EQ(FindOrCreatePlayer("Red Fox"), FindResult::kFound);
   EXPECT_EQ(gRecords.Player.RecordNo, 0);  // its stored number (-1) would point outside the file
   EXPECT_EQ(gRecords.Player.MinutesLeft, -1);
-  EXPECT_LT(gRecords.Player.Cash, -1e38);  // all ones: the most negative amount there is
+  // All ones: the most negative amount there is, which no play makes; it is not used.
+  EXPECT_DOUBLE_EQ(gRecords.Player.Cash, 1000);
+  EXPECT_EQ(gRecords.DamagedCashRecord, 1);
   EXPECT_EQ(gRecords.Player.LastPlayed, std::string(8, '\xFF'));
   WritePlayer(gRecords.Player);
   EXPECT_EQ(FileBytes().size(), 186u);
@@ -248,6 +252,57 @@ TEST_F(PlayerFileTest, RestartLeavesTheWinnerAlone) {
   EXPECT_EQ(r.LastPlayed, "Never");
   EXPECT_EQ(gRecords.Player, r);
   EXPECT_EQ(gRecords.PlayerCount, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The caller's record is stored where it still is the caller's; after another node's club reset
+// started the file over, it goes where the caller's name is, or to the end, never over another.
+TEST_F(PlayerFileTest, StoringFindsTheCallersPlaceAfterAnotherNodesReset) {
+  const struct {
+    const char* what;
+    std::vector<std::string> meanwhile;  // the file as another node left it (empty: untouched)
+    int16_t place;                       // where the caller ends up, 0-based
+    bool moved;
+  } cases[] = {
+      {"no reset: its own place", {}, 2, false},
+      {"file started over: added at the end", {"Rich Winner", "Nora New"}, 2, false},
+      {"started over with fewer: added at the end", {"Rich Winner"}, 1, true},
+      {"started over, then the caller came back elsewhere", {"Rich Winner", "Cy Caller"}, 1, true},
+      {"started over, another caller at its place", {"Rich Winner", "Nora New", "Olga Other"}, 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveFile(dir.path() + "/Vellora.Dat");
+    for (const char* name : {"Ann Able", "Ben Best", "Cy Caller"}) FindOrCreatePlayer(name);
+    ASSERT_EQ(gRecords.Player.RecordNo, 2);  // Cy, in mid-visit
+    const PlayerRecord cy = gRecords.Player;
+    if (!c.meanwhile.empty()) {
+      RestartPlayerFile(c.meanwhile[0]);
+      for (size_t i = 1; i < c.meanwhile.size(); ++i) FindOrCreatePlayer(c.meanwhile[i]);
+    }
+    gRecords.Player = cy;
+    gRecords.Player.Cash = 4321;
+    const PlayerStoreResult stored = StorePlayer();
+    ASSERT_FALSE(stored.error) << stored.error.reason;
+    EXPECT_EQ(stored.moved, c.moved);
+    EXPECT_EQ(gRecords.Player.RecordNo, c.place);
+    const size_t count = FileBytes().size() / kPlayerRecordSize;
+    std::set<std::string> names;
+    for (int16_t n = 1; n <= static_cast<int16_t>(count); ++n) {
+      const PlayerRecord r = Stored(n);
+      EXPECT_EQ(r.RecordNo, n - 1);
+      EXPECT_TRUE(names.insert(r.Name).second) << "two records of " << r.Name;
+      if (r.Name == "Cy Caller") {
+        EXPECT_EQ(n - 1, c.place);
+        EXPECT_DOUBLE_EQ(r.Cash, 4321);
+      }
+    }
+    EXPECT_EQ(names.count("Cy Caller"), 1u);
+    for (const std::string& other : c.meanwhile) EXPECT_EQ(names.count(other), 1u) << other << " was written over";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "door/ending.h"
 #include "records/hall_of_fame.h"
+#include "records/data_files.h"
 #include "records/high_scores.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
@@ -115,14 +116,12 @@ TEST_F(TablesTest, NewHighScoreFileIsTheBuiltInTable) {
   EXPECT_EQ(dir.Read("HighScor.Dat").size(), 370u);
 }
 
-TEST_F(TablesTest, ShortHighScoreFileIsFatal) {
+TEST_F(TablesTest, ShortHighScoreFileIsAReadErrorAndLeftAlone) {
   dir.Write("HighScor.Dat", std::string(100, '\0'));
-  try {
-    LoadHighScores();
-    FAIL();
-  } catch (const RunTimeError& e) {
-    EXPECT_NE(e.report.find("read HighScor.Dat"), std::string::npos) << e.report;
-  }
+  const RecordError error = LoadHighScores();
+  EXPECT_EQ(error.operation, "read");
+  EXPECT_EQ(DisplayName(error.path), "HighScor.Dat");
+  EXPECT_NE(error.reason.find("less than one table"), std::string::npos) << error.reason;
   EXPECT_EQ(dir.Read("HighScor.Dat").size(), 100u);
 }
 
@@ -148,12 +147,13 @@ TEST_F(TablesTest, HallOfFameShiftsNewestFirst) {
 
 TEST_F(TablesTest, UnreadableHallOfFameIsLeftAlone) {
   dir.Write("Hallfame.Dat", "short");
-  LoadHallOfFame();
+  const RecordError error = LoadHallOfFame();
+  EXPECT_EQ(error.operation, "read");
+  EXPECT_EQ(DisplayName(error.path), "Hallfame.Dat");
   EXPECT_EQ(gRecords.HallOfFame, BuiltInHallOfFame());
-  AddHallOfFameMember("Red Fox", "07/04/93");
+  EXPECT_FALSE(AddHallOfFameMember("Red Fox", "07/04/93"));
   EXPECT_EQ(gRecords.HallOfFame.Names[0], "Red Fox");  // kept in memory for the screens
   EXPECT_EQ(dir.Read("Hallfame.Dat"), "short");
-  EXPECT_NE(door.LocalText().find("Hallfame.Dat: cannot read"), std::string::npos) << door.LocalText();
 }
 
 }  // namespace

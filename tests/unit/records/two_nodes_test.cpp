@@ -192,4 +192,71 @@ TEST_F(RecordsTest, HighScoresReloadedWhileAnotherNodeRemakesThem) {
   ExpectAllExitedZero(RunNodes(go, {winner, starter}));
 }
 
+// Eight nodes change Stats.Dat at once: spins add their rise, one node takes the jackpot now and then
+// (putting the start back), one sets two sysop fields. No change undoes another.
+TEST_F(RecordsTest, NodesChangingStatsDatTogetherLoseNoChange) {
+  constexpr int kNodes = 8;
+  constexpr int kRises = 300;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<Node> nodes;
+  for (int n = 0; n < kNodes; ++n) {
+    nodes.push_back(StartNode(go, [this, n] {
+      ResetGameRecords();
+      gRecords.DataDir = dir.path();
+      double taken = 0;
+      for (int i = 0; i < kRises; ++i) {
+        if (ChangeGameState([](GameState& s) { s.Jackpot += 50000; return true; }).error) return 6;
+        if (n == 0 && i % 50 == 49) {
+          ChangeGameState([&taken](GameState& s) {
+            taken += s.Jackpot - 50000;
+            s.Jackpot = 50000;
+            return true;
+          });
+        }
+        if (n == 1 && i == kRises / 2) {
+          ChangeGameState([](GameState& s) { s.SecLevel = 7; return true; });
+          ChangeGameState([](GameState& s) { s.BetLimit = 1234; return true; });
+        }
+      }
+      if (n == 0) dir.Write("taken", std::to_string(static_cast<int64_t>(taken)));
+      return 0;
+    }));
+    ASSERT_GT(nodes.back().pid, 0);
+  }
+  ExpectAllExitedZero(RunNodes(go, nodes));
+  LoadGameState();
+  const double taken = std::stod(dir.Read("taken"));
+  EXPECT_GT(taken, 0);
+  EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000.0 + 50000.0 * kNodes * kRises - taken);
+  EXPECT_EQ(gRecords.State.SecLevel, 7);
+  EXPECT_EQ(gRecords.State.BetLimit, 1234);
+  EXPECT_EQ(dir.Read("Stats.Dat").size(), kGameStateSize);
+}
+
+// The first visit of a day on any node rolls it; the others, at the same moment, find it rolled.
+TEST_F(RecordsTest, TheDaysRollRunsOnceWhicheverNodeComesFirst) {
+  constexpr int kNodes = 8;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<Node> nodes;
+  for (int n = 0; n < kNodes; ++n) {
+    nodes.push_back(StartNode(go, [this, n] {
+      ResetGameRecords();
+      gRecords.DataDir = dir.path();
+      return DailyRoll("07/04/93", [n](int32_t, int32_t) { return 100 + n; }) ? 10 + n : 0;
+    }));
+    ASSERT_GT(nodes.back().pid, 0);
+  }
+  std::vector<int> rolled;
+  for (int status : RunNodes(go, nodes)) {
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != 0) rolled.push_back(WEXITSTATUS(status) - 10);
+  }
+  ASSERT_EQ(rolled.size(), 1u);
+  LoadGameState();
+  EXPECT_EQ(gRecords.State.LastDay, "07/04/93");
+  EXPECT_EQ(gRecords.State.BetLimit, (100 + rolled[0]) * 1000);
+}
+
 }  // namespace

@@ -1,0 +1,27 @@
+// Storing from the game: the records hand back what went wrong, and the game decides here what the
+// sysop sees and whether the run stops. Every store is a transaction on what the file holds now.
+#pragma once
+
+#include "records/game_state.h"
+
+// The caller's record as it is in memory (StorePlayer). A player file that cannot be written stops
+// the door with the run-time report; a record found elsewhere after another node's club reset, or
+// a full file, gets a line on the sysop's screen.
+void StoreCaller();
+
+// One change of Stats.Dat (ChangeGameState). A failure gets one line on the sysop's screen and the
+// game plays on with the record in memory; a lock wait cut short by an ending signal ends the door.
+// Returns true when `change` made its change.
+bool StoreStateChange(const GameStateChange& change);
+// Stats.Dat at start-up (LoadGameState): a file shorter than one record stops the door at start-up
+// with its message; any other failure gets the one line, and the game plays on with the defaults.
+void LoadStoredGameState();
+// The same report for a change made elsewhere (the day's roll).
+void ReportStateChange(const GameStateChangeResult& result);
+
+// A Hallfame.Dat failure: one line on the sysop's screen per run, and the game plays on with the table
+// in memory; a lock wait cut short by an ending signal ends the door.
+void ReportHallOfFameProblem(const RecordError& error);
+
+// The sysop's line for a caller whose stored cash was damage (gRecords.DamagedCashRecord), once.
+void ReportDamagedCash();
