@@ -1,8 +1,10 @@
 #include "door/output.h"
 
 #include <cstring>
+#include <optional>
 
 #include "door/caller_data.h"
+#include "door/screen_diff.h"
 #include "door/serial.h"
 #include "door/status_line.h"
 #include "platform/platform.h"
@@ -10,6 +12,28 @@
 namespace {
 Screen gScreen;
 AnsiInterpreter gInterpreter;
+
+struct CallerModel {
+  CallerScreen shown;     // what the caller's terminal shows
+  uint64_t dropped = 0;   // the serial driver's count of dropped bytes when last looked at
+  int depth = 0;          // open updates
+  CallerScreen wanted;    // the open update's result, as today's bytes would leave it
+  std::string gathered;   // the open update's bytes as written
+};
+CallerModel gModel;
+
+void SendToLine(std::string_view s) {
+  for (char c : s) SerialSendByte(static_cast<uint8_t>(c));
+}
+
+// Bytes the line could not take never reached the caller: what the model holds is a guess.
+void CheckDropped() {
+  const uint64_t dropped = SerialState().SendDropped;
+  if (dropped != gModel.dropped) {
+    gModel.dropped = dropped;
+    gModel.shown.Forget();
+  }
+}
 }  // namespace
 
 Screen& LocalScreen() { return gScreen; }
@@ -21,9 +45,68 @@ void LocalWrite(std::string_view s) {
   for (char c : s) LocalAnsiChar(static_cast<uint8_t>(c));
 }
 
-void RemoteWrite(std::string_view s) {
-  for (char c : s) SerialSendByte(static_cast<uint8_t>(c));
+namespace {
+
+// Sends what an open update gathered: its difference, or the bytes themselves.
+void SendGathered() {
+  if (gModel.gathered.empty()) return;
+  const CallerScreen& wanted = gModel.wanted;
+  // The difference is used only where the model followed every byte of the update, and only when
+  // the model, fed the difference itself, shows what the update would have.
+  if (wanted.Losses() == gModel.shown.Losses()) {
+    if (const std::optional<std::string> diff = DiffCallerScreen(gModel.shown, wanted)) {
+      CallerScreen after = gModel.shown;
+      after.Feed(*diff);
+      if (diff->size() < gModel.gathered.size() && CallerScreenShows(after, wanted)) {
+        SendToLine(*diff);
+        gModel.shown = after;
+        gModel.gathered.clear();
+        return;
+      }
+    }
+  }
+  SendToLine(gModel.gathered);
+  gModel.shown = wanted;
+  gModel.gathered.clear();
 }
+
+}  // namespace
+
+void RemoteWrite(std::string_view s) {
+  if (gModel.depth == 0) {
+    SendToLine(s);
+    gModel.shown.Feed(s);
+    return;
+  }
+  for (const char c : s) {
+    if (c == '\a') {
+      // A bell rings where it was written: between what was drawn before it and after it.
+      SendGathered();
+      SendToLine("\a");
+      gModel.shown.Feed('\a');
+      gModel.wanted = gModel.shown;
+      continue;
+    }
+    gModel.gathered += c;
+    gModel.wanted.Feed(static_cast<uint8_t>(c));
+  }
+}
+
+void DoorBeginUpdate() {
+  if (gModel.depth++ > 0) return;
+  CheckDropped();
+  gModel.wanted = gModel.shown;
+  gModel.gathered.clear();
+}
+
+void DoorEndUpdate() {
+  if (gModel.depth <= 0 || --gModel.depth > 0) return;
+  SendGathered();
+}
+
+const CallerScreen& DoorCallerScreen() { return gModel.shown; }
+
+void DoorCallerScreenLost() { gModel.shown.Forget(); }
 
 void DoorWrite(std::string_view s) {
   LocalWrite(s);
@@ -115,6 +198,8 @@ void ReplayScreen(const Screen::Image& saved, int col, int row, int fg, int bg) 
 }
 
 void DoorPresent() {
+  while (gModel.depth > 0) DoorEndUpdate();  // an update never spans a wait
   SerialFlush();
+  CheckDropped();
   if (HavePlatform()) Plat().Present(gScreen);
 }

@@ -93,6 +93,7 @@ WallClock SimPlatform::Now() {
 int64_t SimPlatform::MonotonicMs() { return now_ms_; }
 
 void SimPlatform::DelayMs(int64_t ms) {
+  delay_marks_.push_back(sent_.size());
   if (ms > 0) {
     now_ms_ += ms;
     delay_total_ms_ += ms;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -34,7 +35,12 @@ class SimPlatform : public Platform {
 
   // --- What happened.
   const std::string& SentToCaller() const { return sent_; }
-  void ClearSent() { sent_.clear(); }
+  void ClearSent() {
+    sent_.clear();
+    delay_marks_.clear();
+  }
+  // How much had been sent when each delay began (what the caller looks at during it).
+  const std::vector<size_t>& SentAtDelays() const { return delay_marks_; }
   int ShellRuns() const { return shell_runs_; }
   int Presents() const { return presents_; }
   const Screen& LastPresented() const { return last_presented_; }
@@ -88,6 +94,7 @@ class SimPlatform : public Platform {
   int64_t now_ms_ = 0;
   WallClock wall_start_{};
   std::string sent_;
+  std::vector<size_t> delay_marks_;
   int shell_runs_ = 0;
   int presents_ = 0;
   Screen last_presented_;
