@@ -196,7 +196,7 @@ int16_t WaitRemoteByte(int seconds) {
 }
 
 void DoorDelay(int ms) {
-  DoorPresent();
+  DoorPresentForPause();
   if (ms > 0) Plat().DelayMs(ms);
   CheckSignal();
 }

@@ -17,8 +17,13 @@ struct CallerModel {
   CallerScreen shown;     // what the caller's terminal shows
   uint64_t dropped = 0;   // the serial driver's count of dropped bytes when last looked at
   int depth = 0;          // open updates
-  CallerScreen wanted;    // the open update's result, as today's bytes would leave it
+  CallerScreen wanted;    // the open update's result, as the bytes written would leave it
   std::string gathered;   // the open update's bytes as written
+  bool differences = true;
+  // After a difference the cursor and colour stay where its last change left them until
+  // something depends on them: the next bytes sent as written, or a wait for a key.
+  bool owed = false;
+  int owed_col = 1, owed_row = 1, owed_attr = 7;
 };
 CallerModel gModel;
 
@@ -34,6 +39,57 @@ void CheckDropped() {
     gModel.shown.Forget();
   }
 }
+
+// The caller's screen as the door means it to be: what it shows, with the cursor and colour owed.
+CallerScreen Intended() {
+  CallerScreen s = gModel.shown;
+  if (gModel.owed) {
+    s.SetCursor(gModel.owed_col, gModel.owed_row);
+    s.SetAttr(gModel.owed_attr);
+  }
+  return s;
+}
+
+void Settle() {
+  if (!gModel.owed) return;
+  gModel.owed = false;
+  const std::string bytes = SettleBytes(gModel.shown, gModel.owed_col, gModel.owed_row, gModel.owed_attr);
+  SendToLine(bytes);
+  gModel.shown.Feed(bytes);
+}
+
+// Sends what an open update gathered: its difference, or the bytes themselves.
+void SendGathered() {
+  if (gModel.gathered.empty()) return;
+  const CallerScreen& wanted = gModel.wanted;
+  // The difference is used only where the model followed every byte of the update, and only when
+  // the model, fed the difference itself, shows what the update would have.
+  if (gModel.differences && wanted.Losses() == gModel.shown.Losses() && wanted.CursorKnown() &&
+      !wanted.WrapPending() && wanted.AttrInForce() >= 0) {
+    if (const std::optional<std::string> diff = DiffCallerScreen(gModel.shown, wanted, false)) {
+      CallerScreen after = gModel.shown;
+      after.Feed(*diff);
+      if (diff->size() < gModel.gathered.size() && CallerScreenShows(after, wanted, false)) {
+        SendToLine(*diff);
+        gModel.shown = after;
+        gModel.owed = true;
+        gModel.owed_col = wanted.Col();
+        gModel.owed_row = wanted.Row();
+        gModel.owed_attr = wanted.AttrInForce();
+        if (after.CursorKnown() && after.Col() == wanted.Col() && after.Row() == wanted.Row() &&
+            after.AttrInForce() == wanted.AttrInForce())
+          gModel.owed = false;
+        gModel.gathered.clear();
+        return;
+      }
+    }
+  }
+  Settle();
+  SendToLine(gModel.gathered);
+  gModel.shown = wanted;
+  gModel.gathered.clear();
+}
+
 }  // namespace
 
 Screen& LocalScreen() { return gScreen; }
@@ -45,35 +101,9 @@ void LocalWrite(std::string_view s) {
   for (char c : s) LocalAnsiChar(static_cast<uint8_t>(c));
 }
 
-namespace {
-
-// Sends what an open update gathered: its difference, or the bytes themselves.
-void SendGathered() {
-  if (gModel.gathered.empty()) return;
-  const CallerScreen& wanted = gModel.wanted;
-  // The difference is used only where the model followed every byte of the update, and only when
-  // the model, fed the difference itself, shows what the update would have.
-  if (wanted.Losses() == gModel.shown.Losses()) {
-    if (const std::optional<std::string> diff = DiffCallerScreen(gModel.shown, wanted)) {
-      CallerScreen after = gModel.shown;
-      after.Feed(*diff);
-      if (diff->size() < gModel.gathered.size() && CallerScreenShows(after, wanted)) {
-        SendToLine(*diff);
-        gModel.shown = after;
-        gModel.gathered.clear();
-        return;
-      }
-    }
-  }
-  SendToLine(gModel.gathered);
-  gModel.shown = wanted;
-  gModel.gathered.clear();
-}
-
-}  // namespace
-
 void RemoteWrite(std::string_view s) {
   if (gModel.depth == 0) {
+    Settle();
     SendToLine(s);
     gModel.shown.Feed(s);
     return;
@@ -84,7 +114,7 @@ void RemoteWrite(std::string_view s) {
       SendGathered();
       SendToLine("\a");
       gModel.shown.Feed('\a');
-      gModel.wanted = gModel.shown;
+      gModel.wanted = Intended();
       continue;
     }
     gModel.gathered += c;
@@ -95,7 +125,7 @@ void RemoteWrite(std::string_view s) {
 void DoorBeginUpdate() {
   if (gModel.depth++ > 0) return;
   CheckDropped();
-  gModel.wanted = gModel.shown;
+  gModel.wanted = Intended();
   gModel.gathered.clear();
 }
 
@@ -105,6 +135,8 @@ void DoorEndUpdate() {
 }
 
 const CallerScreen& DoorCallerScreen() { return gModel.shown; }
+
+void DoorSetDifferenceUpdates(bool on) { gModel.differences = on; }
 
 void DoorCallerScreenLost() { gModel.shown.Forget(); }
 
@@ -197,8 +229,16 @@ void ReplayScreen(const Screen::Image& saved, int col, int row, int fg, int bg) 
   DoorGotoXY(col, row);
 }
 
-void DoorPresent() {
+void DoorPresentForPause() {
   while (gModel.depth > 0) DoorEndUpdate();  // an update never spans a wait
+  SerialFlush();
+  CheckDropped();
+  if (HavePlatform()) Plat().Present(gScreen);
+}
+
+void DoorPresent() {
+  while (gModel.depth > 0) DoorEndUpdate();
+  Settle();  // the caller may type now: the cursor is where the door means it to be
   SerialFlush();
   CheckDropped();
   if (HavePlatform()) Plat().Present(gScreen);

@@ -35,6 +35,9 @@ void ReplayScreen(const Screen::Image& saved, int col, int row, int fg, int bg);
 
 // Sends pending line output and shows the screen on the sysop's display: before every wait.
 void DoorPresent();
+// The same before a pause, where no key is read: the caller's cursor may stay where the last
+// update left it.
+void DoorPresentForPause();
 
 // Updates drawn as differences. Between DoorBeginUpdate and DoorEndUpdate the bytes meant for the
 // caller are gathered, not sent (the sysop's screen still gets them as they are); at the end only
@@ -49,6 +52,9 @@ class DoorUpdate {
   DoorUpdate(const DoorUpdate&) = delete;
   DoorUpdate& operator=(const DoorUpdate&) = delete;
 };
+
+// Off: every update goes out as written, as a plain door would send it (for measuring).
+void DoorSetDifferenceUpdates(bool on);
 
 // The model of the caller's screen, kept from exactly the bytes sent.
 const CallerScreen& DoorCallerScreen();

@@ -1,6 +1,8 @@
 #include "door/screen_diff.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -52,12 +54,23 @@ class DiffWriter {
  public:
   DiffWriter(const CallerScreen& from, const CallerScreen& to) : s_(from), to_(to) {}
 
-  bool Run() {
+  // With `split` a colour: its cells are drawn in a pass of their own after all the others,
+  // which saves the colour changes where it alternates with another along the rows.
+  bool Run(bool place_end, int split = -1) {
+    later_ = split;
     for (int row = 1; row <= kRows; ++row)
       if (!DrawRow(row)) return false;
-    PlaceCursor(to_.Col(), to_.Row(), false);
-    SetColor(to_.AttrInForce());
+    if (split >= 0) {
+      later_ = -1;
+      for (int row = 1; row <= kRows; ++row)
+        if (!DrawRow(row)) return false;
+    }
+    if (place_end) Settle(to_.Col(), to_.Row(), to_.AttrInForce());
     return true;
+  }
+  void Settle(int col, int row, int attr) {
+    PlaceCursor(col, row, false);
+    SetColor(attr);
   }
   std::string Take() { return std::move(out_); }
 
@@ -65,7 +78,9 @@ class DiffWriter {
   bool Dirty(int col, int row) const {
     const CallerCell& want = to_.At(col, row);
     const CallerCell& have = s_.At(col, row);
-    return want.known && !(have.known && CallerCellsLookAlike(have, want));
+    if (!want.known || (have.known && CallerCellsLookAlike(have, want))) return false;
+    if (later_ < 0) return true;
+    return !(want.ch != ' ' && want.attr == later_);
   }
 
   void Send(std::string_view bytes) {
@@ -159,6 +174,7 @@ class DiffWriter {
   CallerScreen s_;
   const CallerScreen& to_;
   std::string out_;
+  int later_ = -1;
 };
 
 }  // namespace
@@ -177,21 +193,46 @@ std::string SgrStep(int from, int to) {
   return inc.size() < best.size() ? inc : best;
 }
 
-bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want) {
+bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor) {
   for (int row = 1; row <= kRows; ++row)
     for (int col = 1; col <= kCols; ++col) {
       const CallerCell& w = want.At(col, row);
       const CallerCell& s = shown.At(col, row);
       if (w.known && !(s.known && CallerCellsLookAlike(s, w))) return false;
     }
+  if (!cursor) return true;
   if (want.CursorKnown() != shown.CursorKnown() || want.WrapPending() != shown.WrapPending()) return false;
   if (want.CursorKnown() && (want.Col() != shown.Col() || want.Row() != shown.Row())) return false;
   return want.AttrInForce() == shown.AttrInForce();
 }
 
-std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to) {
+std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to, bool place_end) {
   if (!to.CursorKnown() || to.WrapPending() || to.AttrInForce() < 0) return std::nullopt;
-  DiffWriter w(from, to);
-  if (!w.Run()) return std::nullopt;
+  // The colours of the cells to change (a few, in an update): each is tried as the one drawn last.
+  std::vector<int> colours;
+  for (int row = 1; row <= kRows; ++row)
+    for (int col = 1; col <= kCols; ++col) {
+      const CallerCell& want = to.At(col, row);
+      const CallerCell& have = from.At(col, row);
+      if (!want.known || want.ch == ' ' || (have.known && CallerCellsLookAlike(have, want))) continue;
+      if (std::find(colours.begin(), colours.end(), want.attr) == colours.end()) colours.push_back(want.attr);
+    }
+  std::optional<std::string> best;
+  DiffWriter plain(from, to);
+  if (plain.Run(place_end)) best = plain.Take();
+  if (colours.size() < 2 || colours.size() > 8) return best;
+  for (const int split : colours) {
+    DiffWriter w(from, to);
+    if (!w.Run(place_end, split)) continue;
+    std::string bytes = w.Take();
+    if (!best || bytes.size() < best->size()) best = std::move(bytes);
+  }
+  return best;
+}
+
+std::string SettleBytes(const CallerScreen& from, int col, int row, int attr) {
+  CallerScreen none;  // no cells to change
+  DiffWriter w(from, none);
+  w.Settle(col, row, attr);
   return w.Take();
 }

@@ -15,10 +15,14 @@
 // where `to` has it, the colour in force is `to`'s. Nothing when `to` leaves its cursor or colour
 // unknown or pending a wrap, or would need a write the model cannot follow (column 80 of the last
 // row): the update must then be sent as it was written.
-std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to);
+// With `place_end` false the cursor and colour are left where the last change put them.
+std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to,
+                                            bool place_end = true);
+// Bytes that bring the cursor and the colour in force of `from` to those of `to`.
+std::string SettleBytes(const CallerScreen& from, int col, int row, int attr);
 
 // The shortest SGR change from `from` (-1: unknown) to `to`, from a reset or adding to `from`.
 std::string SgrStep(int from, int to);
 
-// Whether `shown` shows every cell `want` knows, with its cursor and colour.
-bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want);
+// Whether `shown` shows every cell `want` knows, and (with `cursor`) its cursor and colour.
+bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor = true);

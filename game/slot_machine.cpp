@@ -36,6 +36,8 @@ void Blanks(int n) { Print(std::string(static_cast<size_t>(n), ' ')); }
 // even 0, could then end the entry.
 double BetLimitInForce() { return std::max(gRecords.State.BetLimit, int32_t{0}); }
 
+}  // namespace
+
 void ChangeBet() {
   Print("Change Bet");
   DoorDelay(250);
@@ -61,8 +63,6 @@ void ChangeBet() {
     if (gPlay.CurrentBet <= cash && gPlay.CurrentBet <= limit) return;
   }
 }
-
-}  // namespace
 
 void SpinCommand() {
   Print("Spin");

@@ -28,6 +28,7 @@
 #include "game/reels.h"
 #include "door/ansi_interpreter.h"
 #include "platform/sim_platform.h"
+#include "bench/screens/updates_report.h"
 #include "records/bulletins.h"
 #include "screens/screen_art.h"
 #include "screens/screens.h"
@@ -283,6 +284,7 @@ BENCHMARK(BM_EncodeScreen)->DenseRange(0, kScreenCount - 1)->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
   PrintReport();
+  PrintUpdateReport();
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--two-pass") {
       PrintTwoPassCheck();

@@ -115,7 +115,14 @@ TEST_F(PlayTest, MessagesRingThreeBellsEachSideOnlyWhileBellsAreOn) {
     const std::string sent = door.sim.SentToCaller();
     EXPECT_EQ(door.sim.VirtualMs() - before, 2500);
     if (bells_on == 1) {
-      EXPECT_NE(sent.find("\a\a\aBET FIRST !\a\a\a"), std::string::npos);
+      // Three bells, then the text (the cursor may be placed first), then three more.
+      const size_t bells = sent.find("\a\a\a");
+      const size_t text = sent.find("BET FIRST !");
+      ASSERT_NE(bells, std::string::npos);
+      ASSERT_NE(text, std::string::npos);
+      EXPECT_LT(bells, text);
+      EXPECT_EQ(sent.find('\a', bells + 3), text + 11);
+      EXPECT_EQ(sent.substr(text + 11, 3), "\a\a\a");
       EXPECT_EQ(CountOf(sent, '\a'), 6);
     } else {
       EXPECT_EQ(CountOf(sent, '\a'), 0) << "BellsOn " << bells_on;
