@@ -131,6 +131,7 @@ void SimPlatform::Present(const Screen& screen) {
 
 void SimPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   ++wait_calls_;
+  if (input_marks_.empty() || input_marks_.back() != sent_.size()) input_marks_.push_back(sent_.size());
   Arm();
   Consume();
   const bool line_input = line != nullptr && !pending_line_.empty();

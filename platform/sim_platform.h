@@ -38,9 +38,12 @@ class SimPlatform : public Platform {
   void ClearSent() {
     sent_.clear();
     delay_marks_.clear();
+    input_marks_.clear();
   }
-  // How much had been sent when each delay began (what the caller looks at during it).
+  // How much had been sent when each delay began (what the caller looks at during it), and when
+  // the door began each wait for input (what the caller answers).
   const std::vector<size_t>& SentAtDelays() const { return delay_marks_; }
+  const std::vector<size_t>& SentAtInputWaits() const { return input_marks_; }
   int ShellRuns() const { return shell_runs_; }
   int Presents() const { return presents_; }
   const Screen& LastPresented() const { return last_presented_; }
@@ -95,6 +98,7 @@ class SimPlatform : public Platform {
   WallClock wall_start_{};
   std::string sent_;
   std::vector<size_t> delay_marks_;
+  std::vector<size_t> input_marks_;
   int shell_runs_ = 0;
   int presents_ = 0;
   Screen last_presented_;
