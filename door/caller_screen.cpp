@@ -115,7 +115,11 @@ void CallerScreen::Feed(uint8_t c) {
       col_ = 1;
       return;
     case 10:
-      if (pending_ || !cursor_known_) {
+      if (!cursor_known_ && !pending_) {
+        LoseAll();  // from the bottom row it scrolls
+        return;
+      }
+      if (pending_) {
         LoseCursor();
         return;
       }
