@@ -28,6 +28,7 @@
 #include "game/reels.h"
 #include "door/ansi_interpreter.h"
 #include "platform/sim_platform.h"
+#include "bench/screens/row_by_row.h"
 #include "bench/screens/updates_report.h"
 #include "records/bulletins.h"
 #include "screens/screen_art.h"

@@ -2,6 +2,7 @@
 // that must be passed over, unknown screens beneath, every way of ending. Whatever it sends, both
 // kinds of terminal must show the picture and leave the cursor where asked.
 #include "screens/encoder.h"
+#include "bench/screens/row_by_row.h"
 #include "screens/screen_art.h"
 
 #include <gtest/gtest.h>
