@@ -147,7 +147,8 @@ class DiffWriter {
           PlaceCursor(col, row);
         }
       }
-      if (BlankTail(col, row)) {
+      // Not while a wrap is pending: the two kinds of terminal would erase different rows.
+      if (!s_.WrapPending() && BlankTail(col, row)) {
         int last_dirty = col, dirty = 0;
         for (int c = col; c <= kCols; ++c)
           if (Dirty(c, row)) {
