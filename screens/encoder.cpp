@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <limits>
 
 #include "door/ansi_interpreter.h"
@@ -200,9 +201,12 @@ class ScreenEncoder {
     // every cell from p to the end of the screen may.
     ok_run_.assign(kCells + 1, 0);
     all_ok_from_.assign(kCells + 1, true);
+    next_fg_.assign(kCells + 1, -1);
     for (int p = kCells - 1; p >= 0; --p) {
       ok_run_[p] = want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0;
       all_ok_from_[p] = want_[p].ok && all_ok_from_[p + 1];
+      const Want& n = want_[p + 1 < kCells ? p + 1 : p];
+      next_fg_[p] = p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? (n.cell.attr & 0x8F) : next_fg_[p + 1];
     }
   }
 
@@ -273,6 +277,9 @@ class ScreenEncoder {
     return static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(rest);
   }
   int32_t& Cost(int s) { return ring_[RingIndex(s)]; }
+  int32_t CostAt(int p, int a, int pend) const {
+    return ring_[static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(a) * 2 + static_cast<size_t>(pend)];
+  }
   std::vector<int>& Live(int p, int pend) { return live_[static_cast<size_t>(p % kRing) * 2 + pend]; }
   PackedOp& How(int s) { return how_[static_cast<size_t>(s - State(how_row_ * kCols, 0, 0))]; }
   int FirstOfRow(int r) const { return r == start_p_ / kCols ? start_p_ : r * kCols; }
@@ -353,6 +360,10 @@ class ScreenEncoder {
   void StepFrom(int p, bool finishing) {
     const int col = p % kCols + 1, row = p / kCols + 1;
     const bool row_may_end = ok_run_[p] >= kCols - col + 1 && row < spec_.last_row;
+    if (Live(p, 0).empty() && Live(p, 1).empty()) {  // passed over: nothing arrives here
+      if (!row_may_end) row_end_best_ = kInf;
+      return;
+    }
     for (int pend = 0; pend < 2; ++pend) ChangeColours(p, pend);
     if (row_may_end) ChangeColoursToEndTheRow(p, row);
     else row_end_best_ = kInf;
@@ -363,26 +374,38 @@ class ScreenEncoder {
   // Colour changes at p, from the costs of arriving there, into the colours that can write the
   // cell.
   void ChangeColours(int p, int pend) {
-    const std::vector<int> arrived_at = Live(p, pend);  // a copy: the changes add to the list
+    std::vector<int>& arrived_at = scratch_;  // a copy: the changes add to the list
+    arrived_at.assign(Live(p, pend).begin(), Live(p, pend).end());
     if (arrived_at.empty()) return;
     int first = -1, second = -1;
     for (const int a : arrived_at) {
-      const int32_t c = Cost(State(p, a, pend));
-      if (first < 0 || c < Cost(State(p, first, pend))) {
+      const int32_t c = CostAt(p, a, pend);
+      if (first < 0 || c < CostAt(p, first, pend)) {
         second = first;
         first = a;
-      } else if (second < 0 || c < Cost(State(p, second, pend))) {
+      } else if (second < 0 || c < CostAt(p, second, pend)) {
         second = a;
       }
     }
     if (kind_of_[p] < 0) return;
+    // A blank shows only its background: of the many colours that write it, those worth taking
+    // up keep a foreground in force, take the next one a cell needs, or are plain light grey.
+    const bool blank = want_[p].cell.care == kCareBlank;
+    std::bitset<256> keep;
+    if (blank) {
+      for (const int a : arrived_at)
+        if (a != unknown_) keep.set(attrs_[a] & 0x8F);
+      if (next_fg_[p] >= 0) keep.set(static_cast<size_t>(next_fg_[p]));
+      keep.set(0x07);
+    }
     for (const int t : writers_[static_cast<size_t>(kind_of_[p])]) {
+      if (blank && !keep.test(attrs_[t] & 0x8F)) continue;
       const int f = first != t ? first : second;
-      int64_t best_c = f >= 0 ? static_cast<int64_t>(Cost(State(p, f, pend))) + full_cost_[t] : kInf;
+      int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, pend)) + full_cost_[t] : kInf;
       int best_f = f;
       for (const int g : same_fg_[t]) {
         if (g == t) continue;
-        const int32_t cg = Cost(State(p, g, pend));
+        const int32_t cg = CostAt(p, g, pend);
         if (cg >= kInf) continue;
         const int64_t via = static_cast<int64_t>(cg) + bg_cost_[t];
         if (via >= best_c) continue;
@@ -403,26 +426,26 @@ class ScreenEncoder {
     if (p % kCols == 0 || p == start_p_) row_end_best_ = kInf;
     int first = -1, second = -1;
     for (const int a : here) {
-      const int32_t c = Cost(State(p, a, 0));
-      if (first < 0 || c < Cost(State(p, first, 0))) {
+      const int32_t c = CostAt(p, a, 0);
+      if (first < 0 || c < CostAt(p, first, 0)) {
         second = first;
         first = a;
-      } else if (second < 0 || c < Cost(State(p, second, 0))) {
+      } else if (second < 0 || c < CostAt(p, second, 0)) {
         second = a;
       }
     }
     // The same line ends from an earlier place in the row cost no more.
-    const int32_t best_here = Cost(State(p, first, 0));
+    const int32_t best_here = CostAt(p, first, 0);
     if (best_here >= row_end_best_) return;
     row_end_best_ = best_here;
     for (int t = 0; t < na_; ++t) {
       const int s = State(p, t, 0);
       if (Cost(s) < kInf) continue;  // a state of its own: it ends the row itself
       const int f = first != t ? first : second;
-      int64_t best_c = f >= 0 ? static_cast<int64_t>(Cost(State(p, f, 0))) + full_cost_[t] : kInf;
+      int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, 0)) + full_cost_[t] : kInf;
       int best_f = f;
       for (const int g : same_fg_[t]) {
-        const int32_t cg = Cost(State(p, g, 0));
+        const int32_t cg = CostAt(p, g, 0);
         if (g == t || cg >= kInf || cg + bg_cost_[t] >= best_c) continue;
         best_c = cg + bg_cost_[t];
         best_f = g;
@@ -438,13 +461,13 @@ class ScreenEncoder {
   // Writing the cell, passing over cells, a line end; and ending here.
   void MoveOn(int p, int pend, bool finishing) {
     const int col = p % kCols + 1, row = p / kCols + 1;
-    const std::vector<int> here = Live(p, pend);
+    const std::vector<int>& here = Live(p, pend);  // the moves lead only to later positions
     const Want& w = want_[p];
     auto fits = [&](int a) { return a != unknown_ && w.writable && CellShows(w.cell, w.cell.ch, attrs_[a]); };
     int32_t best = kInf;
     bool best_fits = false;
     for (const int a : here) {
-      const int32_t c = Cost(State(p, a, pend));
+      const int32_t c = CostAt(p, a, pend);
       if (c < best || (c == best && !best_fits && fits(a))) {
         best = c;
         best_fits = fits(a);
@@ -601,6 +624,7 @@ class ScreenEncoder {
   std::vector<Want> want_;
   std::vector<int> ok_run_;
   std::vector<bool> all_ok_from_;
+  std::vector<int> next_fg_;  // foreground and blink of the next cell that shows one, -1 none
   std::vector<uint8_t> attrs_;
   int na_ = 0, unknown_ = 0, nslots_ = 0;
   size_t slots_ = 0;
@@ -615,6 +639,7 @@ class ScreenEncoder {
   std::vector<std::vector<int>> live_;       // per ring position and pending wrap: colours with a cost
   std::vector<PackedOp> how_;
   int how_row_ = -1;  // the row (from 0) whose moves `how_` holds, from its first position on
+  std::vector<int> scratch_;
   std::vector<int32_t> entry_cost_;
   std::vector<PackedOp> entry_how_;
   int32_t row_end_best_ = kInf;  // the cheapest state so far where the row may end
