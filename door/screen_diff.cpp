@@ -13,21 +13,6 @@ constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 std::string Num(int n) { return std::to_string(n); }
 std::string Csi(int n, char final) { return n == 1 ? std::string("\x1b[") + final : "\x1b[" + Num(n) + final; }
 
-std::string ResetForm(int to) {
-  std::string s = "\x1b[0";
-  if (to & 0x08) s += ";1";
-  if (to & 0x80) s += ";5";
-  if ((to & 7) != 7) {
-    s += ";3";
-    s += kAnsiDigit[to & 7];
-  }
-  if ((to >> 4 & 7) != 0) {
-    s += ";4";
-    s += kAnsiDigit[to >> 4 & 7];
-  }
-  return s + "m";
-}
-
 // Moves the cursor from where `s` has it to (col, row), the cheapest way both kinds of terminal
 // read alike.
 std::string MoveBytes(const CallerScreen& s, int col, int row, bool allow_bs = true) {
@@ -180,9 +165,24 @@ class DiffWriter {
 
 }  // namespace
 
+std::string SgrResetForm(int attr) {
+  std::string s = "\x1b[0";
+  if (attr & 0x08) s += ";1";
+  if (attr & 0x80) s += ";5";
+  if ((attr & 7) != 7) {
+    s += ";3";
+    s += kAnsiDigit[attr & 7];
+  }
+  if ((attr >> 4 & 7) != 0) {
+    s += ";4";
+    s += kAnsiDigit[attr >> 4 & 7];
+  }
+  return s + "m";
+}
+
 std::string SgrStep(int from, int to) {
   if (from == to) return "";
-  std::string best = ResetForm(to);
+  std::string best = SgrResetForm(to);
   if (from < 0 || (from & 0x88 & ~to) != 0) return best;  // bold or blink can only be reset
   std::string parts;
   auto add = [&](const std::string& p) { parts += (parts.empty() ? "" : ";") + p; };

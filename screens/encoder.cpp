@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "door/ansi_interpreter.h"
+#include "door/screen_diff.h"
 #include "platform/screen.h"
 
 namespace {
@@ -22,21 +23,7 @@ std::string Skip(int n) { return "\x1b[" + std::to_string(n) + "C"; }
 
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-std::string FullSgr(uint8_t a) {
-  std::string s = "\x1b[0";
-  if (a & 0x08) s += ";1";
-  if (a & 0x80) s += ";5";
-  if ((a & 7) != 7) {
-    s += ";3";
-    s += kAnsiDigit[a & 7];
-  }
-  if ((a >> 4 & 7) != 0) {
-    s += ";4";
-    s += kAnsiDigit[a >> 4 & 7];
-  }
-  s += "m";
-  return s;
-}
+std::string FullSgr(uint8_t a) { return SgrResetForm(a); }
 
 bool BackgroundOnlyReaches(int from, uint8_t to) {
   if (from < 0) return false;
