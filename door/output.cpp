@@ -138,6 +138,13 @@ const CallerScreen& DoorCallerScreen() { return gModel.shown; }
 
 void DoorSetDifferenceUpdates(bool on) { gModel.differences = on; }
 
+void DoorResetCallerScreen() {
+  const bool differences = gModel.differences;
+  gModel = CallerModel{};
+  gModel.differences = differences;
+  gModel.dropped = SerialState().SendDropped;
+}
+
 void DoorCallerScreenLost() { gModel.shown.Forget(); }
 
 void DoorWrite(std::string_view s) {

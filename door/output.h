@@ -61,3 +61,5 @@ const CallerScreen& DoorCallerScreen();
 // The caller's screen may no longer be what the door sent (chat, the shell, a redraw request):
 // updates go out whole until the next clear.
 void DoorCallerScreenLost();
+// A new line or a new visit: nothing is known of the caller's screen and nothing is owed to it.
+void DoorResetCallerScreen();

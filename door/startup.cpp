@@ -277,7 +277,7 @@ void DoorStart() {
     gConfig.NonstandardIrq = static_cast<int16_t>(irq);
   }
   SerialOpen(gCaller.ComPort);
-  DoorCallerScreenLost();  // the board left the caller's screen as it was
+  DoorResetCallerScreen();  // the board left the caller's screen as it was
   // A line that was asked for but cannot be opened is a start-up error with its reason, not a
   // lost carrier at the first key.
   if (CallerIsRemote() && !SerialIsOpen() && !SerialOpenError().empty())
@@ -333,6 +333,7 @@ void ResetDoorRuntime() {
   StatusHelpPage = false;
   InChat = false;
   SerialReset();
+  DoorResetCallerScreen();
   ClearPendingSignal();
   DoorStartClock();
 }
