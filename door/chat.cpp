@@ -275,6 +275,7 @@ bool DetectAnsi() {
 
 void ChatMode() {
   InChatGuard in_chat;
+  DoorCallerScreenLost();  // both sides type freely: the screen after it is drawn whole
   const int64_t started = Plat().MonotonicMs();
   Screen& screen = LocalScreen();
   const int col = screen.WhereX();

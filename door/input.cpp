@@ -257,15 +257,15 @@ int16_t WaitRemoteByte(int seconds) {
 }
 
 void DoorDelay(int ms) {
-  DoorPresent();
+  DoorPresentForPause();
   // Slept in steps that look at the line, so a caller who hangs up during the reels or a light show
   // is noticed within a quarter of a second, not at the next key wait.
-  constexpr int64_t kCarrierLookMs = 250;
   if (ms > 0) {
     Platform& p = Plat();
+    const int64_t step = p.DelayStepMs() > 0 ? p.DelayStepMs() : ms;
     const int64_t deadline = p.MonotonicMs() + ms;
     for (int64_t left = ms; left > 0; left = deadline - p.MonotonicMs()) {
-      p.DelayMs(std::min(left, kCarrierLookMs));
+      p.DelayMs(std::min(left, step));
       CheckSignal();
       CheckCarrier();
     }

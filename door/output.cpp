@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <optional>
 
 #include "door/caller_data.h"
+#include "door/screen_diff.h"
 #include "door/serial.h"
 #include "door/status_line.h"
 #include "platform/cp437.h"
@@ -41,6 +43,84 @@ void StderrWrite(std::string_view s) {
     // Bells, CR and other control bytes mean nothing in a log.
   }
 }
+
+struct CallerModel {
+  CallerScreen shown;     // what the caller's terminal shows
+  uint64_t dropped = 0;   // the serial driver's count of dropped bytes when last looked at
+  int depth = 0;          // open updates
+  CallerScreen wanted;    // the open update's result, as the bytes written would leave it
+  std::string gathered;   // the open update's bytes as written
+  bool differences = true;
+  // After a difference the cursor and colour stay where its last change left them until
+  // something depends on them: the next bytes sent as written, or a wait for a key.
+  bool owed = false;
+  int owed_col = 1, owed_row = 1, owed_attr = 7;
+};
+CallerModel gModel;
+
+void SendToLine(std::string_view s) {
+  for (char c : s) SerialSendByte(static_cast<uint8_t>(c));
+}
+
+// Bytes the line could not take never reached the caller: what the model holds is a guess.
+void CheckDropped() {
+  const uint64_t dropped = SerialState().SendDropped;
+  if (dropped != gModel.dropped) {
+    gModel.dropped = dropped;
+    gModel.shown.Forget();
+  }
+}
+
+// The caller's screen as the door means it to be: what it shows, with the cursor and colour owed.
+CallerScreen Intended() {
+  CallerScreen s = gModel.shown;
+  if (gModel.owed) {
+    s.SetCursor(gModel.owed_col, gModel.owed_row);
+    s.SetAttr(gModel.owed_attr);
+  }
+  return s;
+}
+
+void Settle() {
+  if (!gModel.owed) return;
+  gModel.owed = false;
+  const std::string bytes = SettleBytes(gModel.shown, gModel.owed_col, gModel.owed_row, gModel.owed_attr);
+  SendToLine(bytes);
+  gModel.shown.Feed(bytes);
+}
+
+// Sends what an open update gathered: its difference, or the bytes themselves.
+void SendGathered() {
+  if (gModel.gathered.empty()) return;
+  const CallerScreen& wanted = gModel.wanted;
+  // The difference is used only where the model followed every byte of the update, and only when
+  // the model, fed the difference itself, shows what the update would have.
+  if (gModel.differences && wanted.Losses() == gModel.shown.Losses() && wanted.CursorKnown() &&
+      !wanted.WrapPending() && wanted.AttrInForce() >= 0) {
+    if (const std::optional<std::string> diff = DiffCallerScreen(gModel.shown, wanted, false)) {
+      CallerScreen after = gModel.shown;
+      after.Feed(*diff);
+      if (diff->size() < gModel.gathered.size() && CallerScreenShows(after, wanted, false)) {
+        SendToLine(*diff);
+        gModel.shown = after;
+        gModel.owed = true;
+        gModel.owed_col = wanted.Col();
+        gModel.owed_row = wanted.Row();
+        gModel.owed_attr = wanted.AttrInForce();
+        if (after.CursorKnown() && after.Col() == wanted.Col() && after.Row() == wanted.Row() &&
+            after.AttrInForce() == wanted.AttrInForce())
+          gModel.owed = false;
+        gModel.gathered.clear();
+        return;
+      }
+    }
+  }
+  Settle();
+  SendToLine(gModel.gathered);
+  gModel.shown = wanted;
+  gModel.gathered.clear();
+}
+
 }  // namespace
 
 bool SysopLinesToStderr() { return HavePlatform() && !Plat().HasKeyboard(); }
@@ -55,8 +135,50 @@ void LocalWrite(std::string_view s) {
 }
 
 void RemoteWrite(std::string_view s) {
-  for (char c : s) SerialSendByte(static_cast<uint8_t>(c));
+  if (gModel.depth == 0) {
+    Settle();
+    SendToLine(s);
+    gModel.shown.Feed(s);
+    return;
+  }
+  for (const char c : s) {
+    if (c == '\a') {
+      // A bell rings where it was written: between what was drawn before it and after it.
+      SendGathered();
+      SendToLine("\a");
+      gModel.shown.Feed('\a');
+      gModel.wanted = Intended();
+      continue;
+    }
+    gModel.gathered += c;
+    gModel.wanted.Feed(static_cast<uint8_t>(c));
+  }
 }
+
+void DoorBeginUpdate() {
+  if (gModel.depth++ > 0) return;
+  CheckDropped();
+  gModel.wanted = Intended();
+  gModel.gathered.clear();
+}
+
+void DoorEndUpdate() {
+  if (gModel.depth <= 0 || --gModel.depth > 0) return;
+  SendGathered();
+}
+
+const CallerScreen& DoorCallerScreen() { return gModel.shown; }
+
+void DoorSetDifferenceUpdates(bool on) { gModel.differences = on; }
+
+void DoorResetCallerScreen() {
+  const bool differences = gModel.differences;
+  gModel = CallerModel{};
+  gModel.differences = differences;
+  gModel.dropped = SerialState().SendDropped;
+}
+
+void DoorCallerScreenLost() { gModel.shown.Forget(); }
 
 void DoorWrite(std::string_view s) {
   LocalWrite(s);
@@ -149,7 +271,17 @@ void ReplayScreen(const Screen::Image& saved, int col, int row, int fg, int bg) 
   DoorGotoXY(col, row);
 }
 
-void DoorPresent() {
+void DoorPresentForPause() {
+  while (gModel.depth > 0) DoorEndUpdate();  // an update never spans a wait
   SerialFlush();
+  CheckDropped();
+  if (HavePlatform()) Plat().Present(gScreen);
+}
+
+void DoorPresent() {
+  while (gModel.depth > 0) DoorEndUpdate();
+  Settle();  // the caller may type now: the cursor is where the door means it to be
+  SerialFlush();
+  CheckDropped();
   if (HavePlatform()) Plat().Present(gScreen);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "door/ansi_interpreter.h"
+#include "door/caller_screen.h"
 #include "platform/screen.h"
 
 Screen& LocalScreen();
@@ -36,3 +37,31 @@ void ReplayScreen(const Screen::Image& saved, int col, int row, int fg, int bg);
 
 // Sends pending line output and shows the screen on the sysop's display: before every wait.
 void DoorPresent();
+// The same before a pause, where no key is read: the caller's cursor may stay where the last
+// update left it.
+void DoorPresentForPause();
+
+// Updates drawn as differences. Between DoorBeginUpdate and DoorEndUpdate the bytes meant for the
+// caller are gathered, not sent (the sysop's screen still gets them as they are); at the end only
+// what they change on the caller's screen goes out, or the gathered bytes themselves where that
+// is no longer or the model of the caller's screen cannot follow them. Never across a wait.
+void DoorBeginUpdate();
+void DoorEndUpdate();
+class DoorUpdate {
+ public:
+  DoorUpdate() { DoorBeginUpdate(); }
+  ~DoorUpdate() { DoorEndUpdate(); }
+  DoorUpdate(const DoorUpdate&) = delete;
+  DoorUpdate& operator=(const DoorUpdate&) = delete;
+};
+
+// Off: every update goes out as written, as a plain door would send it (for measuring).
+void DoorSetDifferenceUpdates(bool on);
+
+// The model of the caller's screen, kept from exactly the bytes sent.
+const CallerScreen& DoorCallerScreen();
+// The caller's screen may no longer be what the door sent (chat, the shell, a redraw request):
+// updates go out whole until the next clear.
+void DoorCallerScreenLost();
+// A new line or a new visit: nothing is known of the caller's screen and nothing is owed to it.
+void DoorResetCallerScreen();

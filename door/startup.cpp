@@ -307,6 +307,7 @@ void DoorStart() {
     gCaller.CallerBaud = gConfig.LockedRate != 0 ? gConfig.LockedRate : kUnstatedLineRate;
   if (gConfig.Telnet) gConfig.Line.telnet = true;
   SerialOpen(gCaller.ComPort);
+  DoorResetCallerScreen();  // the board left the caller's screen as it was
   // A line that was asked for but cannot be opened is a start-up error with its reason, not a
   // lost carrier at the first key.
   if (CallerIsRemote() && !SerialIsOpen() && !SerialOpenError().empty())
@@ -371,6 +372,7 @@ void ResetDoorRuntime() {
   InChat = false;
   SerialReset();
   DoorForgetCallerSequence();
+  DoorResetCallerScreen();
   ClearPendingSignal();
   DoorStartClock();
 }

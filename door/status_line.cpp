@@ -114,6 +114,7 @@ void DoorDosShell() {
   screen.ClearWindow();
   LocalConsoleWriteLn("Type EXIT to return to the door.....");
   DoorPresent();
+  DoorCallerScreenLost();
   Plat().RunShell();
   if (cwd_err == 0) {
     const int err = ChangeDirectory(home);

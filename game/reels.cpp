@@ -136,6 +136,7 @@ std::string SymbolRowBytes(int symbol, int tile_row) { return Tiles()[TileIndex(
 
 void DrawSymbol(int symbol, int col, int row) {
   const auto& tile = Tiles()[TileIndex(symbol)];
+  DoorUpdate update;  // the caller gets only the cells that change
   for (int k = 0; k < kTileRows; ++k) {
     DoorGotoXY(col, row + k);
     Print(tile[k]);

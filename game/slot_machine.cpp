@@ -36,18 +36,24 @@ void Blanks(int n) { Print(std::string(static_cast<size_t>(n), ' ')); }
 // even 0, could then end the entry.
 double BetLimitInForce() { return std::max(gRecords.State.BetLimit, int32_t{0}); }
 
+}  // namespace
+
 void ChangeBet() {
   Print("Change Bet");
   DoorDelay(250);
   const double limit = BetLimitInForce();
   for (;;) {
-    DoorGotoXY(kFieldCol, kBetRow);
-    Blanks(kFieldWidth);
-    DoorGotoXY(kFieldCol, kBetRow);
+    {
+      DoorUpdate update;
+      DoorGotoXY(kFieldCol, kBetRow);
+      Blanks(kFieldWidth);
+      DoorGotoXY(kFieldCol, kBetRow);
+    }
     gPlay.CurrentBet = DoorReadNumber();
     if (gPlay.CurrentBet <= 0) {
       gPlay.CurrentBet = 0;
       // The whole field: a long refused entry ("99999999999") would otherwise stay beside the 0.
+      DoorUpdate update;
       DoorGotoXY(kFieldCol, kBetRow);
       Blanks(kFieldWidth);
     }
@@ -57,8 +63,6 @@ void ChangeBet() {
     if (gPlay.CurrentBet <= cash && gPlay.CurrentBet <= limit) return;
   }
 }
-
-}  // namespace
 
 void SpinCommand() {
   Print("Spin");
@@ -86,6 +90,7 @@ void SpinCommand() {
 
 void DrawMachineFields() {
   SetBellsFlag();
+  DoorUpdate update;
   ColorBlackOnGray();
   gPlay.SpinWon = false;
   DoorGotoXY(kFieldCol, kBetRow);
@@ -101,13 +106,17 @@ void DrawMachineFields() {
 
 void ShowMachineMessage(std::string_view text, int width) {
   const bool bells = BellsFlag();
-  DoorGotoXY(kCommandCol, kCommandRow);
-  Blanks(width);
-  DoorGotoXY(kCommandCol, kCommandRow);
-  if (bells) Print("\a\a\a");
-  Print(text);
-  if (bells) Print("\a\a\a");
+  {
+    DoorUpdate update;
+    DoorGotoXY(kCommandCol, kCommandRow);
+    Blanks(width);
+    DoorGotoXY(kCommandCol, kCommandRow);
+    if (bells) Print("\a\a\a");
+    Print(text);
+    if (bells) Print("\a\a\a");
+  }
   DoorDelay(2500);
+  DoorUpdate update;
   DoorGotoXY(kCommandCol, kCommandRow);
   Blanks(width);
   DoorGotoXY(kCommandCol, kCommandRow);
@@ -124,6 +133,7 @@ void ShowMaxBetNotice() {
 }
 
 void DrawStatusBar() {
+  DoorUpdate update;
   DoorSetColor(15, 2);
   DoorGotoXY(2, 23);
   Blanks(78);
@@ -178,6 +188,7 @@ void SlotMachine() {
         Print("Redraw Screen");
         ColorWhite();
         DoorDelay(250);
+        DoorCallerScreenLost();  // the caller asks because the screen may be wrong: drawn whole
         DrawSlotMachine();
         DrawStatusBar();
         break;

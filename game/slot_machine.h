@@ -13,6 +13,8 @@ void MachineChecks();
 // status bar, the stores, the lights and the checks.
 void DrawMachineFields();
 void SpinCommand();
+// The B command after its echo: the bet entry, until a bet the cash and the limit allow.
+void ChangeBet();
 
 // A message in the command field for 2.5 seconds, with bells when they are on, then blanked over
 // `width` cells.

@@ -29,6 +29,7 @@ void Bells(bool on) {
 // Five pieces from column 7: first, second, first, second, first.
 void Flash(const std::string& first, void (*first_color)(), const std::string& second,
            void (*second_color)()) {
+  DoorUpdate update;
   DoorGotoXY(7, 2);
   for (int i = 0; i < 5; ++i) {
     if (i % 2 == 0) {
@@ -72,9 +73,12 @@ void WinLightsShow(int show) {
     for (int i = 0; i < 5; ++i) {
       Flash(kFlashA, ColorRed, kFlashB, ColorDarkGray);
       DoorDelay(500);
-      ColorDarkGray();
-      DoorGotoXY(1, 2);
-      Print(kBar);
+      {
+        DoorUpdate update;
+        ColorDarkGray();
+        DoorGotoXY(1, 2);
+        Print(kBar);
+      }
       DoorDelay(250);
     }
     Bells(bells);
@@ -89,9 +93,12 @@ void WinLightsShow(int show) {
     Bells(bells);
   }
   // Row 2 ends dark grey again, as the machine's art has it.
-  ColorDarkGray();
-  DoorGotoXY(1, 2);
-  Print(kBar);
+  {
+    DoorUpdate update;
+    ColorDarkGray();
+    DoorGotoXY(1, 2);
+    Print(kBar);
+  }
   DoorDelay(250);
 }
 

@@ -207,3 +207,26 @@ std::string TerminalRenderer::Suspend() {
   cursor_state_ = 1;
   return out;
 }
+
+void DisplayQueue::Add(std::string_view bytes) {
+  if (behind_ || gone_ || bytes.empty()) return;
+  queue_.append(bytes);
+  Flush();
+  if (queue_.size() > limit_) {
+    dropped_ += queue_.size();
+    queue_.clear();
+    behind_ = true;
+  }
+}
+
+void DisplayQueue::Flush() {
+  size_t done = 0;
+  while (done < queue_.size() && !gone_) {
+    const long n = writer_(queue_.data() + done, queue_.size() - done);
+    if (n < 0) gone_ = true;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  queue_.erase(0, done);
+  if (gone_) queue_.clear();
+}

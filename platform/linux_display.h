@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/display_diff.h"
 
@@ -61,3 +63,37 @@ class TerminalRenderer {
 
 // The PC colour numbers 0-7 as ANSI colour numbers.
 int AnsiColorOfPc(int pc);
+
+// What goes to the sysop's terminal, so that no write ever waits for it: bytes it does not take
+// at once wait here and go out at the next chance. A terminal that stops reading (a stalled ssh
+// session, a suspended terminal) lets the queue grow to its limit; then the queue is dropped and
+// the terminal is behind: nothing more is queued until it reads again and is drawn whole.
+class DisplayQueue {
+ public:
+  // Takes up to n bytes without waiting: returns how many, 0 when none fit now, -1 when the
+  // terminal is gone.
+  using Writer = std::function<long(const char* data, size_t n)>;
+  static constexpr size_t kDefaultLimit = 64 * 1024;  // two whole pictures and more
+  explicit DisplayQueue(Writer writer, size_t limit = kDefaultLimit)
+      : writer_(std::move(writer)), limit_(limit) {}
+
+  // Queues the bytes (nothing while behind) and sends what the terminal takes.
+  void Add(std::string_view bytes);
+  // Sends what the terminal takes of the queue now.
+  void Flush();
+  bool Pending() const { return !queue_.empty(); }
+  bool Behind() const { return behind_; }
+  bool Gone() const { return gone_; }
+  // The terminal reads again: the caller draws it whole next.
+  void Resume() { behind_ = false; }
+  // Bytes dropped so far (whole queues given up on).
+  uint64_t Dropped() const { return dropped_; }
+
+ private:
+  Writer writer_;
+  size_t limit_;
+  std::string queue_;
+  bool behind_ = false;
+  bool gone_ = false;
+  uint64_t dropped_ = 0;
+};

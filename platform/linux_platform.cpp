@@ -59,6 +59,8 @@ LinuxPlatform::LinuxPlatform(std::optional<UniqueFd> terminal) : decoder_(Termin
     TermCaps caps;
     caps.LoadTerminfo(std::getenv("TERM"), terminal_->fd());  // unknown: ECMA-48 defaults
     renderer_ = std::make_unique<TerminalRenderer>(std::move(caps), TerminalSpeaksUtf8());
+    SysopTerminal* term = terminal_.get();
+    queue_ = std::make_unique<DisplayQueue>([term](const char* data, size_t n) { return term->WriteSome(data, n); });
     keyboard_ok_ = true;
     display_ok_ = true;
     Activate();
@@ -127,7 +129,11 @@ void LinuxPlatform::Restore() {
   if (display_ok_ && renderer_) {
     int cols = 80, rows = 25;
     terminal_->Size(&cols, &rows);
+    // The door is ending: a terminal that is behind gets a short while to take its last picture
+    // and the bytes that hand it back.
+    CatchUp(kLeaveBudgetMs);
     WriteTerminal(renderer_->Leave(cols, rows));
+    Drain(kLeaveBudgetMs);
   }
   terminal_->LeaveRaw();
   active_ = false;
@@ -135,16 +141,42 @@ void LinuxPlatform::Restore() {
 
 void LinuxPlatform::WriteTerminal(const std::string& bytes) {
   if (bytes.empty() || !display_ok_) return;
-  switch (terminal_->WriteAll(bytes.data(), bytes.size())) {
-    case SysopTerminal::WriteResult::kDone:
-      break;
-    case SysopTerminal::WriteResult::kStalled:
-      renderer_->Invalidate();  // part of a picture went out: the next one is drawn whole
-      break;
-    case SysopTerminal::WriteResult::kGone:
-      display_ok_ = false;
-      break;
+  queue_->Add(bytes);
+  // Dropped, now or earlier: the picture goes out whole once the terminal reads again.
+  if (queue_->Behind()) renderer_->Invalidate();
+  if (queue_->Gone()) display_ok_ = false;
+}
+
+void LinuxPlatform::Drain(int budget_ms) {
+  if (!display_ok_) return;
+  const int64_t deadline = NowMonotonicMs() + budget_ms;
+  queue_->Flush();
+  while (queue_->Pending() && !queue_->Gone()) {
+    const int64_t left = deadline - NowMonotonicMs();
+    if (left <= 0) break;
+    pollfd p{terminal_->fd(), POLLOUT, 0};
+    if (poll(&p, 1, ClampTimeout(left)) <= 0) break;
+    queue_->Flush();
   }
+}
+
+bool LinuxPlatform::CatchUp(int wait_ms) {
+  if (!display_ok_) return false;
+  if (!queue_->Behind()) {
+    queue_->Flush();
+    return false;
+  }
+  pollfd p{terminal_->fd(), POLLOUT, 0};
+  if (poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLOUT)) return false;
+  queue_->Resume();
+  if (!have_frame_) return true;
+  int cols = 80, rows = 25;
+  terminal_->Size(&cols, &rows);
+  renderer_->Invalidate();
+  // CAN ends any escape sequence the dropped bytes left half sent.
+  WriteTerminal("\x18" + renderer_->Frame(last_grid_, last_cursor_col_, last_cursor_row_, last_cursor_visible_, 0,
+                                           cols, rows));
+  return true;
 }
 
 void LinuxPlatform::PumpKeys(int wait_ms) {
@@ -232,11 +264,13 @@ void LinuxPlatform::Present(const Screen& screen) {
   uint64_t bells = 0;
   if (screen.Bells() >= bells_seen_) bells = screen.Bells() - bells_seen_;
   bells_seen_ = screen.Bells();
+  have_frame_ = true;
+  if (queue_->Behind() && !CatchUp(0)) return;  // still not reading: nothing is queued for it
+  if (!display_ok_) return;
   int cols = 80, rows = 25;
   terminal_->Size(&cols, &rows);
   WriteTerminal(renderer_->Frame(last_grid_, last_cursor_col_, last_cursor_row_, last_cursor_visible_,
                                  static_cast<int>(std::min<uint64_t>(bells, 1000)), cols, rows));
-  have_frame_ = true;
 }
 
 void LinuxPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
@@ -246,7 +280,11 @@ void LinuxPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   nfds_t count = 0;
   // An ending signal wakes the wait even when it came just before it.
   if (SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};
-  if (keyboard_ok_) fds[count++] = {terminal_->fd(), POLLIN, 0};
+  // A terminal that is behind is also watched for room to write: it is drawn again as soon as
+  // it reads, even while the door waits for the caller.
+  const bool owed = display_ok_ && (queue_->Behind() || queue_->Pending());
+  const short want = static_cast<short>(POLLIN | (owed ? POLLOUT : 0));
+  if (keyboard_ok_ || owed) fds[count++] = {terminal_->fd(), want, 0};
   if (resize_ && resize_->fd() >= 0) fds[count++] = {resize_->fd(), POLLIN, 0};
   // A line that has lost its carrier can bring nothing more, and its descriptor may stay
   // "ready" (hung up) for ever: it is left out so the wait still sleeps.
@@ -260,6 +298,7 @@ void LinuxPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   poll(fds, count, wait);
   ++poll_wakeups_;
   if (resize_ && resize_->Take()) HandleResize();
+  CatchUp(0);
   if (keyboard_ok_) PumpKeys(0);
 }
 
@@ -270,7 +309,10 @@ std::unique_ptr<Line> LinuxPlatform::OpenLine(const LineSpec& spec, int com_port
 bool LinuxPlatform::RunShell() {
   if (!terminal_) return false;
   Activate();
-  if (display_ok_) WriteTerminal(renderer_->Suspend());
+  if (display_ok_) {
+    WriteTerminal(renderer_->Suspend());
+    Drain(kLeaveBudgetMs);  // the shell's own output comes after the door's
+  }
   terminal_->LeaveRaw();
   terminal_->SetBlocking(true);
   active_ = false;

@@ -48,6 +48,9 @@ class LinuxPlatform : public Platform {
   // Puts the terminal back as found. The next key read or Present takes it again.
   void Restore();
 
+  // The sysop's terminal stopped reading and its picture is owed whole.
+  bool DisplayBehind() const { return queue_ && queue_->Behind(); }
+
   // Returns of poll() in WaitForInput, for measuring wake-ups.
   int64_t PollWakeups() const { return poll_wakeups_; }
 
@@ -55,7 +58,14 @@ class LinuxPlatform : public Platform {
   void Activate();           // raw modes on, if suspended
   void PumpKeys(int wait_ms);  // reads what the keyboard has, up to wait_ms for the first byte
   void HandleResize();
+  // Queues the bytes for the sysop's terminal and sends what it takes; never waits.
   void WriteTerminal(const std::string& bytes);
+  // Sends what is queued, waiting at most `budget_ms`: only when the door ends or starts a shell.
+  void Drain(int budget_ms);
+  // Sends what is queued; a terminal that is behind and can take bytes again (within `wait_ms`)
+  // gets its whole picture.
+  bool CatchUp(int wait_ms);
+  static constexpr int kLeaveBudgetMs = 500;
 
   std::unique_ptr<SysopTerminal> terminal_;
   std::unique_ptr<ResizeWatch> resize_;
@@ -65,6 +75,7 @@ class LinuxPlatform : public Platform {
   bool keyboard_ok_ = false;
   bool display_ok_ = false;
   bool active_ = false;
+  std::unique_ptr<DisplayQueue> queue_;
   uint64_t bells_seen_ = 0;
   bool have_frame_ = false;
   CellGrid last_grid_{};

@@ -92,26 +92,13 @@ void SysopTerminal::Size(int* cols, int* rows) const {
   }
 }
 
-SysopTerminal::WriteResult SysopTerminal::WriteAll(const char* data, size_t n, int budget_ms) {
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  while (n > 0) {
+long SysopTerminal::WriteSome(const char* data, size_t n) {
+  for (;;) {
     const ssize_t w = ::write(fd_.get(), data, n);
-    if (w > 0) {
-      data += w;
-      n -= static_cast<size_t>(w);
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno != EAGAIN) return WriteResult::kGone;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (spent >= budget_ms) return WriteResult::kStalled;
-    pollfd p{fd_.get(), POLLOUT, 0};
-    poll(&p, 1, static_cast<int>(budget_ms - spent));
+    if (w >= 0) return static_cast<long>(w);
+    if (errno == EINTR) continue;
+    return errno == EAGAIN ? 0 : -1;
   }
-  return WriteResult::kDone;
 }
 
 void SysopTerminal::SetBlocking(bool blocking) {

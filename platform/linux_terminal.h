@@ -25,10 +25,8 @@ class SysopTerminal {
   bool raw() const { return raw_; }
   // Columns and rows; 80 x 25 when the size cannot be read.
   void Size(int* cols, int* rows) const;
-  // Writes all of `data`, waiting at most `budget_ms` for a terminal that does not take it (a
-  // stalled remote session must not hold up the caller's game).
-  enum class WriteResult { kDone, kStalled, kGone };
-  WriteResult WriteAll(const char* data, size_t n, int budget_ms = 2000);
+  // Writes what the terminal takes now, never waiting: the count, or -1 when it is gone.
+  long WriteSome(const char* data, size_t n);
   // The descriptor is non-blocking for the door; a shell gets it blocking.
   void SetBlocking(bool blocking);
 

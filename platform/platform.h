@@ -55,6 +55,9 @@ class Platform {
   virtual WallClock Now() = 0;
   virtual int64_t MonotonicMs() = 0;
   virtual void DelayMs(int64_t ms) = 0;
+  // How long a delay may run before the door looks at the line again, so a hang-up during the
+  // reels or a light show is noticed at once; 0 when a delay is one step.
+  virtual int64_t DelayStepMs() const { return 250; }
 
   // Local keyboard in PC form: an ordinary key is its code page 437 byte; an extended key is 0,
   // then its scan code at the next read.

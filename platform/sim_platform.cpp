@@ -93,6 +93,7 @@ WallClock SimPlatform::Now() {
 int64_t SimPlatform::MonotonicMs() { return now_ms_; }
 
 void SimPlatform::DelayMs(int64_t ms) {
+  delay_marks_.push_back(sent_.size());
   if (ms > 0) {
     now_ms_ += ms;
     delay_total_ms_ += ms;
@@ -130,6 +131,7 @@ void SimPlatform::Present(const Screen& screen) {
 
 void SimPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   ++wait_calls_;
+  if (input_marks_.empty() || input_marks_.back() != sent_.size()) input_marks_.push_back(sent_.size());
   Arm();
   Consume();
   const bool line_input = line != nullptr && !pending_line_.empty();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -34,7 +35,15 @@ class SimPlatform : public Platform {
 
   // --- What happened.
   const std::string& SentToCaller() const { return sent_; }
-  void ClearSent() { sent_.clear(); }
+  void ClearSent() {
+    sent_.clear();
+    delay_marks_.clear();
+    input_marks_.clear();
+  }
+  // How much had been sent when each delay began (what the caller looks at during it), and when
+  // the door began each wait for input (what the caller answers).
+  const std::vector<size_t>& SentAtDelays() const { return delay_marks_; }
+  const std::vector<size_t>& SentAtInputWaits() const { return input_marks_; }
   int ShellRuns() const { return shell_runs_; }
   int Presents() const { return presents_; }
   const Screen& LastPresented() const { return last_presented_; }
@@ -56,6 +65,8 @@ class SimPlatform : public Platform {
   WallClock Now() override;
   int64_t MonotonicMs() override;
   void DelayMs(int64_t ms) override;
+  // Virtual time: each delay is one step, so tests see each pause once, as the caller does.
+  int64_t DelayStepMs() const override { return 0; }
   bool HasKeyboard() override;
   bool KeyWaiting() override;
   uint8_t ReadKey() override;
@@ -88,6 +99,8 @@ class SimPlatform : public Platform {
   int64_t now_ms_ = 0;
   WallClock wall_start_{};
   std::string sent_;
+  std::vector<size_t> delay_marks_;
+  std::vector<size_t> input_marks_;
   int shell_runs_ = 0;
   int presents_ = 0;
   Screen last_presented_;

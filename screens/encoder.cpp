@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <limits>
 
 #include "door/ansi_interpreter.h"
+#include "door/screen_diff.h"
 #include "platform/screen.h"
 
 namespace {
@@ -21,21 +23,7 @@ std::string Skip(int n) { return "\x1b[" + std::to_string(n) + "C"; }
 
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-std::string FullSgr(uint8_t a) {
-  std::string s = "\x1b[0";
-  if (a & 0x08) s += ";1";
-  if (a & 0x80) s += ";5";
-  if ((a & 7) != 7) {
-    s += ";3";
-    s += kAnsiDigit[a & 7];
-  }
-  if ((a >> 4 & 7) != 0) {
-    s += ";4";
-    s += kAnsiDigit[a >> 4 & 7];
-  }
-  s += "m";
-  return s;
-}
+std::string FullSgr(uint8_t a) { return SgrResetForm(a); }
 
 bool BackgroundOnlyReaches(int from, uint8_t to) {
   if (from < 0) return false;
@@ -50,23 +38,6 @@ struct Want {
   bool ok = false;  // already shows what it must: may be passed over
   ArtCell cell;
 };
-
-// How a state was reached: the previous state follows from the kind and its argument.
-struct Op {
-  enum Kind : uint8_t { kNone, kSgr, kWrite, kSkip, kLineEnd } kind = kNone;
-  uint8_t arg = 0;        // kSgr: the colour index before; kSkip: count; kLineEnd: column left
-  uint8_t prev_pend = 0;  // kWrite: whether a wrap was pending before the write
-};
-
-// The search keeps one of these per state for the walk back, so it is packed into two bytes:
-// kind in bits 0-2, prev_pend in bit 3, arg in bits 4-11.
-using PackedOp = uint16_t;
-PackedOp Pack(Op op) {
-  return static_cast<PackedOp>(op.kind | (op.prev_pend & 1) << 3 | op.arg << 4);
-}
-Op Unpack(PackedOp v) {
-  return Op{static_cast<Op::Kind>(v & 7), static_cast<uint8_t>(v >> 4), static_cast<uint8_t>(v >> 3 & 1)};
-}
 
 }  // namespace
 
@@ -134,376 +105,539 @@ std::string WritesToBytes(const std::vector<ScreenWrite>& writes, uint8_t* attr)
   return out;
 }
 
-EncodedScreen EncodeScreen(const EncodeSpec& spec) {
-  const Canvas& art = *spec.art;
+namespace {
 
-  std::vector<Want> want(kCells);
-  for (int p = 0; p < kCells; ++p) {
-    const int col = p % kCols + 1, row = p / kCols + 1;
-    const ArtCell& a = art.At(col, row);
-    const bool known = row >= spec.known_blank_from_row;
-    Want& w = want[p];
-    if (a.painted) {
-      w.cell = a;
-      w.writable = true;
-      w.ok = known && CellShows(a, ' ', kBlankBlack);
-    } else {
-      w.ok = true;
-      w.writable = known;
-      w.cell = ArtCell{' ', kBlankBlack, kCareBlank, false};
-    }
+// How a state was reached: the previous state follows from the kind and its argument.
+struct Op {
+  enum Kind : uint8_t { kNone, kSgr, kWrite, kSkip, kLineEnd } kind = kNone;
+  int arg = 0;            // kSgr: the colour index before; kSkip: count; kLineEnd: column left
+  uint8_t prev_pend = 0;  // kWrite: whether a wrap was pending before the write
+};
+
+// One per state for the walk back: kind in bits 0-2, prev_pend in bit 3, arg above (wide enough
+// for every colour a screen can hold, and the "unknown" one after them).
+using PackedOp = uint32_t;
+PackedOp Pack(Op op) {
+  return static_cast<PackedOp>(op.kind) | static_cast<PackedOp>(op.prev_pend & 1) << 3 |
+         static_cast<PackedOp>(op.arg) << 4;
+}
+Op Unpack(PackedOp v) {
+  return Op{static_cast<Op::Kind>(v & 7), static_cast<int>(v >> 4), static_cast<uint8_t>(v >> 3 & 1)};
+}
+
+// The moves after the last state: ups, then a line end, then a skip right; or one goto.
+struct Finish {
+  int ups = 0;
+  bool line = false;
+  int skip = 0;
+  bool go = false;
+};
+
+// The shortest writes for a picture, found as the cheapest path through the states (position,
+// colour in force, wrap pending) from the start to the end the spec asks for. Every move stays in
+// its row or goes to the start of the next one, so the costs live in a ring of kCols + 1
+// positions, and how each state was reached is kept for one row at a time: what enters each row
+// is saved, and the walk back searches each row again from there to learn its moves. Twice the
+// work of one search, in a few kilobytes instead of a few hundred.
+//
+// Only the states worth having are kept: a colour is taken up where it can write the cell (or a
+// row may end), and a colour that could be taken up later at no more cost is not carried along
+// over cells passed by.
+class ScreenEncoder {
+ public:
+  explicit ScreenEncoder(const EncodeSpec& spec) : spec_(spec), art_(*spec.art) {}
+
+  EncodedScreen Run() {
+    FindWantedCells();
+    CollectColours();
+    PriceColourChanges();
+    Search();
+    EncodedScreen out;
+    // No way to the end: only when the end lies above and left of where the art ends, on row 1,
+    // without a DoorGotoXY; no screen asks for that.
+    if (best_state_ < 0) return out;
+    return Emit(WalkBack());
   }
-  // ok_run[p]: cells from p to the end of its row that may be passed over; all_ok_from[p]: every
-  // cell from p to the end of the screen may.
-  std::vector<int> ok_run(kCells + 1, 0);
-  std::vector<bool> all_ok_from(kCells + 1, true);
-  for (int p = kCells - 1; p >= 0; --p) {
-    ok_run[p] = want[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run[p + 1]) : 0;
-    all_ok_from[p] = want[p].ok && all_ok_from[p + 1];
-  }
 
-  // The colours worth being in: every one a cell asks for, the cheapest for each blank or block
-  // that leaves bits open, each of those with its background swapped, light grey (after a reset).
-  std::vector<uint8_t> attrs;
-  auto add = [&](uint8_t a) {
-    if (std::find(attrs.begin(), attrs.end(), a) == attrs.end()) attrs.push_back(a);
-  };
-  add(7);
-  if (spec.start_attr >= 0) add(static_cast<uint8_t>(spec.start_attr));
-  for (const Want& w : want) {
-    if (!w.writable) continue;
-    const uint8_t open = static_cast<uint8_t>(~w.cell.care);
-    add(static_cast<uint8_t>((w.cell.attr & w.cell.care) | (0x07 & open)));
-  }
-  for (size_t i = 0, n = attrs.size(); i < n; ++i)
-    for (const int bg : {0, 1, 7}) add(static_cast<uint8_t>((attrs[i] & 0x8F) | bg << 4));
-  const int na = static_cast<int>(attrs.size());
-  const int unknown = na;  // an extra colour index for "not known yet"
-  const int nslots = na + 1;
-
-  std::vector<std::vector<int>> sgr_cost(nslots, std::vector<int>(na));
-  std::vector<int> full_cost(na);
-  std::vector<std::vector<int>> same_fg(na);  // colours a background-only change may start from
-  for (int t = 0; t < na; ++t) {
-    full_cost[t] = static_cast<int>(FullSgr(attrs[t]).size());
-    for (int f = 0; f < na; ++f)
-      if (BackgroundOnlyReaches(attrs[f], attrs[t])) same_fg[t].push_back(f);
-  }
-  for (int f = 0; f < nslots; ++f)
-    for (int t = 0; t < na; ++t)
-      sgr_cost[f][t] = static_cast<int>(SgrChange(f == unknown ? -1 : attrs[f], attrs[t]).size());
-  std::vector<int64_t> arrived(nslots);
-
-  // States: position (0..kCells), colour slot, pending wrap (after a write into column 80 the
-  // next thing sent must be a character, where the two kinds of terminal agree again).
-  //
-  // Every move stays in its row or goes to the start of the next one, so the costs live in a ring
-  // of kCols + 1 positions (a position's slots are cleared once it is done, ready for the position
-  // kCols + 1 further on), and how each state was reached is kept for one row at a time. What
-  // enters each row (the costs and moves at its first position) is saved; the walk back searches
-  // each row again from there, with the same moves in the same order, to learn how its states were
-  // reached. Twice the work of one search, in a few kilobytes instead of a few hundred.
-  auto state = [&](int p, int a, int pend) { return (p * nslots + a) * 2 + pend; };
-  const int start_p = (spec.start_row - 1) * kCols + (spec.start_col - 1);
-  constexpr int kRing = kCols + 1;
-  std::vector<int32_t> ring(static_cast<size_t>(kRing) * nslots * 2, kInf);
-  auto cost = [&](int s) -> int32_t& {
-    const int p = s / 2 / nslots, rest = s - p * nslots * 2;
-    return ring[static_cast<size_t>(p % kRing) * nslots * 2 + rest];
-  };
-  const size_t slots = static_cast<size_t>(nslots) * 2;
-  std::vector<PackedOp> how(static_cast<size_t>(kCols + 1) * slots, Pack(Op{}));
-  int how_row = -1;  // the row (from 0) whose moves `how` holds, from its first position on
-  auto how_at = [&](int s) -> PackedOp& { return how[s - state(how_row * kCols, 0, 0)]; };
-  std::vector<int32_t> entry_cost(static_cast<size_t>(kRows) * slots, kInf);
-  std::vector<PackedOp> entry_how(static_cast<size_t>(kRows) * slots, Pack(Op{}));
-  auto first_of_row = [&](int r) { return r == start_p / kCols ? start_p : r * kCols; };
-
-  const int start_a = [&] {
-    if (spec.start_attr < 0) return unknown;
-    return static_cast<int>(std::find(attrs.begin(), attrs.end(), spec.start_attr) - attrs.begin());
-  }();
-  cost(state(start_p, start_a, 0)) = 0;
-
-  const int end_p = (spec.end_row - 1) * kCols + (spec.end_col - 1);
-  // The moves after the last state: ups, then a line end, then a skip right; or one goto.
-  struct Finish {
-    int ups = 0;
-    bool line = false;
-    int skip = 0;
-    bool go = false;
-  };
-  int64_t best = kInf;
-  int best_state = -1;
-  Finish best_end;
-
-  auto relax = [&](int to, int64_t c, Op op) {
-    int32_t& have = cost(to);
-    if (c < have) {
-      have = static_cast<int32_t>(c);
-      how_at(to) = Pack(op);
-    }
-  };
-
-  // The moves out of position p; `finishing` also weighs ending there.
-  auto step = [&](int p, bool finishing) {
-    const int col = p % kCols + 1, row = p / kCols + 1;
-    for (int pend = 0; pend < 2; ++pend) {
-      // Colour changes at this position, from the costs of arriving here.
-      // A full change costs the same from any colour, so only the two cheapest arrivals matter
-      // for it; a background-only change needs the same foreground and blink.
-      int first = -1, second = -1;
-      for (int a = 0; a < nslots; ++a) {
-        arrived[a] = cost(state(p, a, pend));
-        if (arrived[a] >= kInf) continue;
-        if (first < 0 || arrived[a] < arrived[first]) {
-          second = first;
-          first = a;
-        } else if (second < 0 || arrived[a] < arrived[second]) {
-          second = a;
-        }
-      }
-      if (first < 0) continue;
-      for (int t = 0; t < na; ++t) {
-        const int f = first != t ? first : second;
-        int64_t best_c = f >= 0 ? arrived[f] + full_cost[t] : kInf;
-        int best_f = f;
-        for (const int g : same_fg[t]) {
-          if (g == t || arrived[g] >= kInf || arrived[g] + sgr_cost[g][t] >= best_c) continue;
-          best_c = arrived[g] + sgr_cost[g][t];
-          best_f = g;
-        }
-        if (best_f >= 0 && best_c < kInf)
-          relax(state(p, t, pend), best_c, Op{Op::kSgr, static_cast<uint8_t>(best_f)});
-      }
-    }
-    for (int pend = 0; pend < 2; ++pend) {
-      for (int a = 0; a < nslots; ++a) {
-        const int s = state(p, a, pend);
-        const int64_t c = cost(s);
-        if (c >= kInf) continue;
-        const Want& w = want[p];
-        const bool fits = a != unknown && w.writable && CellShows(w.cell, w.cell.ch, attrs[a]);
-        if (fits && !(col == kCols && row == spec.last_row))
-          relax(state(p + 1, a, col == kCols ? 1 : 0), c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
-        if (pend) continue;
-        // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
-        // stopping short and writing the rest of the way is never shorter.
-        const int max_skip = std::min(ok_run[p], kCols - col);
-        const int targets[3] = {ok_run[p], kCols - col, row == spec.end_row ? spec.end_col - col : 0};
-        for (int i = 0; i < 3; ++i) {
-          const int k = targets[i];
-          if (k < 1 || k > max_skip || (i > 0 && k == targets[0]) || (i == 2 && k == targets[1])) continue;
-          relax(state(p + k, a, 0), c + SkipBytes(k), Op{Op::kSkip, static_cast<uint8_t>(k)});
-        }
-        const uint8_t cur = a == unknown ? 0xFF : attrs[a];
-        const int le = LineEndBytes(cur);
-        if (ok_run[p] >= kCols - col + 1 && row < spec.last_row)
-          relax(state(row * kCols, a, 0), c + le, Op{Op::kLineEnd, static_cast<uint8_t>(col)});
-
-        // Finishing here: everything from p on already shows what it must.
-        if (!finishing || !all_ok_from[p]) continue;
-        int64_t extra = kInf;
-        Finish how_end;
-        if (p == end_p) {
-          extra = 0;
-        } else if (spec.end == EndKind::kAt && spec.goto_allowed) {
-          extra = GotoBytes(spec.end_col, spec.end_row);
-          how_end.go = true;
-        }
-        if (p > end_p && spec.end == EndKind::kAt && col <= spec.end_col) {
-          // Straight up to the end row, then right.
-          const int ups = row - spec.end_row;
-          const int64_t e = 3LL * ups + (spec.end_col > col ? SkipBytes(spec.end_col - col) : 0);
-          if (e < extra) {
-            extra = e;
-            how_end = Finish{ups, false, spec.end_col > col ? spec.end_col - col : 0, false};
-          }
-        }
-        if (p > end_p && spec.end_row > 1) {
-          // Up to the row above the end, a line end, then right to the end column.
-          const int ups = row - spec.end_row + 1;
-          const int64_t e = 3LL * ups + le + (spec.end_col > 1 ? SkipBytes(spec.end_col - 1) : 0);
-          if (e < extra) {
-            extra = e;
-            how_end = Finish{ups, true, spec.end_col - 1, false};
-          }
-        }
-        if (extra < kInf && c + extra < best) {
-          best = c + extra;
-          best_state = s;
-          best_end = how_end;
-        }
-      }
-    }
-    std::fill_n(ring.begin() + static_cast<std::ptrdiff_t>(p % kRing) * nslots * 2, nslots * 2, kInf);
-  };
-  // Starts keeping the moves of row r (from 0): its first position's come from the row above.
-  auto begin_row = [&](int r, const PackedOp* entering) {
-    how_row = r;
-    std::fill(how.begin(), how.end(), Pack(Op{}));
-    const int first = first_of_row(r);
-    std::copy_n(entering, slots, how.begin() + static_cast<std::ptrdiff_t>(first - r * kCols) * slots);
-  };
-  auto last_of_row = [&](int r) { return std::min(kCells, (r + 1) * kCols) - 1; };
-
-  for (int p = start_p; p < kCells; ++p) {
-    const int r = p / kCols;
-    if (r + 1 > spec.last_row) break;
-    if (p == first_of_row(r)) {
-      // Entering a new row: save what enters it, then keep its moves.
-      std::vector<PackedOp> entering(slots, Pack(Op{}));
-      if (r != start_p / kCols) std::copy_n(how.begin() + static_cast<std::ptrdiff_t>(kCols) * slots, slots, entering.begin());
-      for (size_t i = 0; i < slots; ++i) {
-        entry_cost[r * slots + i] = ring[static_cast<size_t>(p % kRing) * slots + i];
-        entry_how[r * slots + i] = entering[i];
-      }
-      begin_row(r, entering.data());
-    }
-    step(p, true);
-  }
-  // Searches row r again from what entered it, leaving its moves in `how`.
-  auto replay = [&](int r) {
-    std::fill(ring.begin(), ring.end(), kInf);
-    const int first = first_of_row(r);
-    std::copy_n(entry_cost.begin() + static_cast<std::ptrdiff_t>(r) * slots, slots,
-                ring.begin() + static_cast<std::ptrdiff_t>(first % kRing) * slots);
-    begin_row(r, entry_how.data() + static_cast<size_t>(r) * slots);
-    for (int p = first; p <= last_of_row(r); ++p) step(p, false);
-  };
-
-  EncodedScreen out;
-  // No way to the end: only when the end lies above and left of where the art ends, on row 1,
-  // without a DoorGotoXY; no screen asks for that.
-  if (best_state < 0) return out;
-
-  // Walk back to the start, then forward into tokens and writes.
+ private:
   struct Step {
     int p, a;
     Op op;
   };
-  std::vector<Step> path;
-  for (int s = best_state;;) {
-    const int pend = s % 2, a = s / 2 % nslots, p = s / 2 / nslots;
-    if (p / kCols != how_row) replay(p / kCols);
-    const Op op = Unpack(how_at(s));
-    if (op.kind == Op::kNone) break;
-    path.push_back({p, a, op});
-    switch (op.kind) {
-      case Op::kSgr:
-        s = state(p, op.arg, pend);
-        break;
-      case Op::kWrite:
-        s = state(p - 1, a, op.prev_pend);
-        break;
-      case Op::kSkip:
-        s = state(p - op.arg, a, 0);
-        break;
-      case Op::kLineEnd:
-        s = state(p - kCols + op.arg - 1, a, 0);
-        break;
-      case Op::kNone:
-        break;
+  static constexpr int kRing = kCols + 1;
+
+  // --- The picture: what each cell must show, and which may be passed over.
+  void FindWantedCells() {
+    want_.resize(kCells);
+    for (int p = 0; p < kCells; ++p) {
+      const int col = p % kCols + 1, row = p / kCols + 1;
+      const ArtCell& a = art_.At(col, row);
+      const bool known = row >= spec_.known_blank_from_row;
+      Want& w = want_[p];
+      if (a.painted) {
+        w.cell = a;
+        w.writable = true;
+        w.ok = known && CellShows(a, ' ', kBlankBlack);
+      } else {
+        w.ok = true;
+        w.writable = known;
+        w.cell = ArtCell{' ', kBlankBlack, kCareBlank, false};
+      }
+    }
+    // ok_run[p]: cells from p to the end of its row that may be passed over; all_ok_from[p]:
+    // every cell from p to the end of the screen may.
+    ok_run_.assign(kCells + 1, 0);
+    all_ok_from_.assign(kCells + 1, true);
+    next_fg_.assign(kCells + 1, -1);
+    for (int p = kCells - 1; p >= 0; --p) {
+      ok_run_[p] = want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0;
+      all_ok_from_[p] = want_[p].ok && all_ok_from_[p + 1];
+      const Want& n = want_[p + 1 < kCells ? p + 1 : p];
+      next_fg_[p] = p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? (n.cell.attr & 0x8F) : next_fg_[p + 1];
     }
   }
-  std::reverse(path.begin(), path.end());
 
-  // Tokens go straight into pieces (as AppendPieces cuts them), not held for the whole screen.
-  std::string piece;
-  auto token = [&](const std::string& t) {
-    if (!piece.empty() && piece.size() + t.size() > spec.piece_limit) {
-      out.writes.push_back({ScreenWrite::kPrint, piece});
+  // --- The colours worth being in: every one a cell asks for, the cheapest for each blank or
+  // block that leaves bits open, each of those with its background swapped, light grey (after a
+  // reset); and for each kind of cell, the colours that can write it.
+  void CollectColours() {
+    auto add = [&](uint8_t a) {
+      if (std::find(attrs_.begin(), attrs_.end(), a) == attrs_.end()) attrs_.push_back(a);
+    };
+    add(7);
+    if (spec_.start_attr >= 0) add(static_cast<uint8_t>(spec_.start_attr));
+    for (const Want& w : want_) {
+      if (!w.writable) continue;
+      const uint8_t open = static_cast<uint8_t>(~w.cell.care);
+      add(static_cast<uint8_t>((w.cell.attr & w.cell.care) | (0x07 & open)));
+    }
+    for (size_t i = 0, n = attrs_.size(); i < n; ++i)
+      for (const int bg : {0, 1, 7}) add(static_cast<uint8_t>((attrs_[i] & 0x8F) | bg << 4));
+    na_ = static_cast<int>(attrs_.size());
+    unknown_ = na_;  // an extra colour index for "not known yet"
+    nslots_ = na_ + 1;
+    slots_ = static_cast<size_t>(nslots_) * 2;
+
+    // Cells alike in what they need share one list of the colours that write them.
+    std::vector<std::pair<uint8_t, uint8_t>> kinds;  // (care, attr & care)
+    kind_of_.assign(kCells, -1);
+    for (int p = 0; p < kCells; ++p) {
+      const Want& w = want_[p];
+      if (!w.writable) continue;
+      const std::pair<uint8_t, uint8_t> k{w.cell.care, static_cast<uint8_t>(w.cell.attr & w.cell.care)};
+      auto it = std::find(kinds.begin(), kinds.end(), k);
+      if (it == kinds.end()) {
+        kinds.push_back(k);
+        std::vector<int> fit;
+        for (int t = 0; t < na_; ++t)
+          if ((attrs_[t] & k.first) == k.second) fit.push_back(t);
+        writers_.push_back(std::move(fit));
+        it = kinds.end() - 1;
+      }
+      kind_of_[p] = static_cast<int>(it - kinds.begin());
+    }
+  }
+
+  // --- What each colour change costs: a full change costs the same from any colour; a
+  // background-only change needs the same foreground and blink.
+  void PriceColourChanges() {
+    full_cost_.resize(na_);
+    bg_cost_.resize(na_);
+    same_fg_.resize(na_);
+    line_end_cost_.resize(nslots_);
+    std::array<std::vector<int>, 256> by_fg;  // colours by foreground and blink
+    for (int t = 0; t < na_; ++t) by_fg[attrs_[t] & 0x8F].push_back(t);
+    for (int t = 0; t < na_; ++t) {
+      full_cost_[t] = static_cast<int>(FullSgr(attrs_[t]).size());
+      bg_cost_[t] = std::min(5, full_cost_[t]);
+      for (const int f : by_fg[attrs_[t] & 0x8F])
+        if (BackgroundOnlyReaches(attrs_[f], attrs_[t])) same_fg_[t].push_back(f);
+      line_end_cost_[t] = LineEndBytes(attrs_[t]);
+    }
+    line_end_cost_[unknown_] = LineEndBytes(0xFF);
+  }
+
+  // --- States and their costs.
+  int State(int p, int a, int pend) const { return (p * nslots_ + a) * 2 + pend; }
+  size_t RingIndex(int s) const {
+    const int p = s / 2 / nslots_, rest = s - p * nslots_ * 2;
+    return static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(rest);
+  }
+  int32_t& Cost(int s) { return ring_[RingIndex(s)]; }
+  int32_t CostAt(int p, int a, int pend) const {
+    return ring_[static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(a) * 2 + static_cast<size_t>(pend)];
+  }
+  std::vector<int>& Live(int p, int pend) { return live_[static_cast<size_t>(p % kRing) * 2 + pend]; }
+  PackedOp& How(int s) { return how_[static_cast<size_t>(s - State(how_row_ * kCols, 0, 0))]; }
+  int FirstOfRow(int r) const { return r == start_p_ / kCols ? start_p_ : r * kCols; }
+  int LastOfRow(int r) const { return std::min(kCells, (r + 1) * kCols) - 1; }
+
+  void Relax(int to, int64_t c, Op op) {
+    int32_t& have = Cost(to);
+    if (c >= have) return;
+    if (have >= kInf) {
+      const int p = to / 2 / nslots_;
+      Live(p, to % 2).push_back(to / 2 % nslots_);
+    }
+    have = static_cast<int32_t>(c);
+    How(to) = Pack(op);
+  }
+  void ClearPosition(int p) {
+    for (int pend = 0; pend < 2; ++pend) {
+      for (const int a : Live(p, pend)) Cost(State(p, a, pend)) = kInf;
+      Live(p, pend).clear();
+    }
+  }
+  void ClearRing() {
+    std::fill(ring_.begin(), ring_.end(), kInf);
+    for (auto& l : live_) l.clear();
+  }
+  void SetEntry(int p, const int32_t* costs) {
+    for (int i = 0; i < static_cast<int>(slots_); ++i)
+      if (costs[i] < kInf) Relax(State(p, i / 2, i % 2), costs[i], Unpack(How(State(p, i / 2, i % 2))));
+  }
+
+  // --- The search, forward over every position.
+  void Search() {
+    start_p_ = (spec_.start_row - 1) * kCols + (spec_.start_col - 1);
+    end_p_ = (spec_.end_row - 1) * kCols + (spec_.end_col - 1);
+    ring_.assign(static_cast<size_t>(kRing) * slots_, kInf);
+    live_.assign(static_cast<size_t>(kRing) * 2, {});
+    how_.assign(static_cast<size_t>(kCols + 1) * slots_, Pack(Op{}));
+    entry_cost_.assign(static_cast<size_t>(kRows) * slots_, kInf);
+    entry_how_.assign(static_cast<size_t>(kRows) * slots_, Pack(Op{}));
+    const int start_a =
+        spec_.start_attr < 0
+            ? unknown_
+            : static_cast<int>(std::find(attrs_.begin(), attrs_.end(), spec_.start_attr) - attrs_.begin());
+    how_row_ = start_p_ / kCols;
+    Relax(State(start_p_, start_a, 0), 0, Op{});
+    for (int p = start_p_; p < kCells; ++p) {
+      const int r = p / kCols;
+      if (r + 1 > spec_.last_row) break;
+      if (p == FirstOfRow(r)) EnterRow(r, p);
+      StepFrom(p, true);
+    }
+  }
+
+  // Entering a row: what enters it is saved, then its moves are kept.
+  void EnterRow(int r, int p) {
+    std::vector<PackedOp> entering(slots_, Pack(Op{}));
+    if (r != start_p_ / kCols)
+      std::copy_n(how_.begin() + static_cast<std::ptrdiff_t>(kCols) * static_cast<std::ptrdiff_t>(slots_), slots_,
+                  entering.begin());
+    else
+      std::copy_n(how_.begin() + static_cast<std::ptrdiff_t>(p - r * kCols) * static_cast<std::ptrdiff_t>(slots_),
+                  slots_, entering.begin());
+    for (size_t i = 0; i < slots_; ++i) {
+      entry_cost_[static_cast<size_t>(r) * slots_ + i] = ring_[static_cast<size_t>(p % kRing) * slots_ + i];
+      entry_how_[static_cast<size_t>(r) * slots_ + i] = entering[i];
+    }
+    BeginRow(r, entering.data());
+  }
+  // Starts keeping the moves of row r (from 0): its first position's come from the row above.
+  void BeginRow(int r, const PackedOp* entering) {
+    how_row_ = r;
+    std::fill(how_.begin(), how_.end(), Pack(Op{}));
+    const int first = FirstOfRow(r);
+    std::copy_n(entering, slots_, how_.begin() + static_cast<std::ptrdiff_t>(first - r * kCols) * static_cast<std::ptrdiff_t>(slots_));
+  }
+
+  // The moves out of position p; `finishing` also weighs ending there.
+  void StepFrom(int p, bool finishing) {
+    const int col = p % kCols + 1, row = p / kCols + 1;
+    const bool row_may_end = ok_run_[p] >= kCols - col + 1 && row < spec_.last_row;
+    if (Live(p, 0).empty() && Live(p, 1).empty()) {  // passed over: nothing arrives here
+      if (!row_may_end) row_end_best_ = kInf;
+      return;
+    }
+    for (int pend = 0; pend < 2; ++pend) ChangeColours(p, pend);
+    if (row_may_end) ChangeColoursToEndTheRow(p, row);
+    else row_end_best_ = kInf;
+    for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend, finishing);
+    ClearPosition(p);
+  }
+
+  // Colour changes at p, from the costs of arriving there, into the colours that can write the
+  // cell.
+  void ChangeColours(int p, int pend) {
+    std::vector<int>& arrived_at = scratch_;  // a copy: the changes add to the list
+    arrived_at.assign(Live(p, pend).begin(), Live(p, pend).end());
+    if (arrived_at.empty()) return;
+    int first = -1, second = -1;
+    for (const int a : arrived_at) {
+      const int32_t c = CostAt(p, a, pend);
+      if (first < 0 || c < CostAt(p, first, pend)) {
+        second = first;
+        first = a;
+      } else if (second < 0 || c < CostAt(p, second, pend)) {
+        second = a;
+      }
+    }
+    if (kind_of_[p] < 0) return;
+    // A blank shows only its background: of the many colours that write it, those worth taking
+    // up keep a foreground in force, take the next one a cell needs, or are plain light grey.
+    const bool blank = want_[p].cell.care == kCareBlank;
+    std::bitset<256> keep;
+    if (blank) {
+      for (const int a : arrived_at)
+        if (a != unknown_) keep.set(attrs_[a] & 0x8F);
+      if (next_fg_[p] >= 0) keep.set(static_cast<size_t>(next_fg_[p]));
+      keep.set(0x07);
+    }
+    for (const int t : writers_[static_cast<size_t>(kind_of_[p])]) {
+      if (blank && !keep.test(attrs_[t] & 0x8F)) continue;
+      const int f = first != t ? first : second;
+      int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, pend)) + full_cost_[t] : kInf;
+      int best_f = f;
+      for (const int g : same_fg_[t]) {
+        if (g == t) continue;
+        const int32_t cg = CostAt(p, g, pend);
+        if (cg >= kInf) continue;
+        const int64_t via = static_cast<int64_t>(cg) + bg_cost_[t];
+        if (via >= best_c) continue;
+        best_c = via;
+        best_f = g;
+      }
+      if (best_f >= 0 && best_c < kInf) Relax(State(p, t, pend), best_c, Op{Op::kSgr, best_f});
+    }
+  }
+
+  // Where the row may end, a change of colour just before the line end can pay (the door's line
+  // end restores the colour in force, in its full form): the line ends in every colour, each
+  // from the cheapest way into it here. The change is kept as the way the state was reached, and
+  // its cost only where it is the state's own.
+  void ChangeColoursToEndTheRow(int p, int row) {
+    const std::vector<int>& here = Live(p, 0);
+    if (here.empty()) return;
+    if (p % kCols == 0 || p == start_p_) row_end_best_ = kInf;
+    int first = -1, second = -1;
+    for (const int a : here) {
+      const int32_t c = CostAt(p, a, 0);
+      if (first < 0 || c < CostAt(p, first, 0)) {
+        second = first;
+        first = a;
+      } else if (second < 0 || c < CostAt(p, second, 0)) {
+        second = a;
+      }
+    }
+    // The same line ends from an earlier place in the row cost no more.
+    const int32_t best_here = CostAt(p, first, 0);
+    if (best_here >= row_end_best_) return;
+    row_end_best_ = best_here;
+    for (int t = 0; t < na_; ++t) {
+      const int s = State(p, t, 0);
+      if (Cost(s) < kInf) continue;  // a state of its own: it ends the row itself
+      const int f = first != t ? first : second;
+      int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, 0)) + full_cost_[t] : kInf;
+      int best_f = f;
+      for (const int g : same_fg_[t]) {
+        const int32_t cg = CostAt(p, g, 0);
+        if (g == t || cg >= kInf || cg + bg_cost_[t] >= best_c) continue;
+        best_c = cg + bg_cost_[t];
+        best_f = g;
+      }
+      if (best_f < 0 || best_c >= kInf) continue;
+      const int to = State(row * kCols, t, 0);
+      if (best_c + line_end_cost_[t] >= Cost(to)) continue;
+      How(s) = Pack(Op{Op::kSgr, best_f});
+      Relax(to, best_c + line_end_cost_[t], Op{Op::kLineEnd, p % kCols + 1});
+    }
+  }
+
+  // Writing the cell, passing over cells, a line end; and ending here.
+  void MoveOn(int p, int pend, bool finishing) {
+    const int col = p % kCols + 1, row = p / kCols + 1;
+    const std::vector<int>& here = Live(p, pend);  // the moves lead only to later positions
+    const Want& w = want_[p];
+    auto fits = [&](int a) { return a != unknown_ && w.writable && CellShows(w.cell, w.cell.ch, attrs_[a]); };
+    int32_t best = kInf;
+    bool best_fits = false;
+    for (const int a : here) {
+      const int32_t c = CostAt(p, a, pend);
+      if (c < best || (c == best && !best_fits && fits(a))) {
+        best = c;
+        best_fits = fits(a);
+      }
+    }
+    for (const int a : here) {
+      const int s = State(p, a, pend);
+      const int64_t c = Cost(s);
+      // A colour that could be taken up further on for no more than it costs to carry it there
+      // is not carried: not over cells passed by, nor through a cell the cheapest state writes.
+      const bool carried = a == unknown_ || c < static_cast<int64_t>(best) + full_cost_[a];
+      if (fits(a) && (carried || !best_fits) && !(col == kCols && row == spec_.last_row))
+        Relax(State(p + 1, a, col == kCols ? 1 : 0), c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
+      if (pend) continue;
+      // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
+      // stopping short and writing the rest of the way is never shorter.
+      const int max_skip = std::min(ok_run_[p], kCols - col);
+      const int targets[3] = {ok_run_[p], kCols - col, row == spec_.end_row ? spec_.end_col - col : 0};
+      for (int i = 0; i < 3 && carried; ++i) {
+        const int k = targets[i];
+        if (k < 1 || k > max_skip || (i > 0 && k == targets[0]) || (i == 2 && k == targets[1])) continue;
+        Relax(State(p + k, a, 0), c + SkipBytes(k), Op{Op::kSkip, k});
+      }
+      const int le = line_end_cost_[a];
+      if (ok_run_[p] >= kCols - col + 1 && row < spec_.last_row)
+        Relax(State(row * kCols, a, 0), c + le, Op{Op::kLineEnd, col});
+      if (finishing && all_ok_from_[p]) WeighFinish(p, s, c, le);
+    }
+  }
+
+  // Ending here: everything from p on already shows what it must.
+  void WeighFinish(int p, int s, int64_t c, int le) {
+    const int col = p % kCols + 1, row = p / kCols + 1;
+    int64_t extra = kInf;
+    Finish how_end;
+    if (p == end_p_) {
+      extra = 0;
+    } else if (spec_.end == EndKind::kAt && spec_.goto_allowed) {
+      extra = GotoBytes(spec_.end_col, spec_.end_row);
+      how_end.go = true;
+    }
+    if (p > end_p_ && spec_.end == EndKind::kAt && col <= spec_.end_col) {
+      // Straight up to the end row, then right.
+      const int ups = row - spec_.end_row;
+      const int64_t e = 3LL * ups + (spec_.end_col > col ? SkipBytes(spec_.end_col - col) : 0);
+      if (e < extra) {
+        extra = e;
+        how_end = Finish{ups, false, spec_.end_col > col ? spec_.end_col - col : 0, false};
+      }
+    }
+    if (p > end_p_ && spec_.end_row > 1) {
+      // Up to the row above the end, a line end, then right to the end column.
+      const int ups = row - spec_.end_row + 1;
+      const int64_t e = 3LL * ups + le + (spec_.end_col > 1 ? SkipBytes(spec_.end_col - 1) : 0);
+      if (e < extra) {
+        extra = e;
+        how_end = Finish{ups, true, spec_.end_col - 1, false};
+      }
+    }
+    if (extra < kInf && c + extra < best_) {
+      best_ = c + extra;
+      best_state_ = s;
+      best_end_ = how_end;
+    }
+  }
+
+  // Searches row r again from what entered it, leaving its moves in `how_`.
+  void Replay(int r) {
+    ClearRing();
+    const int first = FirstOfRow(r);
+    BeginRow(r, entry_how_.data() + static_cast<size_t>(r) * slots_);
+    SetEntry(first, entry_cost_.data() + static_cast<size_t>(r) * slots_);
+    for (int p = first; p <= LastOfRow(r); ++p) StepFrom(p, false);
+  }
+
+  // --- From the cheapest end back to the start.
+  std::vector<Step> WalkBack() {
+    std::vector<Step> path;
+    for (int s = best_state_;;) {
+      const int pend = s % 2, a = s / 2 % nslots_, p = s / 2 / nslots_;
+      if (p / kCols != how_row_) Replay(p / kCols);
+      const Op op = Unpack(How(s));
+      if (op.kind == Op::kNone) break;
+      path.push_back({p, a, op});
+      switch (op.kind) {
+        case Op::kSgr:
+          s = State(p, op.arg, pend);
+          break;
+        case Op::kWrite:
+          s = State(p - 1, a, op.prev_pend);
+          break;
+        case Op::kSkip:
+          s = State(p - op.arg, a, 0);
+          break;
+        case Op::kLineEnd:
+          s = State(p - kCols + op.arg - 1, a, 0);
+          break;
+        case Op::kNone:
+          break;
+      }
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+  }
+
+  // --- The path as writes: tokens go straight into pieces (as AppendPieces cuts them).
+  EncodedScreen Emit(const std::vector<Step>& path) {
+    EncodedScreen out;
+    std::string piece;
+    auto token = [&](const std::string& t) {
+      if (!piece.empty() && piece.size() + t.size() > spec_.piece_limit) {
+        out.writes.push_back({ScreenWrite::kPrint, piece});
+        piece.clear();
+      }
+      piece += t;
+    };
+    auto line_end = [&] {
+      out.writes.push_back({ScreenWrite::kLine, piece});
       piece.clear();
+    };
+    for (const Step& st : path) {
+      switch (st.op.kind) {
+        case Op::kSgr:
+          token(SgrChange(st.op.arg == unknown_ ? -1 : attrs_[st.op.arg], attrs_[st.a]));
+          break;
+        case Op::kWrite:
+          token(std::string(1, static_cast<char>(want_[st.p - 1].cell.ch)));
+          break;
+        case Op::kSkip:
+          token(Skip(st.op.arg));
+          break;
+        case Op::kLineEnd:
+          line_end();
+          break;
+        case Op::kNone:
+          break;
+      }
     }
-    piece += t;
-  };
-  auto line_end = [&] {
-    out.writes.push_back({ScreenWrite::kLine, piece});
-    piece.clear();
-  };
-  for (const Step& st : path) {
-    switch (st.op.kind) {
-      case Op::kSgr:
-        token(SgrChange(st.op.arg == unknown ? -1 : attrs[st.op.arg], attrs[st.a]));
-        break;
-      case Op::kWrite:
-        token(std::string(1, static_cast<char>(want[st.p - 1].cell.ch)));
-        break;
-      case Op::kSkip:
-        token(Skip(st.op.arg));
-        break;
-      case Op::kLineEnd:
-        line_end();
-        break;
-      case Op::kNone:
-        break;
-    }
-  }
-  for (int i = 0; i < best_end.ups; ++i) token("\x1b[A");
-  if (best_end.line) line_end();
-  if (best_end.skip > 0) token(Skip(best_end.skip));
-  if (spec.end == EndKind::kText) token("\x1b[0m\x1b[255D");
-  if (!piece.empty()) out.writes.push_back({ScreenWrite::kPrint, piece});
-  if (best_end.go) out.writes.push_back({ScreenWrite::kGoto, "", spec.end_col, spec.end_row});
+    for (int i = 0; i < best_end_.ups; ++i) token("\x1b[A");
+    if (best_end_.line) line_end();
+    if (best_end_.skip > 0) token(Skip(best_end_.skip));
+    if (spec_.end == EndKind::kText) token("\x1b[0m\x1b[255D");
+    if (!piece.empty()) out.writes.push_back({ScreenWrite::kPrint, piece});
+    if (best_end_.go) out.writes.push_back({ScreenWrite::kGoto, "", spec_.end_col, spec_.end_row});
 
-  uint8_t attr = spec.start_attr >= 0 ? static_cast<uint8_t>(spec.start_attr) : 7;
-  out.bytes = static_cast<int64_t>(WritesToBytes(out.writes, &attr).size());
-  out.end_attr = attr;
-  return out;
-}
-
-EncodedScreen EncodeRowByRow(const EncodeSpec& spec) {
-  const Canvas& art = *spec.art;
-  EncodedScreen out;
-  int attr = spec.start_attr;
-  int last_painted_row = 0;
-  for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kCols; ++c)
-      if (art.Painted(c, r)) last_painted_row = r;
-  bool wrapped = false;
-  auto put = [&](std::vector<std::string>& tokens, uint8_t want, uint8_t ch) {
-    if (want != attr) {
-      tokens.push_back(AnsiColorSequence(want));
-      attr = want;
-    }
-    tokens.emplace_back(1, static_cast<char>(ch));
-  };
-  for (int row = spec.start_row; row <= last_painted_row; ++row) {
-    int last = wrapped ? 1 : 0;  // after a wrap the next thing sent must be a character
-    for (int c = 1; c <= kCols; ++c)
-      if (art.Painted(c, row)) last = c;
-    std::vector<std::string> tokens;
-    for (int c = 1; c <= last; ++c) {
-      const ArtCell& a = art.At(c, row);
-      put(tokens, a.painted ? a.attr : 0x07, a.painted ? a.ch : ' ');
-    }
-    wrapped = last == kCols;
-    AppendPieces(&out.writes, tokens, !wrapped, spec.piece_limit);
+    uint8_t attr = spec_.start_attr >= 0 ? static_cast<uint8_t>(spec_.start_attr) : 7;
+    out.bytes = static_cast<int64_t>(WritesToBytes(out.writes, &attr).size());
+    out.end_attr = attr;
+    return out;
   }
-  // Then the same way to the end as the real encoding takes.
-  int cur_row = last_painted_row + 1;
-  std::vector<std::string> tail;
-  if (wrapped) put(tail, 0x07, ' ');
-  if (spec.end == EndKind::kAt && spec.goto_allowed) {
-    AppendPieces(&out.writes, tail, false, spec.piece_limit);
-    out.writes.push_back({ScreenWrite::kGoto, "", spec.end_col, spec.end_row});
-  } else {
-    if (wrapped || cur_row != spec.end_row) {
-      for (; cur_row >= spec.end_row; --cur_row) tail.push_back("\x1b[A");
-      AppendPieces(&out.writes, tail, true, spec.piece_limit);
-      tail.clear();
-      for (++cur_row; cur_row < spec.end_row; ++cur_row) out.writes.push_back({ScreenWrite::kLine, ""});
-    }
-    if (spec.end_col > 1) tail.push_back(Skip(spec.end_col - 1));
-    if (spec.end == EndKind::kText) tail.push_back("\x1b[0m\x1b[255D");
-    AppendPieces(&out.writes, tail, false, spec.piece_limit);
-  }
-  uint8_t a = spec.start_attr >= 0 ? static_cast<uint8_t>(spec.start_attr) : 7;
-  out.bytes = static_cast<int64_t>(WritesToBytes(out.writes, &a).size());
-  out.end_attr = a;
-  return out;
-}
 
+  const EncodeSpec& spec_;
+  const Canvas& art_;
+  std::vector<Want> want_;
+  std::vector<int> ok_run_;
+  std::vector<bool> all_ok_from_;
+  std::vector<int> next_fg_;  // foreground and blink of the next cell that shows one, -1 none
+  std::vector<uint8_t> attrs_;
+  int na_ = 0, unknown_ = 0, nslots_ = 0;
+  size_t slots_ = 0;
+  std::vector<int> kind_of_;                 // per position: its kind of cell, -1 not writable
+  std::vector<std::vector<int>> writers_;    // per kind: the colours that write it
+  std::vector<int> full_cost_;
+  std::vector<std::vector<int>> same_fg_;    // colours a background-only change may start from
+  std::vector<int> bg_cost_;                 // a background-only change into each colour
+  std::vector<int> line_end_cost_;           // the door's line end with each colour in force
+  int start_p_ = 0, end_p_ = 0;
+  std::vector<int32_t> ring_;
+  std::vector<std::vector<int>> live_;       // per ring position and pending wrap: colours with a cost
+  std::vector<PackedOp> how_;
+  int how_row_ = -1;  // the row (from 0) whose moves `how_` holds, from its first position on
+  std::vector<int> scratch_;
+  std::vector<int32_t> entry_cost_;
+  std::vector<PackedOp> entry_how_;
+  int32_t row_end_best_ = kInf;  // the cheapest state so far where the row may end
+  int64_t best_ = kInf;
+  int best_state_ = -1;
+  Finish best_end_;
+};
+
+}  // namespace
+
+EncodedScreen EncodeScreen(const EncodeSpec& spec) { return ScreenEncoder(spec).Run(); }
 namespace {
 
 // Cells [first, last] of one canvas row as the fewest bytes, from `start_attr` (-1 unknown).

@@ -54,10 +54,6 @@ struct EncodedScreen {
 
 EncodedScreen EncodeScreen(const EncodeSpec& spec);
 
-// For comparison: every row from column 1 to its last painted cell, one full colour change per
-// change of attribute, a line end per row (none after a row that reaches column 80).
-EncodedScreen EncodeRowByRow(const EncodeSpec& spec);
-
 // The shortest SGR sequence that turns attribute `from` (-1: unknown) into `to`.
 std::string SgrChange(int from, uint8_t to);
 // Bytes the door adds around a line end with attribute `attr` in force.

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "door/caller_data.h"
+#include "door/caller_screen.h"
+#include "door/screen_diff.h"
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/startup.h"
@@ -28,6 +30,8 @@
 #include "game/reels.h"
 #include "door/ansi_interpreter.h"
 #include "platform/sim_platform.h"
+#include "bench/screens/row_by_row.h"
+#include "bench/screens/updates_report.h"
 #include "records/bulletins.h"
 #include "screens/screen_art.h"
 #include "screens/screens.h"
@@ -279,10 +283,40 @@ void BM_EncodeScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeScreen)->DenseRange(0, kScreenCount - 1)->Unit(benchmark::kMillisecond);
 
+// The difference encoder's time per update, from the caller's screen after the slot machine:
+// 0 a reel frame (a symbol over the blank tile), 1 the whole jackpot screen over the machine.
+void BM_DiffUpdate(benchmark::State& state) {
+  auto drawn = [](ScreenId id) {
+    CallerScreen s;
+    s.Feed("\x1b[0;1;37m\x1b[2J\x1b[H");
+    uint8_t attr = 0x0F;
+    s.Feed(WritesToBytes(ScreenEncoding(id).writes, &attr));
+    return s;
+  };
+  auto tile = [](CallerScreen s, int symbol) {
+    for (int k = 0; k < 7; ++k)
+      s.Feed("\x1b[" + std::to_string(6 + k) + ";5H" + SymbolRowBytes(symbol, k));
+    return s;
+  };
+  const CallerScreen machine = drawn(ScreenId::kSlotMachine);
+  const CallerScreen from = state.range(0) == 0 ? tile(machine, kBlankTile) : machine;
+  const CallerScreen to = state.range(0) == 0 ? tile(from, Cherry) : drawn(ScreenId::kJackpot);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const auto diff = DiffCallerScreen(from, to, false);
+    bytes = diff ? diff->size() : 0;
+    benchmark::DoNotOptimize(diff);
+  }
+  state.SetLabel(state.range(0) == 0 ? "reel frame" : "jackpot over the machine");
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DiffUpdate)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   PrintReport();
+  PrintUpdateReport();
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]) == "--two-pass") {
       PrintTwoPassCheck();

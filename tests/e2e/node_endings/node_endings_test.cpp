@@ -56,8 +56,13 @@ TEST(NodeEndings, AHangUpDuringAWinsLightsIsNoticedWithinASecond) {
   ASSERT_TRUE(one.node.EnterMachine(10)) << one.node.vt.Render();
   one.node.Clear();
   one.node.Send("S");
-  // The status bar is drawn again right after the reels, and the lights follow it at once.
-  ASSERT_TRUE(one.node.ReadUntil("JackPOT = ")) << one.node.vt.Render();
+  // The lights run across row 2 in red once the reels have stopped.
+  const auto lights_on = [&] {
+    for (int col = 1; col <= 80; ++col)
+      if (one.node.vt.At(col, 2).fg == 4) return true;
+    return false;
+  };
+  ASSERT_TRUE(one.node.ReadUntilTrue(lights_on)) << one.node.vt.Render();
   one.node.ReadFor(100);
   const int64_t hung_up = NowMs();
   one.node.HangUp();

@@ -201,7 +201,11 @@ TEST_F(VisitTest, SpinWithoutABetSaysBetFirstAndStillStores) {
   Types("Q");
   Types("Q");
   EXPECT_EQ(Visit(), 0);
-  EXPECT_TRUE(SentHas("\a\a\aBET FIRST !\a\a\a"));
+  // Three bells before the message and three after it.
+  const size_t text = Sent().find("BET FIRST !");
+  ASSERT_NE(text, std::string::npos);
+  EXPECT_EQ(Sent().substr(text + 11, 3), "\a\a\a");
+  EXPECT_EQ(Sent().rfind("\a\a\a", text), Sent().find("\a\a\a"));
   EXPECT_FALSE(SentHas("BET TOO MUCH !"));
   EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, 1000);
   EXPECT_DOUBLE_EQ(StoredState().Jackpot, 50000) << "no spin, no rise";

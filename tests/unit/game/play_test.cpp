@@ -117,7 +117,14 @@ TEST_F(PlayTest, MessagesRingThreeBellsEachSideOnlyWhileBellsAreOn) {
     const std::string sent = door.sim.SentToCaller();
     EXPECT_EQ(door.sim.VirtualMs() - before, 2500);
     if (bells_on == 1) {
-      EXPECT_NE(sent.find("\a\a\aBET FIRST !\a\a\a"), std::string::npos);
+      // Three bells, then the text (the cursor may be placed first), then three more.
+      const size_t bells = sent.find("\a\a\a");
+      const size_t text = sent.find("BET FIRST !");
+      ASSERT_NE(bells, std::string::npos);
+      ASSERT_NE(text, std::string::npos);
+      EXPECT_LT(bells, text);
+      EXPECT_EQ(sent.find('\a', bells + 3), text + 11);
+      EXPECT_EQ(sent.substr(text + 11, 3), "\a\a\a");
       EXPECT_EQ(CountOf(sent, '\a'), 6);
     } else {
       EXPECT_EQ(CountOf(sent, '\a'), 0) << "BellsOn " << bells_on;
@@ -215,8 +222,8 @@ TEST_F(PlayTest, LightShowsRingFourBellsAtEachEndAndLeaveTheBarDarkGrey) {
   }
 }
 
-// The frames of each show as the caller sees them on row 2 of the machine: the bytes sent up to
-// the cursor move that starts the next step, over the machine's art.
+// The frames of each show as the caller sees them on row 2 of the machine during a given pause of
+// the show, over the machine's art.
 TEST_F(PlayTest, LightShowFramesRunAcrossRowTwo) {
   const std::string a = "\xDB\xDB\xB2\xB2\xB1\xB1\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB";  // ██▓▓▒▒░░▒▒▓▓██
   const std::string b(13, '\xDB'), c(14, '\xDB');
@@ -228,35 +235,32 @@ TEST_F(PlayTest, LightShowFramesRunAcrossRowTwo) {
   };
   struct Frame {
     int show;
-    const char* cut;  // the cursor move before which the frame is complete
-    int nth;          // its occurrence, from 1
-    int col;          // where the runs start (all on black)
+    int pause;  // the pause (from 1) during which the frame is shown
+    int col;    // where the runs start (all on black)
     std::vector<Run> runs;
   };
   const Frame frames[] = {
-      {0, "\x1b[2;3H", 3, 3, {{std::string(75, '\xDB'), red}}},
-      {0, "\x1b[2;3H", 6, 3, {{std::string(75, '\xB2'), red}}},
-      {0, "\x1b[2;1H", 1, 3, {{std::string(75, '\xDB'), grey}}},
-      {1, "\x1b[2;1H", 1, 7, {{a, red}, {b, grey}, {a, red}, {b, grey}, {a, red}}},
-      {2, "\x1b[2;7H", 2, 7, {{a, red}, {b, grey}, {a, red}, {b, grey}, {a, red}}},
-      {2, "\x1b[2;7H", 3, 7, {{c, grey}, {d, red}, {c, grey}, {d, red}, {c, grey}}},
+      {0, 75, 3, {{std::string(75, '\xDB'), red}}},
+      {0, 300, 3, {{std::string(75, '\xB2'), red}}},
+      {0, 376, 3, {{std::string(75, '\xDB'), grey}}},
+      {1, 1, 7, {{a, red}, {b, grey}, {a, red}, {b, grey}, {a, red}}},
+      {2, 1, 7, {{a, red}, {b, grey}, {a, red}, {b, grey}, {a, red}}},
+      {2, 2, 7, {{c, grey}, {d, red}, {c, grey}, {d, red}, {c, grey}}},
   };
   gRecords.State.BellsOn = 1;
-  door.sim.ClearSent();
-  DrawSlotMachine();
-  DoorPresent();
-  const std::string machine = door.sim.SentToCaller();
   for (const Frame& f : frames) {
-    SCOPED_TRACE("show " + std::to_string(f.show) + ", cut " + std::to_string(f.nth));
+    SCOPED_TRACE("show " + std::to_string(f.show) + ", pause " + std::to_string(f.pause));
+    door.sim.ClearSent();
+    DrawSlotMachine();
+    DoorPresent();
+    const std::string machine = door.sim.SentToCaller();
     door.sim.ClearSent();
     WinLightsShow(f.show);
     DoorPresent();
     const std::string sent = door.sim.SentToCaller();
-    size_t at = std::string::npos;
-    for (int i = 0; i < f.nth; ++i) at = sent.find(f.cut, at == std::string::npos ? 0 : at + 1);
-    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(door.sim.SentAtDelays().size(), static_cast<size_t>(f.pause));
     VtermScreen vt;
-    vt.Feed(machine + sent.substr(0, at));
+    vt.Feed(machine + sent.substr(0, door.sim.SentAtDelays()[static_cast<size_t>(f.pause - 1)]));
     // Outside the runs the row keeps the machine's art: "█" in 8 on 7 up to column 78, then 8 on 0.
     std::string want_ch(80, '\xDB');
     std::vector<int> want_fg(80, grey), want_bg(80, 7);

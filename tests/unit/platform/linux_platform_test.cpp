@@ -12,6 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -233,9 +234,10 @@ TEST_F(LinuxPlatformOnPty, ResizeRedrawsWhatFits) {
   EXPECT_EQ(small.At(60, 3).ch, ' ');
 }
 
-TEST_F(LinuxPlatformOnPty, AStalledTerminalDoesNotHoldTheDoorUp) {
-  // Nobody reads the terminal: once its buffer is full a Present gives up after its budget, and
-  // the picture is drawn whole once the terminal takes output again.
+TEST_F(LinuxPlatformOnPty, AStalledTerminalNeverHoldsTheDoorUp) {
+  // Nobody reads the terminal: no Present waits for it; once its queue overflows it is behind and
+  // nothing more is queued; when it reads again, even while the door only waits for input, it
+  // gets the whole picture and its keys work.
   Screen screen;
   uint32_t seed = 1;
   auto scramble = [&] {
@@ -245,27 +247,47 @@ TEST_F(LinuxPlatformOnPty, AStalledTerminalDoesNotHoldTheDoorUp) {
         screen.Set(col, row, Cell{static_cast<uint8_t>(0x80 + (seed >> 16) % 0x7F), static_cast<uint8_t>(seed >> 24)});
       }
   };
-  bool stalled = false;
-  for (int i = 0; i < 200 && !stalled; ++i) {
+  for (int i = 0; i < 400 && !plat_->DisplayBehind(); ++i) {
     scramble();
     const int64_t start = Ms();
     plat_->Present(screen);
-    const int64_t took = Ms() - start;
-    EXPECT_LT(took, 4000);
-    stalled = took >= 1000;
+    EXPECT_LT(Ms() - start, 1000) << "a Present waited for the terminal";
   }
-  ASSERT_TRUE(stalled) << "the terminal never filled up";
-  std::string drawn;
-  std::thread reader([&] { drawn = Drawn(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(plat_->DisplayBehind()) << "the terminal never filled up";
   scramble();
-  plat_->Present(screen);
+  plat_->Present(screen);  // dropped: the terminal is behind
+  ASSERT_TRUE(plat_->DisplayBehind());
+
+  std::atomic<bool> stop{false};
+  std::string drawn;
+  std::thread reader([&] {
+    char buf[4096];
+    for (int idle = 0; idle < 200 && !(stop && idle > 2);) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) {
+        ++idle;
+        continue;
+      }
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      drawn.append(buf, static_cast<size_t>(n));
+      idle = 0;
+    }
+  });
+  for (int i = 0; i < 100 && plat_->DisplayBehind(); ++i) plat_->WaitForInput(100, nullptr);
+  EXPECT_FALSE(plat_->DisplayBehind()) << "still behind while the terminal reads";
+  // What the whole picture did not fit goes out at the next waits.
+  for (int i = 0; i < 20; ++i) plat_->WaitForInput(20, nullptr);
+  stop = true;
   reader.join();
-  drawn += Drawn();
   VtermScreen vt;
   vt.FeedUtf8(drawn);
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(vt.At(col, row).ch, screen.At(col, row).ch) << col << "," << row;
+  ASSERT_EQ(write(master_, "k", 1), 1);
+  plat_->WaitForInput(2000, nullptr);
+  ASSERT_TRUE(plat_->KeyWaiting());
+  EXPECT_EQ(plat_->ReadKey(), 'k');
 }
 
 TEST_F(LinuxPlatformOnPty, ShellRunsCookedOnTheTerminal) {

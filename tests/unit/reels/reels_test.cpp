@@ -181,25 +181,27 @@ TEST(BlankReels, LeftToRightThreeHundredMillisecondsEach) {
   const int64_t before = h.sim.VirtualMs();
   const std::string blanking = Sent(h, BlankReels);
   EXPECT_EQ(h.sim.VirtualMs() - before, 1500);
-  TwoTerminals term;
-  term.Feed(bytes + blanking);
-  Canvas want = ScreenCanvas(ScreenId::kSlotMachine);
-  for (int reel = 1; reel <= 5; ++reel) {
-    const Canvas one = Expected(kTiles[0], ReelColumn(reel));
-    for (int row = 6; row <= 12; ++row)
-      for (int col = ReelColumn(reel); col < ReelColumn(reel) + 12; ++col) {
-        const ArtCell& a = one.At(col, row);
-        want.Put(col, row, a.ch, a.attr, a.care);
-      }
-  }
-  EXPECT_EQ(Join(ArtMismatches(want, term)), "");
-  // Each tile begins with its cursor move; reel 1's comes first.
-  size_t last = 0;
-  for (int reel = 1; reel <= 5; ++reel) {
-    const size_t at = blanking.find("\x1b[6;" + std::to_string(ReelColumn(reel)) + "H");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_GE(at, last);
-    last = at;
+  // During the k-th pause the caller sees reels 1 to k blank and the others as they were.
+  const std::vector<size_t> marks = h.sim.SentAtDelays();
+  ASSERT_EQ(marks.size(), 5u);
+  for (int shown = 1; shown <= 5; ++shown) {
+    SCOPED_TRACE("pause " + std::to_string(shown));
+    TwoTerminals term;
+    term.Feed(bytes + blanking.substr(0, marks[static_cast<size_t>(shown - 1)]));
+    Canvas want = ScreenCanvas(ScreenId::kSlotMachine);
+    for (int reel = 1; reel <= 5; ++reel) {
+      const int symbol = reel <= shown ? kBlankTile : Cherry + reel % 6;
+      const Tile* tile = &kTiles[0];
+      for (const Tile& t : kTiles)
+        if (t.symbol == symbol) tile = &t;
+      const Canvas one = Expected(*tile, ReelColumn(reel));
+      for (int row = 6; row <= 12; ++row)
+        for (int col = ReelColumn(reel); col < ReelColumn(reel) + 12; ++col) {
+          const ArtCell& a = one.At(col, row);
+          want.Put(col, row, a.ch, a.attr, a.care);
+        }
+    }
+    EXPECT_EQ(Join(ArtMismatches(want, term)), "");
   }
 }
 

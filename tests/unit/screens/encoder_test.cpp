@@ -2,6 +2,7 @@
 // that must be passed over, unknown screens beneath, every way of ending. Whatever it sends, both
 // kinds of terminal must show the picture and leave the cursor where asked.
 #include "screens/encoder.h"
+#include "bench/screens/row_by_row.h"
 #include "screens/screen_art.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,21 @@ TEST(Encoder, RandomPicturesEveryWayOfEnding) {
     ExpectDrawn(spec, e, Play(e, before), "round " + std::to_string(round));
     EXPECT_LE(e.bytes, EncodeRowByRow(spec).bytes) << round;
   }
+}
+
+// Every one of the 256 attributes on one screen, from an unknown colour: more colour states than
+// eight bits can number.
+TEST(Encoder, AllTwoHundredFiftySixColoursFromAnUnknownStart) {
+  Canvas c;
+  for (int a = 0; a < 256; ++a) c.Put(1 + a % 64, 2 + a / 64 * 2, static_cast<uint8_t>('A' + a % 26), static_cast<uint8_t>(a));
+  EncodeSpec spec;
+  spec.art = &c;
+  spec.start_attr = -1;
+  spec.end = EndKind::kText;
+  spec.end_row = 12;
+  const EncodedScreen e = EncodeScreen(spec);
+  ASSERT_FALSE(e.writes.empty());
+  ExpectDrawn(spec, e, Play(e, "\x1b[0;1;37;40m\x1b[2J\x1b[0;5;1;33;41m"), "256 colours");
 }
 
 // The search works a row at a time and goes over each row again on the way back, so a start

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/screens/row_by_row.h"
 #include "door/output.h"
 #include "screens/screen_art.h"
 #include "tests/support/door_harness.h"

@@ -1,0 +1,182 @@
+// What the updates of play cost on the caller's line, each sent as written (a plain door) and as
+// the difference from the caller's screen, side by side from the same seeded spins: a spin's
+// reels, one reel frame, the status bar, the fields, a losing and a winning S with its lights,
+// a bet change. Seeds 1 and 11-14, 51 spins each, bet 100 from $1,000,000.
+#include "bench/screens/updates_report.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/caller_data.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/serial.h"
+#include "door/startup.h"
+#include "game/play_state.h"
+#include "game/random.h"
+#include "game/slot_machine.h"
+#include "game/spin.h"
+#include "game/win_lights.h"
+#include "platform/sim_platform.h"
+#include "records/game_records.h"
+#include "records/game_state.h"
+#include "records/player_file.h"
+#include "screens/screens.h"
+#include "termutil/prompts.h"
+
+namespace {
+
+struct Stat {
+  int64_t total = 0, count = 0, max = 0;
+  void Add(int64_t n) {
+    total += n;
+    ++count;
+    max = std::max(max, n);
+  }
+  double Mean() const { return count ? static_cast<double>(total) / static_cast<double>(count) : 0; }
+};
+
+struct Figures {
+  Stat reels, frame, status, fields, lose_s, win_s, lights, bet;
+};
+
+// One seeded run of the machine on the simulated line, with updates as differences or not.
+Figures Play(int seed, bool differences) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vellora-upd-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  Figures f;
+  {
+    SimPlatform sim;
+    SetPlatform(&sim);
+    ResetDoorRuntime();
+    DoorSetDifferenceUpdates(differences);
+    gCaller.CallerName = "Ada Lovelace";
+    gCaller.CallerBaud = 2400;
+    gCaller.ComPort = 1;
+    gCaller.AnsiEnabled = true;
+    gCaller.TimeAllowed = 30000;
+    SerialOpen(1);
+    DoorCallerScreenLost();
+    LocalScreen().SetWindow(1, 1, 80, 23);
+    ResetGameRecords();
+    ResetPlayState();
+    FindOrCreatePlayer();
+    LoadGameState();
+    gRecords.Player.Cash = 1000000;
+    gRecords.Player.MinutesLeft = 30000;
+    gPlay.CurrentBet = 100;
+    gRecords.State.BetLimit = 100000;
+    SeedGameRandom(static_cast<uint64_t>(seed));
+    // What a part of play sends; `prompt`: a key is read next, so the cursor goes where it belongs.
+    auto sent = [&](const std::function<void()>& draw, bool prompt = false) {
+      sim.ClearSent();
+      draw();
+      if (prompt)
+        DoorPresent();
+      else
+        DoorPresentForPause();
+      return static_cast<int64_t>(sim.SentToCaller().size());
+    };
+    sent([] {
+      DrawSlotMachine();
+      DrawStatusBar();
+      DrawMachineFields();
+    }, true);
+    for (int spin = 0; spin < 51; ++spin) {
+      // The S command as the machine runs it, part by part.
+      int64_t whole = sent([] {
+        Print("Spin");
+        DoorDelay(250);
+      });
+      sim.ClearSent();
+      SpinDraw();
+      DoorPresentForPause();
+      const std::string reels = sim.SentToCaller();
+      const std::vector<size_t> marks = sim.SentAtDelays();
+      for (size_t i = 0; i < marks.size(); ++i) f.frame.Add(static_cast<int64_t>(marks[i] - (i ? marks[i - 1] : 0)));
+      f.reels.Add(static_cast<int64_t>(reels.size()));
+      whole += static_cast<int64_t>(reels.size());
+      const int64_t status = sent(DrawStatusBar);
+      f.status.Add(status);
+      whole += status;
+      if (gPlay.SpinWon && gPlay.LightsAllowed != 0) {
+        const int64_t lights = sent(WinLights);
+        f.lights.Add(lights);
+        whole += lights;
+      }
+      gPlay.LightsAllowed = 1;
+      // Up to the next prompt: the fields of the next pass.
+      const bool won = gPlay.SpinWon;
+      const int64_t next_fields = sent(DrawMachineFields, true);
+      f.fields.Add(next_fields);
+      whole += next_fields;
+      (won ? f.win_s : f.lose_s).Add(whole);
+      if (spin % 10 == 9) {
+        // A bet change: the field blanked for entry, "250" typed and echoed, the fields again.
+        sim.Keys("250\r", 10);
+        f.bet.Add(sent([] {
+          ChangeBet();
+          DrawMachineFields();
+        }, true));
+      }
+    }
+    SerialReset();
+    DoorSetDifferenceUpdates(true);
+    SetPlatform(nullptr);
+  }
+  fs::current_path(previous);
+  fs::remove_all(dir);
+  return f;
+}
+
+void Row(const char* what, const Stat& old_s, const Stat& new_s) {
+  std::printf("%-34s %8.1f %8.1f %7lld %7lld %7.2f %7.2f %6.0f%%\n", what, old_s.Mean(), new_s.Mean(),
+              static_cast<long long>(old_s.max), static_cast<long long>(new_s.max), old_s.Mean() * 10 / 2400,
+              new_s.Mean() * 10 / 2400, old_s.Mean() > 0 ? 100.0 * (1 - new_s.Mean() / old_s.Mean()) : 0.0);
+}
+
+}  // namespace
+
+void PrintUpdateReport() {
+  Figures olds, news;
+  auto merge = [](Stat& into, const Stat& s) {
+    into.total += s.total;
+    into.count += s.count;
+    into.max = std::max(into.max, s.max);
+  };
+  for (const int seed : {1, 11, 12, 13, 14}) {
+    const Figures o = Play(seed, false), n = Play(seed, true);
+    for (auto [into, from] : {std::pair{&olds, &o}, std::pair{&news, &n}}) {
+      merge(into->reels, from->reels);
+      merge(into->frame, from->frame);
+      merge(into->status, from->status);
+      merge(into->fields, from->fields);
+      merge(into->lose_s, from->lose_s);
+      merge(into->win_s, from->win_s);
+      merge(into->lights, from->lights);
+      merge(into->bet, from->bet);
+    }
+  }
+  std::printf("updates of play, bytes: as written (old) and as differences (new); seeds 1, 11-14, 51 spins\n");
+  std::printf("%-34s %8s %8s %7s %7s %7s %7s %7s\n", "update", "old", "new", "old max", "new max", "s@2400",
+              "new s", "saved");
+  Row("a spin's reels (10 frames)", olds.reels, news.reels);
+  Row("one reel frame", olds.frame, news.frame);
+  Row("status bar after a spin", olds.status, news.status);
+  Row("bet, cash and command fields", olds.fields, news.fields);
+  Row("whole S, losing spin", olds.lose_s, news.lose_s);
+  Row("whole S, winning spin with lights", olds.win_s, news.win_s);
+  Row("win lights alone", olds.lights, news.lights);
+  Row("bet change (B, 250, fields)", olds.bet, news.bet);
+  std::printf("(%lld losing and %lld winning spins)\n\n", static_cast<long long>(news.lose_s.count),
+              static_cast<long long>(news.win_s.count));
+}

@@ -1,0 +1,31 @@
+// Draws an update as the difference between what the caller's screen shows and what it must show:
+// only the cells that differ, the cheapest cursor moves (CUP, CUU/CUD/CUF/CUB, CR, BS, or writing
+// over cells that already show the right thing) and the cheapest colour changes (from a reset or
+// adding to the colour in force), with EL where a row ends in blanks on black. Only sequences an
+// ANSI.SYS-era terminal knows, and nothing whose effect differs between terminals that wrap at
+// once after column 80 and those that wrap at the next character. Pure.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "door/caller_screen.h"
+
+// Bytes that turn `from` into `to`: every cell known in `to` shows what it holds, the cursor ends
+// where `to` has it, the colour in force is `to`'s. Nothing when `to` leaves its cursor or colour
+// unknown or pending a wrap, or would need a write the model cannot follow (column 80 of the last
+// row): the update must then be sent as it was written.
+// With `place_end` false the cursor and colour are left where the last change put them.
+std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to,
+                                            bool place_end = true);
+// Bytes that bring the cursor and the colour in force of `from` to those of `to`.
+std::string SettleBytes(const CallerScreen& from, int col, int row, int attr);
+
+// The SGR sequence for `attr` from a reset: "\e[0", then bold, blink, foreground and background
+// where they differ from light grey on black, then "m".
+std::string SgrResetForm(int attr);
+// The shortest SGR change from `from` (-1: unknown) to `to`, from a reset or adding to `from`.
+std::string SgrStep(int from, int to);
+
+// Whether `shown` shows every cell `want` knows, and (with `cursor`) its cursor and colour.
+bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor = true);
