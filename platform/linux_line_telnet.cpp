@@ -59,6 +59,7 @@ class TelnetLine : public Line {
       const size_t want = std::min(sizeof raw, max - data_.size());
       const size_t got = inner_->ReadAvailable(raw, want);
       if (got == 0) break;
+      DisarmCompression(raw, got);
       telnet_recv(telnet_, reinterpret_cast<const char*>(raw), got);
     }
     FlushOwed(0);  // answers to what came in
@@ -130,6 +131,30 @@ class TelnetLine : public Line {
     }
   }
 
+  // libtelnet starts inflating everything that follows a client's IAC SB COMPRESS(2), although the
+  // door never agreed to it (and a client never compresses what it sends): a caller could make the
+  // rest of the session unreadable, differently for every way the reads are cut. The option byte of
+  // such a subnegotiation is changed to one libtelnet only reports, so it is dropped like any
+  // other. The IAC pairs are followed across reads exactly as the parser pairs them.
+  void DisarmCompression(uint8_t* bytes, size_t n) {
+    constexpr uint8_t kSb = 0xFA, kCompress = 85, kCompress2 = 86, kHarmless = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t b = bytes[i];
+      switch (scan_) {
+        case Scan::kData:
+          if (b == kIac) scan_ = Scan::kIac;
+          break;
+        case Scan::kIac:
+          scan_ = b == kSb ? Scan::kSbOption : Scan::kData;
+          break;
+        case Scan::kSbOption:
+          if (b == kCompress || b == kCompress2) bytes[i] = kHarmless;
+          scan_ = Scan::kData;  // the option byte is taken whatever it is, even 0xFF
+          break;
+      }
+    }
+  }
+
   // Sends what is owed; true when nothing is left owing.
   bool FlushOwed(int timeout_ms) {
     if (owed_.empty()) return true;
@@ -143,6 +168,7 @@ class TelnetLine : public Line {
   std::string data_;  // the caller's bytes, parsed, not yet handed out
   std::string owed_;  // protocol bytes not yet taken by the line
   bool after_cr_ = false;
+  enum class Scan { kData, kIac, kSbOption } scan_ = Scan::kData;
 };
 
 }  // namespace

@@ -98,6 +98,9 @@ TEST(TelnetLine, OnlyTheCallersBytesReachTheDoorHoweverTheReadsAreCut) {
       {"CR then NUL in the next read", {"1\r", std::string(1, '\0') + "2"}, "1\r2"},
       {"a NUL not after CR stays", {std::string("a\0b", 3)}, std::string("a\0b", 3)},
       {"no-operation and go-ahead commands", {"a" + kIac + "\xF1" + kIac + "\xF9" + "b"}, "ab"},
+      // Nobody agreed to compression: what follows is the caller's plain typing, not a zlib stream.
+      {"a client's compression start", {"a" + kIac + "\xFA" "\x56" + kIac + "\xF0" "bc"}, "abc"},
+      {"a compression start cut short, in pieces", {"a" + kIac, "\xFA", "\x55" "x" + kIac, std::string(1, '\0') + "bc"}, "abc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
