@@ -50,8 +50,8 @@ void JackpotWin() {
 
 void BillionReset() {
   ReportHallOfFameProblem(AddHallOfFameMember());
-  RestartPlayerFile();
-  CountPlayers();
+  RestartPlayersWithCaller();
+  CountStoredPlayers();
   RemoveFile(FindDataFile(gRecords.DataDir, kHighScoreFileName));  // a missing file is fine
   if (const RecordError e = LoadHighScores()) FatalFileError(e);
   if (const RecordError e = RebuildHighScores()) FatalFileError(e);

@@ -3,12 +3,59 @@
 #include <cerrno>
 #include <string>
 
+#include "door/caller_data.h"
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/startup.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/player_file.h"
+#include "termutil/format.h"
+
+void FatalFileError(const RecordError& error) {
+  if (error.err == EINTR && PendingSignal() != 0) EndProgram(0);
+  FailRunTime("Run-time error: cannot " + error.operation + " " + DisplayName(error.path) + ": " + error.reason);
+}
+
+namespace {
+
+std::string PlayerFileName() { return DisplayName(FindDataFile(gRecords.DataDir, kPlayerFileName)); }
+
+[[noreturn]] void RefuseFullFile() {
+  DoorWriteLn("");
+  DoorWriteLn("Sorry, the player file is full (32,767 players): no new players can join.");
+  DoorWriteLn("Please tell the sysop.");
+  LocalConsoleWriteLn(PlayerFileName() + " is full (32,767 records): a new caller was turned away");
+  EndProgram(0);
+}
+
+}  // namespace
+
+void CountStoredPlayers() {
+  if (const RecordError e = CountPlayers().error) FatalFileError(e);
+}
+
+void FindCaller() {
+  const PlayerFindResult found = FindOrCreatePlayer(gCaller.CallerName);
+  if (found.stray_bytes != 0 && !gRecords.PlayerFileWarningShown) {
+    gRecords.PlayerFileWarningShown = true;
+    LocalConsoleWriteLn(PlayerFileName() + ": the last " + std::to_string(found.stray_bytes) +
+                        " bytes are not a whole record and are ignored");
+  }
+  if (found.renumbered_record != 0)
+    LocalConsoleWriteLn(PlayerFileName() + ": record " + std::to_string(found.renumbered_record) + " gave its number as " +
+                        std::to_string(found.claimed_number) + "; it is kept at its own place");
+  if (found.error) FatalFileError(found.error);
+  if (found.outcome == FindResult::kFull) RefuseFullFile();
+}
+
+void RefreshCallerForToday() {
+  if (const RecordError e = PlayerDailyRefresh(TodayString()).error) FatalFileError(e);
+}
+
+void RestartPlayersWithCaller() {
+  if (const RecordError e = RestartPlayerFile(gCaller.CallerName)) FatalFileError(e);
+}
 
 void StoreCaller() {
   const int16_t was = gRecords.Player.RecordNo;

@@ -78,13 +78,13 @@ void RunGame() {
   ResetPlayState();
   DoorStart();
   SetFixedSeed(gConfig.SeedGiven ? std::optional<uint64_t>(gConfig.Seed) : std::nullopt);
-  CountPlayers();
+  CountStoredPlayers();
   ShowLocalInfo();
   if (!gCaller.AnsiEnabled) {
     RefuseNoAnsi();
     EndProgram(0);  // no file is created or written
   }
-  FindOrCreatePlayer();
+  FindCaller();
   ReportDamagedCash();
   LoadStoredGameState();
   gPlay.RunningJackpot = gRecords.State.Jackpot;
@@ -95,7 +95,7 @@ void RunGame() {
   };
   DailyRoll(TodayString(), draw, &rolled);
   ReportStateChange(rolled);
-  PlayerDailyRefresh();
+  RefreshCallerForToday();
   if (const RecordError e = LoadHighScores()) FatalFileError(e);
   ReportHallOfFameProblem(LoadHallOfFame());
   SetBellsFlag();

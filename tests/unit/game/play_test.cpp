@@ -184,7 +184,7 @@ TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   LoadGameState();
   EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000);
   PlayerRecord stored;
-  ReadPlayer(1, &stored);
+  ASSERT_FALSE(ReadPlayer(1, &stored));
   EXPECT_EQ(stored.Name, "Ada Lovelace");
   EXPECT_DOUBLE_EQ(stored.Cash, 100500);
 }
