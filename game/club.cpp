@@ -5,7 +5,6 @@
 #include "game/play_state.h"
 #include "game/record_store.h"
 #include "game/reels.h"
-#include "game/spin.h"
 #include "game/shown_text.h"
 #include "platform/files.h"
 #include "records/data_files.h"

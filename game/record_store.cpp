@@ -5,8 +5,10 @@
 
 #include "door/caller_data.h"
 #include "door/ending.h"
+#include "door/input.h"
 #include "door/output.h"
 #include "door/startup.h"
+#include "game/play_state.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/player_file.h"
@@ -69,6 +71,11 @@ void StoreCaller() {
                         " is another caller's now (the file was started over); the caller is stored at record " +
                         std::to_string(gRecords.Player.RecordNo + 1));
   }
+}
+
+void StoreSpinResult() {
+  if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
+  StoreCaller();
 }
 
 void ReportStateChange(const GameStateChangeResult& result) {

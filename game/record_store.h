@@ -25,6 +25,8 @@ void RestartPlayersWithCaller();
 // the door with the run-time report; a record found elsewhere after another node's club reset, or
 // a full file, gets a line on the sysop's screen.
 void StoreCaller();
+// The caller's record stored with the spin's cash and the minutes charged so far.
+void StoreSpinResult();
 
 // One change of Stats.Dat (ChangeGameState). A failure gets one line on the sysop's screen and the
 // game plays on with the record in memory; a lock wait cut short by an ending signal ends the door.

@@ -60,20 +60,6 @@ void ShowVersionLine() {
   PausePrompt();
 }
 
-void ShowSignOff() {
-  for (int i = 0; i < 8; ++i) NewLine();
-  ColorCyan();
-  Print("Vellora ");
-  ColorLightCyan();
-  PrintLine("v1.4 ");
-  ColorCyan();
-  Print("Compiled ");
-  ColorWhite();
-  Print(": ");
-  ColorCyan();
-  PrintLine("07/xx/93");
-}
-
 void RunGame() {
   ResetPlayState();
   DoorStart();
