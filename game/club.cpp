@@ -39,10 +39,10 @@ void JackpotWin() {
   }
   gPlay.RunningJackpot = kJackpotStart;
   for (int reel = 1; reel <= 5; ++reel) {
-    DrawSymbol(Symbol::Bar, ReelColumn(reel), kReelRow);
+    DrawSymbol(Bar, ReelColumn(reel), kReelRow);
     DoorDelay(300);
   }
-  gPlay.LastLine = {sym::kBar, sym::kBar, sym::kBar, sym::kBar, sym::kBar};
+  gPlay.LastLine = {Bar, Bar, Bar, Bar, Bar};
   DrawJackpot();  // waits for a key
   DrawSlotMachine();
 }
