@@ -51,7 +51,7 @@ void BillionReset() {
   ReportHallOfFameProblem(AddHallOfFameMember());
   RestartPlayersWithCaller();
   CountStoredPlayers();
-  RemoveFile(FindDataFile(gRecords.DataDir, kHighScoreFileName));  // a missing file is fine
+  RemoveFile(DataFilePath(kHighScoreFileName));  // a missing file is fine
   if (const RecordError e = LoadHighScores()) FatalFileError(e);
   if (const RecordError e = RebuildHighScores()) FatalFileError(e);
 }

@@ -22,7 +22,7 @@ struct RecordError {
 
 // The path of a data file in gRecords.DataDir, found case-insensitively; *exists tells whether it is
 // there (a new one is created under the classic spelling).
-std::string DataFilePath(const char* name, bool* exists);
+std::string DataFilePath(const char* name, bool* exists = nullptr);
 
 // The file's name as the sysop knows it (the spelling found on disk, without the directory).
 std::string DisplayName(const std::string& path);

@@ -23,6 +23,16 @@ int16_t WholeRecords(int64_t size) {
 
 int64_t RecordOffset(int16_t record_no) { return static_cast<int64_t>(record_no) * kPlayerRecordSize; }
 
+// The player file opened for a change (created when missing, never truncated) under one exclusive
+// lock; *size is its length when asked for.
+RecordError OpenForChange(const std::string& path, bool exists, FileHandle* file, FileLock* lock, int64_t* size) {
+  if (const int err = OpenFile(path, OpenMode::kCreate, file)) return RecordError::Of(exists ? "open" : "create", path, err);
+  if (const int err = LockFile(*file, LockKind::kExclusive, lock)) return RecordError::Of("lock", path, err);
+  if (size == nullptr) return {};
+  if (const int err = FileSize(*file, size)) return RecordError::Of("read", path, err);
+  return {};
+}
+
 RecordError TooLargeToStore(const std::string& path) {
   return RecordError::Of("write", path, "the amount of cash is too large to be stored (floating-point overflow)");
 }
@@ -105,14 +115,11 @@ PlayerFindResult FindOrCreatePlayer(const std::string& caller_name) {
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   FileHandle file;
-  // Opened (or created) without truncation and searched under one exclusive lock, so two nodes with
-  // new callers at once append one after the other and never share a record number.
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file))
-    return Failed(result, RecordError::Of(exists ? "open" : "create", path, err));
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return Failed(result, RecordError::Of("lock", path, err));
   int64_t size = 0;
-  if (const int err = FileSize(file, &size)) return Failed(result, RecordError::Of("read", path, err));
+  // Searched under one exclusive lock, so two nodes with new callers at once append one after the
+  // other and never share a record number.
+  if (RecordError e = OpenForChange(path, exists, &file, &lock, &size)) return Failed(result, std::move(e));
   result.stray_bytes = static_cast<int>(size % static_cast<int64_t>(kPlayerRecordSize));
   const int16_t count = WholeRecords(size);
 
@@ -175,15 +182,11 @@ PlayerStoreResult StorePlayer() {
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   uint8_t buf[kPlayerRecordSize];
-  if (!EncodePlayerRecord(me, buf))
-    return Failed(result, RecordError::Of("write", path, "the amount of cash is too large to be stored (floating-point overflow)"));
+  if (!EncodePlayerRecord(me, buf)) return Failed(result, TooLargeToStore(path));
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file))
-    return Failed(result, RecordError::Of(exists ? "open" : "create", path, err));
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return Failed(result, RecordError::Of("lock", path, err));
   int64_t size = 0;
-  if (const int err = FileSize(file, &size)) return Failed(result, RecordError::Of("read", path, err));
+  if (RecordError e = OpenForChange(path, exists, &file, &lock, &size)) return Failed(result, std::move(e));
   const int16_t count = WholeRecords(size);
   auto name_at = [&](int16_t position, bool* same) -> int {
     uint8_t rec[kPlayerRecordSize];
@@ -236,9 +239,8 @@ RecordError RestartPlayerFile(const std::string& caller_name) {
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return RecordError::Of(exists ? "open" : "create", path, err);
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return RecordError::Of("lock", path, err);
+  if (RecordError e = OpenForChange(path, exists, &file, &lock, nullptr)) return e;
   ResetPlayerRecord(0, caller_name);
   uint8_t buf[kPlayerRecordSize];
   if (!EncodePlayerRecord(gRecords.Player, buf)) return TooLargeToStore(path);
