@@ -5,7 +5,6 @@
 #include "game/play_state.h"
 #include "game/record_store.h"
 #include "game/reels.h"
-#include "game/spin.h"
 #include "game/shown_text.h"
 #include "platform/files.h"
 #include "records/data_files.h"
@@ -40,19 +39,19 @@ void JackpotWin() {
   }
   gPlay.RunningJackpot = kJackpotStart;
   for (int reel = 1; reel <= 5; ++reel) {
-    DrawSymbol(Symbol::Bar, ReelColumn(reel), kReelRow);
+    DrawSymbol(Bar, ReelColumn(reel), kReelRow);
     DoorDelay(300);
   }
-  gPlay.LastLine = {sym::kBar, sym::kBar, sym::kBar, sym::kBar, sym::kBar};
+  gPlay.LastLine = {Bar, Bar, Bar, Bar, Bar};
   DrawJackpot();  // waits for a key
   DrawSlotMachine();
 }
 
 void BillionReset() {
   ReportHallOfFameProblem(AddHallOfFameMember());
-  RestartPlayerFile();
-  CountPlayers();
-  RemoveFile(FindDataFile(gRecords.DataDir, kHighScoreFileName));  // a missing file is fine
+  RestartPlayersWithCaller();
+  CountStoredPlayers();
+  RemoveFile(DataFilePath(kHighScoreFileName));  // a missing file is fine
   if (const RecordError e = LoadHighScores()) FatalFileError(e);
   if (const RecordError e = RebuildHighScores()) FatalFileError(e);
 }

@@ -2,6 +2,7 @@
 
 #include "door/input.h"
 #include "door/output.h"
+#include "game/record_store.h"
 #include "game/shown_text.h"
 #include "records/data_files.h"
 #include "records/game_records.h"

@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr ReelRule F(int8_t s) { return ReelRule{s, sym::kNone, sym::kNone}; }
+constexpr ReelRule F(int8_t s) { return ReelRule{s, kNoSymbol, kNoSymbol}; }
 constexpr ReelRule Any() { return ReelRule{}; }
-constexpr ReelRule Not(int8_t a, int8_t b = sym::kNone) { return ReelRule{-1, a, b}; }
+constexpr ReelRule Not(int8_t a, int8_t b = kNoSymbol) { return ReelRule{-1, a, b}; }
 
 constexpr std::array<ReelRule, 5> Five(int8_t s) { return {F(s), F(s), F(s), F(s), F(s)}; }
 
@@ -17,9 +17,7 @@ constexpr std::array<int16_t, 64> Draws(std::initializer_list<int16_t> list) {
   return out;
 }
 
-using namespace sym;
-
-constexpr int8_t C = kCherry, L = kLemon, P = kPlum, O = kOrange, B = kBell, R = kBar;
+constexpr int8_t C = Cherry, L = Lemon, P = Plum, O = Orange, B = Bell, R = Bar;
 
 // clang-format off
 constexpr std::array<Outcome, kWinningOutcomes> kTable{{
@@ -120,7 +118,7 @@ const Outcome* OutcomeOfDraw(int draw) {
 int8_t PickFiller(std::mt19937& rng, int8_t not_a, int8_t not_b) {
   int8_t s;
   do {
-    s = static_cast<int8_t>(RandomBelow(rng, sym::kCount));
+    s = static_cast<int8_t>(RandomBelow(rng, kSymbolCount));
   } while (s == not_a || s == not_b);
   return s;
 }
@@ -138,14 +136,14 @@ ReelLine PickOutcomeReels(const Outcome& outcome, std::mt19937& rng, bool* from_
 
 ReelLine PickLosingReels(std::mt19937& rng) {
   ReelLine line{};
-  do line[0] = static_cast<int8_t>(RandomBelow(rng, sym::kCount));
-  while (line[0] == sym::kCherry);
-  do line[1] = static_cast<int8_t>(RandomBelow(rng, sym::kCount));
+  do line[0] = static_cast<int8_t>(RandomBelow(rng, kSymbolCount));
+  while (line[0] == Cherry);
+  do line[1] = static_cast<int8_t>(RandomBelow(rng, kSymbolCount));
   while (line[1] == line[0]);
-  line[2] = static_cast<int8_t>(RandomBelow(rng, sym::kCount));
-  line[3] = static_cast<int8_t>(RandomBelow(rng, sym::kCount));
-  do line[4] = static_cast<int8_t>(RandomBelow(rng, sym::kCount));
-  while (line[4] == sym::kCherry || line[4] == line[3]);
+  line[2] = static_cast<int8_t>(RandomBelow(rng, kSymbolCount));
+  line[3] = static_cast<int8_t>(RandomBelow(rng, kSymbolCount));
+  do line[4] = static_cast<int8_t>(RandomBelow(rng, kSymbolCount));
+  while (line[4] == Cherry || line[4] == line[3]);
   return line;
 }
 

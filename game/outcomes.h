@@ -9,23 +9,16 @@
 
 #include "game/random.h"
 
-// Symbol numbers as the reels know them.
-namespace sym {
-constexpr int8_t kCherry = 0;
-constexpr int8_t kLemon = 1;
-constexpr int8_t kPlum = 2;
-constexpr int8_t kOrange = 3;
-constexpr int8_t kBell = 4;
-constexpr int8_t kBar = 5;
-constexpr int8_t kCount = 6;
-constexpr int8_t kNone = 10;  // an exclusion that excludes nothing
-}  // namespace sym
+// The symbols of the reels, numbered as the reels know them.
+enum Symbol : int8_t { Cherry = 0, Lemon = 1, Plum = 2, Orange = 3, Bell = 4, Bar = 5 };
+constexpr int kSymbolCount = 6;
+constexpr int8_t kNoSymbol = 10;  // an exclusion that excludes nothing
 
 // One reel of an outcome's line: a fixed symbol, or a random filler that is neither of two symbols.
 struct ReelRule {
   int8_t fixed = -1;  // 0-5, or -1 for a filler
-  int8_t not_a = sym::kNone;
-  int8_t not_b = sym::kNone;
+  int8_t not_a = kNoSymbol;
+  int8_t not_b = kNoSymbol;
   constexpr bool IsFiller() const { return fixed < 0; }
 };
 

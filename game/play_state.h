@@ -6,6 +6,9 @@
 
 #include "game/outcomes.h"
 
+// Daily play needs this many minutes; below it the caller is out of time.
+constexpr int kMinutesToPlay = 2;
+
 struct PlayState {
   double CurrentBet = 0;                 // whole dollars
   double RunningJackpot = kJackpotStart; // the jackpot as this visit's spins move it

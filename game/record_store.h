@@ -2,12 +2,31 @@
 // sysop sees and whether the run stops. Every store is a transaction on what the file holds now.
 #pragma once
 
+#include "records/data_files.h"
 #include "records/game_state.h"
+
+// A data file that cannot be used stops the door: "Run-time error: cannot <operation> <file>:
+// <reason>". A lock wait cut short by SIGTERM, SIGHUP or SIGINT is the door's ending instead.
+[[noreturn]] void FatalFileError(const RecordError& error);
+
+// The player file at start-up and for the club reset; each stops the door with the run-time report
+// when the file cannot be used.
+void CountStoredPlayers();
+// The caller's record found or made (FindOrCreatePlayer). Stray bytes at the end and a record that
+// gave another number get a line on the sysop's screen; a new caller when the file is full is
+// turned away with a message to caller and sysop, and the door ends, the file left as it is.
+void FindCaller();
+// The first visit of a day (PlayerDailyRefresh, today from the clock).
+void RefreshCallerForToday();
+// The file started over with the caller as its only record (RestartPlayerFile).
+void RestartPlayersWithCaller();
 
 // The caller's record as it is in memory (StorePlayer). A player file that cannot be written stops
 // the door with the run-time report; a record found elsewhere after another node's club reset, or
 // a full file, gets a line on the sysop's screen.
 void StoreCaller();
+// The caller's record stored with the spin's cash and the minutes charged so far.
+void StoreSpinResult();
 
 // One change of Stats.Dat (ChangeGameState). A failure gets one line on the sysop's screen and the
 // game plays on with the record in memory; a lock wait cut short by an ending signal ends the door.

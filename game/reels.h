@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-enum Symbol : int8_t { Cherry = 0, Lemon = 1, Plum = 2, Orange = 3, Bell = 4, Bar = 5 };
-constexpr int kSymbolCount = 6;
+#include "game/outcomes.h"
+
 // Not a Symbol: DrawSymbol's argument for the blank tile.
 constexpr int kBlankTile = -1;
 

@@ -60,31 +60,17 @@ void ShowVersionLine() {
   PausePrompt();
 }
 
-void ShowSignOff() {
-  for (int i = 0; i < 8; ++i) NewLine();
-  ColorCyan();
-  Print("Vellora ");
-  ColorLightCyan();
-  PrintLine("v1.4 ");
-  ColorCyan();
-  Print("Compiled ");
-  ColorWhite();
-  Print(": ");
-  ColorCyan();
-  PrintLine("07/xx/93");
-}
-
 void RunGame() {
   ResetPlayState();
   DoorStart();
   SetFixedSeed(gConfig.SeedGiven ? std::optional<uint64_t>(gConfig.Seed) : std::nullopt);
-  CountPlayers();
+  CountStoredPlayers();
   ShowLocalInfo();
   if (!gCaller.AnsiEnabled) {
     RefuseNoAnsi();
     EndProgram(0);  // no file is created or written
   }
-  FindOrCreatePlayer();
+  FindCaller();
   ReportDamagedCash();
   LoadStoredGameState();
   gPlay.RunningJackpot = gRecords.State.Jackpot;
@@ -95,7 +81,7 @@ void RunGame() {
   };
   DailyRoll(TodayString(), draw, &rolled);
   ReportStateChange(rolled);
-  PlayerDailyRefresh();
+  RefreshCallerForToday();
   if (const RecordError e = LoadHighScores()) FatalFileError(e);
   ReportHallOfFameProblem(LoadHallOfFame());
   SetBellsFlag();

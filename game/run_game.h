@@ -5,4 +5,3 @@ void RunGame();
 void ShowLocalInfo();
 void RefuseNoAnsi();
 void ShowVersionLine();
-void ShowSignOff();

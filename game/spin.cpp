@@ -59,11 +59,6 @@ void DrawReelLine(const ReelLine& line) {
   }
 }
 
-void StoreSpinResult() {
-  if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
-  StoreCaller();
-}
-
 void RaiseJackpot() {
   // Added to what the file holds now, so every node's spins count; what the caller sees follows.
   StoreStateChange([](GameState& s) {

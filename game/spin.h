@@ -15,8 +15,6 @@ void LosingSpin();
 
 // Adds this spin's rise to the jackpot Stats.Dat holds now; RunningJackpot becomes what it holds.
 void RaiseJackpot();
-// The caller's record stored with the spin's cash and the minutes charged so far.
-void StoreSpinResult();
 
 // One operation per winning outcome: draws its reels and pays its credit. The jackpot's is
 // JackpotWin (club.h).

@@ -7,7 +7,6 @@
 #include "game/info_screens.h"
 #include "game/play_state.h"
 #include "game/record_store.h"
-#include "game/run_game.h"
 #include "records/bulletins.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
@@ -15,6 +14,7 @@
 #include "records/high_scores.h"
 #include "records/player_file.h"
 #include "screens/screens.h"
+#include "termutil/colors.h"
 #include "termutil/prompts.h"
 
 void CheckAllowance() {
@@ -73,4 +73,18 @@ void EndOfPlay() {
     }
   } while (!quit && DoorMinutesLeft() >= kMinutesToPlay);
   if (DoorMinutesLeft() < kMinutesToPlay) DrawOutOfTime();
+}
+
+void ShowSignOff() {
+  for (int i = 0; i < 8; ++i) NewLine();
+  ColorCyan();
+  Print("Vellora ");
+  ColorLightCyan();
+  PrintLine("v1.4 ");
+  ColorCyan();
+  Print("Compiled ");
+  ColorWhite();
+  Print(": ");
+  ColorCyan();
+  PrintLine("07/xx/93");
 }

@@ -2,9 +2,9 @@
 // play with its menu.
 #pragma once
 
-// Daily play needs this many minutes; below it the caller is out of time.
-constexpr int kMinutesToPlay = 2;
 
 void CheckAllowance();
 void StartPlay();
 void EndOfPlay();
+// The last screen of a visit: the version and the date it was compiled.
+void ShowSignOff();

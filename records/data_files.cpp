@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "door/ending.h"
 #include "platform/files.h"
 #include "records/game_records.h"
 
@@ -22,21 +21,6 @@ RecordError RecordError::Of(std::string operation, std::string path, int err) {
 RecordError RecordError::Of(std::string operation, std::string path, std::string reason) {
   RecordError e{std::move(operation), std::move(path), std::move(reason), 0};
   return e;
-}
-
-void FatalFileError(const std::string& operation, const std::string& path, const std::string& reason) {
-  FailRunTime("Run-time error: cannot " + operation + " " + DisplayName(path) + ": " + reason);
-}
-
-void FatalFileError(const std::string& operation, const std::string& path, int err) {
-  // A lock wait cut short by SIGTERM, SIGHUP or SIGINT is the door's ending, not a broken file.
-  if (err == EINTR && PendingSignal() != 0) EndProgram(0);
-  FatalFileError(operation, path, ErrorText(err));
-}
-
-void FatalFileError(const RecordError& error) {
-  if (error.err != 0) FatalFileError(error.operation, error.path, error.err);
-  FatalFileError(error.operation, error.path, error.reason);
 }
 
 DataFileOpen OpenOrCreateDataFile(const std::string& path, bool exists, const uint8_t* defaults, size_t size,

@@ -22,17 +22,10 @@ struct RecordError {
 
 // The path of a data file in gRecords.DataDir, found case-insensitively; *exists tells whether it is
 // there (a new one is created under the classic spelling).
-std::string DataFilePath(const char* name, bool* exists);
+std::string DataFilePath(const char* name, bool* exists = nullptr);
 
 // The file's name as the sysop knows it (the spelling found on disk, without the directory).
 std::string DisplayName(const std::string& path);
-
-// Fatal: "Run-time error: cannot <operation> <file>: <reason>". Never returns.
-[[noreturn]] void FatalFileError(const std::string& operation, const std::string& path, int err);
-[[noreturn]] void FatalFileError(const std::string& operation, const std::string& path, const std::string& reason);
-
-// The same for a returned error (an EINTR while an ending signal waits ends the door instead).
-[[noreturn]] void FatalFileError(const RecordError& error);
 
 // Opens a data file to read it; a missing one is first made whole from `defaults`, in one step, so
 // another node starting at the same moment never finds it empty. A file that another node removes

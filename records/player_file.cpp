@@ -4,9 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "door/caller_data.h"
-#include "door/ending.h"
-#include "door/output.h"
 #include "platform/files.h"
 #include "records/data_files.h"
 #include "termutil/format.h"
@@ -24,82 +21,76 @@ int16_t WholeRecords(int64_t size) {
   return static_cast<int16_t>(std::min<int64_t>(size / static_cast<int64_t>(kPlayerRecordSize), kMaxPlayers));
 }
 
-void WarnStrayBytes(const std::string& path, int64_t size) {
-  const int64_t stray = size % static_cast<int64_t>(kPlayerRecordSize);
-  if (stray == 0 || gRecords.PlayerFileWarningShown) return;
-  gRecords.PlayerFileWarningShown = true;
-  LocalConsoleWriteLn(DisplayName(path) + ": the last " + std::to_string(stray) +
-                      " bytes are not a whole record and are ignored");
-}
-
 int64_t RecordOffset(int16_t record_no) { return static_cast<int64_t>(record_no) * kPlayerRecordSize; }
 
-void EncodeOrFail(const PlayerRecord& record, const std::string& path, uint8_t* out) {
-  if (!EncodePlayerRecord(record, out))
-    FatalFileError("write", path, "the amount of cash is too large to be stored (floating-point overflow)");
+// The player file opened for a change (created when missing, never truncated) under one exclusive
+// lock; *size is its length when asked for.
+RecordError OpenForChange(const std::string& path, bool exists, FileHandle* file, FileLock* lock, int64_t* size) {
+  if (const int err = OpenFile(path, OpenMode::kCreate, file)) return RecordError::Of(exists ? "open" : "create", path, err);
+  if (const int err = LockFile(*file, LockKind::kExclusive, lock)) return RecordError::Of("lock", path, err);
+  if (size == nullptr) return {};
+  if (const int err = FileSize(*file, size)) return RecordError::Of("read", path, err);
+  return {};
 }
 
-void CloseOrFail(FileHandle& file, const std::string& path) {
-  if (const int err = file.Close()) FatalFileError("close", path, err);
-}
-
-[[noreturn]] void RefuseFullFile(const std::string& path) {
-  DoorWriteLn("");
-  DoorWriteLn("Sorry, the player file is full (32,767 players): no new players can join.");
-  DoorWriteLn("Please tell the sysop.");
-  LocalConsoleWriteLn(DisplayName(path) + " is full (32,767 records): a new caller was turned away");
-  EndProgram(0);
+RecordError TooLargeToStore(const std::string& path) {
+  return RecordError::Of("write", path, "the amount of cash is too large to be stored (floating-point overflow)");
 }
 
 }  // namespace
 
-int16_t CountPlayers() {
+PlayerCountResult CountPlayers() {
+  PlayerCountResult result;
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   gRecords.PlayerCount = 0;
-  if (!exists) return 0;
+  if (!exists) return result;
   FileHandle file;
-  if (OpenFile(path, OpenMode::kRead, &file) != 0) return 0;
+  if (OpenFile(path, OpenMode::kRead, &file) != 0) return result;
   int64_t size = 0;
-  if (const int err = FileSize(file, &size)) FatalFileError("read", path, err);
-  CloseOrFail(file, path);
+  if (const int err = FileSize(file, &size)) return Failed(result, RecordError::Of("read", path, err));
+  if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
   gRecords.PlayerCount = WholeRecords(size);
-  return gRecords.PlayerCount;
+  result.count = gRecords.PlayerCount;
+  return result;
 }
 
-void ReadPlayer(int16_t n, PlayerRecord* dest) {
+RecordError ReadPlayer(int16_t n, PlayerRecord* dest) {
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
-  if (n < 1) FatalFileError("read", path, "record " + std::to_string(n) + " does not exist");
+  if (n < 1) return RecordError::Of("read", path, "record " + std::to_string(n) + " does not exist");
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kRead, &file)) FatalFileError("open", path, err);
+  if (const int err = OpenFile(path, OpenMode::kRead, &file)) return RecordError::Of("open", path, err);
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kShared, &lock)) FatalFileError("lock", path, err);
+  if (const int err = LockFile(file, LockKind::kShared, &lock)) return RecordError::Of("lock", path, err);
   uint8_t buf[kPlayerRecordSize];
   size_t got = 0;
   if (const int err = ReadAt(file, RecordOffset(static_cast<int16_t>(n - 1)), buf, sizeof buf, &got))
-    FatalFileError("read", path, err);
+    return RecordError::Of("read", path, err);
   if (got != sizeof buf)
-    FatalFileError("read", path, "record " + std::to_string(n) + " lies beyond the end of the file");
+    return RecordError::Of("read", path, "record " + std::to_string(n) + " lies beyond the end of the file");
   lock.Release();
-  CloseOrFail(file, path);
+  if (const int err = file.Close()) return RecordError::Of("close", path, err);
   *dest = DecodePlayerRecord(buf);
+  return {};
 }
 
-void WritePlayer(PlayerRecord record) {
+RecordError WritePlayer(const PlayerRecord& record) {
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   if (record.RecordNo < 0)
-    FatalFileError("write", path, "record number " + std::to_string(record.RecordNo) + " is not a position");
+    return RecordError::Of("write", path, "record number " + std::to_string(record.RecordNo) + " is not a position");
   uint8_t buf[kPlayerRecordSize];
-  EncodeOrFail(record, path, buf);
+  if (!EncodePlayerRecord(record, buf)) return TooLargeToStore(path);
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kReadWrite, &file)) FatalFileError("open", path, err);
+  if (const int err = OpenFile(path, OpenMode::kReadWrite, &file)) return RecordError::Of("open", path, err);
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) FatalFileError("lock", path, err);
-  if (const int err = WriteAt(file, RecordOffset(record.RecordNo), buf, sizeof buf)) FatalFileError("write", path, err);
+  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return RecordError::Of("lock", path, err);
+  if (const int err = WriteAt(file, RecordOffset(record.RecordNo), buf, sizeof buf))
+    return RecordError::Of("write", path, err);
   lock.Release();
-  CloseOrFail(file, path);
+  if (const int err = file.Close()) return RecordError::Of("close", path, err);
+  return {};
 }
 
 void ResetPlayerRecord(int16_t number, const std::string& caller_name) {
@@ -113,26 +104,23 @@ void ResetPlayerRecord(int16_t number, const std::string& caller_name) {
   gRecords.PlayerNo = number;
 }
 
-void ResetPlayerRecord(int16_t number) { ResetPlayerRecord(number, gCaller.CallerName); }
-
 bool PlayerNameMatches(const std::string& stored_name, const std::string& caller_name) {
   // The file keeps 30 characters of a name, so a longer caller name is matched on those 30: the
   // caller finds the record again instead of getting a new one at every visit.
   return NameKey(stored_name.substr(0, kPlayerNameLength)) == NameKey(caller_name.substr(0, kPlayerNameLength));
 }
 
-FindResult FindOrCreatePlayer(const std::string& caller_name) {
+PlayerFindResult FindOrCreatePlayer(const std::string& caller_name) {
+  PlayerFindResult result;
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   FileHandle file;
-  // Opened (or created) without truncation and searched under one exclusive lock, so two nodes with
-  // new callers at once append one after the other and never share a record number.
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) FatalFileError(exists ? "open" : "create", path, err);
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) FatalFileError("lock", path, err);
   int64_t size = 0;
-  if (const int err = FileSize(file, &size)) FatalFileError("read", path, err);
-  WarnStrayBytes(path, size);
+  // Searched under one exclusive lock, so two nodes with new callers at once append one after the
+  // other and never share a record number.
+  if (RecordError e = OpenForChange(path, exists, &file, &lock, &size)) return Failed(result, std::move(e));
+  result.stray_bytes = static_cast<int>(size % static_cast<int64_t>(kPlayerRecordSize));
   const int16_t count = WholeRecords(size);
 
   const std::string wanted = NameKey(caller_name.substr(0, kPlayerNameLength));
@@ -143,8 +131,8 @@ FindResult FindOrCreatePlayer(const std::string& caller_name) {
     const size_t want = static_cast<size_t>(n) * kPlayerRecordSize;
     size_t got = 0;
     if (const int err = ReadAt(file, static_cast<int64_t>(first) * kPlayerRecordSize, chunk.data(), want, &got))
-      FatalFileError("read", path, err);
-    if (got != want) FatalFileError("read", path, "the file grew shorter while it was read");
+      return Failed(result, RecordError::Of("read", path, err));
+    if (got != want) return Failed(result, RecordError::Of("read", path, "the file grew shorter while it was read"));
     for (int i = 0; i < n; ++i) {
       const uint8_t* rec = chunk.data() + static_cast<size_t>(i) * kPlayerRecordSize;
       PlayerRecord r = DecodePlayerRecord(rec);
@@ -152,8 +140,8 @@ FindResult FindOrCreatePlayer(const std::string& caller_name) {
       const auto position = static_cast<int16_t>(first + i);
       if (r.RecordNo != position) {
         // A damaged number would send every later write of this record elsewhere in the file.
-        LocalConsoleWriteLn(DisplayName(path) + ": record " + std::to_string(position + 1) + " gave its number as " +
-                            std::to_string(r.RecordNo) + "; it is kept at its own place");
+        result.renumbered_record = position + 1;
+        result.claimed_number = r.RecordNo;
         r.RecordNo = position;
       }
       gRecords.DamagedCashRecord = 0;
@@ -166,27 +154,27 @@ FindResult FindOrCreatePlayer(const std::string& caller_name) {
       gRecords.PlayerNo = position;
       gRecords.PlayerCount = count;
       lock.Release();
-      CloseOrFail(file, path);
-      return FindResult::kFound;
+      if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
+      result.outcome = FindResult::kFound;
+      return result;
     }
   }
 
   if (count >= kMaxPlayers) {
-    lock.Release();
-    file.Close();
-    RefuseFullFile(path);
+    result.outcome = FindResult::kFull;
+    return result;
   }
   ResetPlayerRecord(count, caller_name);
   uint8_t buf[kPlayerRecordSize];
-  EncodeOrFail(gRecords.Player, path, buf);
-  if (const int err = WriteAt(file, RecordOffset(count), buf, sizeof buf)) FatalFileError("write", path, err);
+  if (!EncodePlayerRecord(gRecords.Player, buf)) return Failed(result, TooLargeToStore(path));
+  if (const int err = WriteAt(file, RecordOffset(count), buf, sizeof buf))
+    return Failed(result, RecordError::Of("write", path, err));
   lock.Release();
-  CloseOrFail(file, path);
   gRecords.PlayerCount = static_cast<int16_t>(count + 1);
-  return FindResult::kCreated;
+  if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
+  result.outcome = FindResult::kCreated;
+  return result;
 }
-
-FindResult FindOrCreatePlayer() { return FindOrCreatePlayer(gCaller.CallerName); }
 
 PlayerStoreResult StorePlayer() {
   PlayerStoreResult result;
@@ -194,15 +182,11 @@ PlayerStoreResult StorePlayer() {
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   uint8_t buf[kPlayerRecordSize];
-  if (!EncodePlayerRecord(me, buf))
-    return Failed(result, RecordError::Of("write", path, "the amount of cash is too large to be stored (floating-point overflow)"));
+  if (!EncodePlayerRecord(me, buf)) return Failed(result, TooLargeToStore(path));
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file))
-    return Failed(result, RecordError::Of(exists ? "open" : "create", path, err));
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return Failed(result, RecordError::Of("lock", path, err));
   int64_t size = 0;
-  if (const int err = FileSize(file, &size)) return Failed(result, RecordError::Of("read", path, err));
+  if (RecordError e = OpenForChange(path, exists, &file, &lock, &size)) return Failed(result, std::move(e));
   const int16_t count = WholeRecords(size);
   auto name_at = [&](int16_t position, bool* same) -> int {
     uint8_t rec[kPlayerRecordSize];
@@ -239,34 +223,31 @@ PlayerStoreResult StorePlayer() {
   return result;
 }
 
-bool PlayerDailyRefresh(const std::string& today) {
+PlayerRefreshResult PlayerDailyRefresh(const std::string& today) {
+  PlayerRefreshResult result;
   PlayerRecord& r = gRecords.Player;
-  if (r.LastPlayed == today) return false;
+  if (r.LastPlayed == today) return result;
   r.MinutesLeft = kDailyMinutes;
   r.LastPlayed = today;
   if (r.Cash <= 0) r.Cash = kNewPlayerCash;
-  const PlayerStoreResult stored = StorePlayer();
-  if (stored.error) FatalFileError(stored.error);
-  return true;
+  result.changed = true;
+  result.error = StorePlayer().error;
+  return result;
 }
 
-bool PlayerDailyRefresh() { return PlayerDailyRefresh(TodayString()); }
-
-void RestartPlayerFile(const std::string& caller_name) {
+RecordError RestartPlayerFile(const std::string& caller_name) {
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) FatalFileError(exists ? "open" : "create", path, err);
   FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) FatalFileError("lock", path, err);
+  if (RecordError e = OpenForChange(path, exists, &file, &lock, nullptr)) return e;
   ResetPlayerRecord(0, caller_name);
   uint8_t buf[kPlayerRecordSize];
-  EncodeOrFail(gRecords.Player, path, buf);
-  if (const int err = TruncateFile(file, 0)) FatalFileError("empty", path, err);
-  if (const int err = WriteAt(file, 0, buf, sizeof buf)) FatalFileError("write", path, err);
+  if (!EncodePlayerRecord(gRecords.Player, buf)) return TooLargeToStore(path);
+  if (const int err = TruncateFile(file, 0)) return RecordError::Of("empty", path, err);
+  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return RecordError::Of("write", path, err);
   lock.Release();
-  CloseOrFail(file, path);
   gRecords.PlayerCount = 1;
+  if (const int err = file.Close()) return RecordError::Of("close", path, err);
+  return {};
 }
-
-void RestartPlayerFile() { RestartPlayerFile(gCaller.CallerName); }

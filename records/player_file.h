@@ -1,6 +1,7 @@
 // Vellora.Dat: one 62-byte PlayerRecord per caller who ever played, no header. Every operation opens
 // the file, does its one access under an fcntl lock and closes it again.
-// Failures other than a missing file are fatal (FailRunTime with operation, file and reason).
+// Failures other than a missing file are handed back (operation, file, reason); the game decides
+// what the sysop sees and whether the run stops.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +15,22 @@ constexpr int16_t kMaxPlayers = 32767;  // record numbers are 16-bit
 constexpr int16_t kDailyMinutes = 30;
 constexpr double kNewPlayerCash = 1000;
 
-// Sets gRecords.PlayerCount to the number of whole records (0 when the file does not exist) and
-// returns it.
-int16_t CountPlayers();
+// Sets gRecords.PlayerCount to the number of whole records (0 when the file does not exist or
+// cannot be opened) and returns it in `count`.
+struct PlayerCountResult {
+  RecordError error;
+  int16_t count = 0;
+};
+PlayerCountResult CountPlayers();
 
-// Reads record n (1-based) into *dest. Fatal when it cannot be read.
-void ReadPlayer(int16_t n, PlayerRecord* dest);
+// Reads record n (1-based) into *dest; *dest is left as it was when that fails.
+RecordError ReadPlayer(int16_t n, PlayerRecord* dest);
 
 // Writes the record at position RecordNo, extending the file when that is its end.
-void WritePlayer(PlayerRecord record);
+RecordError WritePlayer(const PlayerRecord& record);
 
-// The current player record gets the new-player defaults for gCaller.CallerName (cut to 30),
-// with `number` as RecordNo: 1,000 dollars, 30 minutes, "Never", spares 0.
-void ResetPlayerRecord(int16_t number);
+// The current player record gets the new-player defaults for `caller_name` (cut to 30), with
+// `number` as RecordNo: 1,000 dollars, 30 minutes, "Never", spares 0.
 void ResetPlayerRecord(int16_t number, const std::string& caller_name);
 
 // Stores the current player record (gRecords.Player) where it belongs. Under one exclusive lock the
@@ -42,28 +46,40 @@ struct PlayerStoreResult {
 };
 PlayerStoreResult StorePlayer();
 
-enum class FindResult { kFound, kCreated };
+enum class FindResult {
+  kFound,
+  kCreated,
+  kFull,    // a new caller, and the file already holds 32,767 records: nothing was written
+  kFailed,  // the file could not be searched or written: see error
+};
+struct PlayerFindResult {
+  RecordError error;
+  FindResult outcome = FindResult::kFailed;
+  int stray_bytes = 0;          // bytes at the end that are no whole record (ignored)
+  int renumbered_record = 0;    // 1-based place of the found record when it gave another number
+  int16_t claimed_number = 0;   // the number it gave
+};
 
 // Makes the current player record the caller's, creating and storing one when the caller is new.
 // The whole search and the append run under one exclusive lock, so two nodes never hand out the same
-// record number. Names match by NameKey on their first 30 characters. When the file already holds
-// 32,767 records a new caller is refused: a message to the caller and the sysop, then the door ends
-// (EndProgram(0)); the file is left as it is. A found record whose cash no play can produce
-// (AmountIsDamaged) gets the new-player cash instead, and gRecords.DamagedCashRecord names it.
-FindResult FindOrCreatePlayer();
-FindResult FindOrCreatePlayer(const std::string& caller_name);
+// record number. Names match by NameKey on their first 30 characters. A found record keeps its own
+// place whatever number it gives. A found record whose cash no play can produce (AmountIsDamaged)
+// gets the new-player cash instead, and gRecords.DamagedCashRecord names it.
+PlayerFindResult FindOrCreatePlayer(const std::string& caller_name);
 
 // True when two names are the same caller: NameKey of their first 30 characters are equal.
 bool PlayerNameMatches(const std::string& stored_name, const std::string& caller_name);
 
 // The first visit of a day: when LastPlayed is not `today`, MinutesLeft = 30, LastPlayed = today,
-// Cash = 1,000 if it is 0 or less, and the record is stored (StorePlayer). Returns true when it
-// changed anything.
-bool PlayerDailyRefresh(const std::string& today);
-bool PlayerDailyRefresh();  // today from TodayString()
+// Cash = 1,000 if it is 0 or less, and the record is stored (StorePlayer). `changed` tells whether
+// it changed anything.
+struct PlayerRefreshResult {
+  RecordError error;
+  bool changed = false;
+};
+PlayerRefreshResult PlayerDailyRefresh(const std::string& today);
 
 // The player file started afresh with the current player record as its only record (RecordNo 0 and
 // the new-player defaults), for the Billionaires' Club reset. Done in place under one exclusive lock
 // (emptied, then written), so another node never finds the file missing.
-void RestartPlayerFile();
-void RestartPlayerFile(const std::string& caller_name);
+RecordError RestartPlayerFile(const std::string& caller_name);

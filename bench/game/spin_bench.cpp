@@ -44,7 +44,7 @@ class Table {
     ResetGameRecords();
     ResetPlayState();
     SeedGameRandom(1993);
-    FindOrCreatePlayer();
+    FindOrCreatePlayer(gCaller.CallerName);
     LoadGameState();
     gRecords.Player.Cash = 1e12;
     gRecords.Player.MinutesLeft = 30000;

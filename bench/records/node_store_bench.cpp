@@ -53,7 +53,7 @@ double Percentile(std::vector<double>& v, double p) {
 [[noreturn]] void RunNode(const std::string& dir, int node, int spins, int out, bool whole_saves) {
   ResetGameRecords();
   gRecords.DataDir = dir;
-  FindOrCreatePlayer("Bench Caller " + std::to_string(node));
+  if (FindOrCreatePlayer("Bench Caller " + std::to_string(node)).error) _exit(2);
   std::vector<double> us;
   us.reserve(static_cast<size_t>(spins));
   for (int i = 0; i < spins; ++i) {
@@ -61,7 +61,7 @@ double Percentile(std::vector<double>& v, double p) {
     gRecords.Player.Cash -= 10;
     if (whole_saves) {
       gRecords.State.Jackpot += 50000;
-      WritePlayer(gRecords.Player);
+      if (WritePlayer(gRecords.Player)) _exit(2);
       SaveGameState();
     } else {
       ChangeGameState([](GameState& s) {

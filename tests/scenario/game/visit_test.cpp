@@ -1,9 +1,14 @@
 // Whole visits from the title to the sign-off: allowance, the main menu, the machine, the end of
 // play, and what every file holds afterwards.
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 
+#include "door/caller_data.h"
+#include "door/ending.h"
 #include "game/outcomes.h"
+#include "game/record_store.h"
+#include "records/player_file.h"
 #include "termutil/format.h"
 #include "tests/scenario/game/visit_fixture.h"
 
@@ -595,6 +600,82 @@ TEST_F(VisitTest, AnOldStatsDatStopsTheVisitAtStartUpUntouched) {
       << door.LocalText();
   EXPECT_EQ(dir.Read("Stats.Dat"), old);
   EXPECT_FALSE(SentHas("Play Vellora"));
+}
+
+// What the player file hands back reaches the sysop and the caller as the game decides: a file that
+// cannot be opened stops the visit with the run-time report, a full one turns a new caller away with
+// exit 0, the file left as it was.
+struct PlayerFileCase {
+  const char* what;
+  void (*make)(const TempDir& dir, const std::string& one_record);
+  int code;
+  const char* local;   // the sysop's line
+  const char* caller;  // sent to the caller
+  bool plays;
+};
+
+class PlayerFileVisit : public VisitTest, public ::testing::WithParamInterface<PlayerFileCase> {};
+
+TEST_P(PlayerFileVisit, ProblemsAreToldAndDecidedByTheGame) {
+  const PlayerFileCase& c = GetParam();
+  StorePlayer(0, "Tarn Hollow", 50000, 30, kTodayText);
+  const std::string one_record = dir.Read("Vellora.Dat");
+  std::filesystem::remove(dir.path() + "/Vellora.Dat");
+  c.make(dir, one_record);
+  const std::string file = dir.path() + "/Vellora.Dat";
+  const auto size_before = std::filesystem::is_regular_file(file) ? std::filesystem::file_size(file) : 0;
+  Types("Q");
+  EXPECT_EQ(Visit(), c.code);
+  EXPECT_NE(door.LocalText().find(c.local), std::string::npos) << door.LocalText();
+  EXPECT_TRUE(SentHas(c.caller));
+  EXPECT_EQ(SentHas("Play Vellora"), c.plays);
+  if (!c.plays && size_before != 0) {
+    EXPECT_EQ(std::filesystem::file_size(file), size_before);  // left as it was
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerFileVisit,
+    ::testing::Values(
+        PlayerFileCase{"directory",
+                       [](const TempDir& d, const std::string&) { std::filesystem::create_directory(d.path() + "/Vellora.Dat"); },
+                       1, "Run-time error: cannot open Vellora.Dat: Is a directory", "", false},
+        PlayerFileCase{"full",
+                       [](const TempDir& d, const std::string& one) {
+                         d.Write("Vellora.Dat", one);
+                         std::filesystem::resize_file(d.path() + "/Vellora.Dat", 32767u * kPlayerRecordSize);
+                       },
+                       0, "Vellora.Dat is full (32,767 records): a new caller was turned away",
+                       "Sorry, the player file is full (32,767 players): no new players can join.", false}),
+    [](const ::testing::TestParamInfo<PlayerFileCase>& info) { return std::string(info.param.what); });
+
+// Stray bytes at the end of the player file get one line per run on the sysop's screen, and the
+// caller plays on.
+TEST_F(VisitTest, StrayBytesInThePlayerFileGetOneLinePerRun) {
+  StorePlayer(0, "Tarn Hollow", 50000, 30, kTodayText);
+  dir.Write("Vellora.Dat", dir.Read("Vellora.Dat") + std::string(20, '\x7F'));
+  gRecords.DataDir = dir.path();
+  EXPECT_EQ(door.Run([] {
+    gCaller.CallerName = "Haze";
+    FindCaller();
+    FindCaller();
+  }), 0);
+  EXPECT_EQ(Count(door.LocalText(), "Vellora.Dat: the last 20 bytes are not a whole record and are ignored"), 1)
+      << door.LocalText();
+  EXPECT_EQ(gRecords.Player.RecordNo, 1);
+}
+
+// A record that cannot be stored at the end of a visit stops the door with the run-time report.
+TEST_F(VisitTest, ACallerRecordThatCannotBeWrittenIsARunTimeError) {
+  StorePlayer(0, "Ada Lovelace", 500, 30, kTodayText);
+  const std::string before = dir.Read("Vellora.Dat");
+  gRecords.DataDir = dir.path();
+  ASSERT_EQ(FindOrCreatePlayer("Ada Lovelace").outcome, FindResult::kFound);
+  gRecords.Player.Cash = 1e300;  // beyond what the file's amounts hold
+  EXPECT_EQ(door.Run(StoreCaller), 1);
+  EXPECT_EQ(LastRunTimeReport(),
+            "Run-time error: cannot write Vellora.Dat: the amount of cash is too large to be stored (floating-point overflow)");
+  EXPECT_EQ(dir.Read("Vellora.Dat"), before);
 }
 
 }  // namespace

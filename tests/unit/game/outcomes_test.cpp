@@ -23,48 +23,48 @@ struct Published {
 };
 
 const Published kPublished[] = {
-    {"Jackpot", sym::kBar, 5, 0, "1000"},
-    {"Five cherries", sym::kCherry, 5, 100, "100, 200, 300, 400"},
-    {"Four cherries", sym::kCherry, 4, 40, "30, 130, 230, 320, 330, 420, 430, 520, 620, 720, 820, 920"},
-    {"Three cherries", sym::kCherry, 3, 10,
+    {"Jackpot", Bar, 5, 0, "1000"},
+    {"Five cherries", Cherry, 5, 100, "100, 200, 300, 400"},
+    {"Four cherries", Cherry, 4, 40, "30, 130, 230, 320, 330, 420, 430, 520, 620, 720, 820, 920"},
+    {"Three cherries", Cherry, 3, 10,
      "19, 89, 94, 119, 189, 194, 219, 289, 294, 308, 319, 389, 394, 408, 419, 489, 494, 508, 589, "
      "594, 608, 689, 694, 708, 789, 794, 808, 889, 894, 908, 989, 994"},
-    {"Two cherries", sym::kCherry, 2, 5,
+    {"Two cherries", Cherry, 2, 5,
      "3, 22, 34, 49, 103, 122, 149, 203, 222, 249, 303, 322, 349, 403, 422, 449, 503, 519, 522, "
      "549, 603, 619, 622, 649, 703, 719, 722, 749, 803, 819, 822, 849, 903, 919, 922, 949"},
-    {"One cherry", sym::kCherry, 1, 2,
+    {"One cherry", Cherry, 1, 2,
      "9, 13, 21, 26, 33, 98, 109, 113, 121, 126, 133, 198, 209, 213, 221, 226, 233, 298, 309, 313, "
      "321, 326, 333, 398, 409, 413, 421, 426, 433, 498, 509, 513, 521, 526, 533, 543, 598, 609, "
      "613, 621, 626, 633, 643, 698, 709, 713, 721, 726, 733, 743, 798, 809, 813, 821, 826, 833, "
      "843, 898, 909, 913, 921, 926, 943, 998"},
-    {"Five lemons", sym::kLemon, 5, 50, "10, 110, 210, 500, 600, 700, 800, 900"},
-    {"Four lemons", sym::kLemon, 4, 20,
+    {"Five lemons", Lemon, 5, 50, "10, 110, 210, 500, 600, 700, 800, 900"},
+    {"Four lemons", Lemon, 4, 20,
      "25, 99, 125, 199, 225, 299, 325, 399, 425, 499, 525, 590, 599, 625, 690, 699, 725, 790, 799, "
      "825, 890, 899, 925, 990"},
-    {"Three lemons", sym::kLemon, 3, 5,
+    {"Three lemons", Lemon, 3, 5,
      "44, 51, 65, 83, 134, 144, 165, 183, 234, 244, 265, 283, 334, 344, 365, 383, 434, 444, 465, "
      "483, 534, 544, 565, 583, 634, 644, 665, 683, 734, 744, 765, 783, 834, 844, 865, 883, 934, "
      "944, 965, 983"},
-    {"Two lemons", sym::kLemon, 2, 2,
+    {"Two lemons", Lemon, 2, 2,
      "43, 66, 71, 88, 143, 151, 166, 171, 188, 243, 251, 266, 271, 288, 343, 351, 366, 371, 388, "
      "443, 451, 466, 471, 488, 551, 566, 571, 588, 651, 666, 671, 688, 751, 766, 771, 788, 851, "
      "866, 871, 888, 951, 966, 971, 988"},
-    {"Five oranges", sym::kOrange, 5, 20,
+    {"Five oranges", Orange, 5, 20,
      "12, 42, 75, 112, 142, 175, 212, 242, 275, 312, 375, 412, 475, 512, 575, 612, 675, 712, 775, "
      "812, 875, 912, 975, 999"},
-    {"Four oranges", sym::kOrange, 4, 15,
+    {"Four oranges", Orange, 4, 15,
      "1, 16, 23, 101, 123, 201, 223, 301, 323, 342, 401, 423, 442, 501, 523, 542, 601, 623, 642, "
      "701, 723, 742, 801, 823, 842, 901, 923, 942"},
-    {"Three oranges", sym::kOrange, 3, 10,
+    {"Three oranges", Orange, 3, 10,
      "8, 59, 64, 108, 116, 159, 164, 208, 216, 259, 264, 316, 359, 364, 416, 459, 464, 516, 559, "
      "564, 616, 659, 664, 716, 759, 764, 816, 859, 864, 916, 959, 964"},
-    {"Five plums", sym::kPlum, 5, 25,
+    {"Five plums", Plum, 5, 25,
      "60, 70, 150, 160, 250, 260, 350, 360, 450, 460, 550, 560, 650, 660, 750, 760, 850, 860, 950, "
      "960"},
-    {"Four plums", sym::kPlum, 4, 20,
+    {"Four plums", Plum, 4, 20,
      "80, 90, 170, 180, 190, 270, 280, 290, 370, 380, 390, 470, 480, 490, 570, 580, 670, 680, 770, "
      "780, 870, 880, 970, 980"},
-    {"Five bells", sym::kBell, 5, 35,
+    {"Five bells", Bell, 5, 35,
      "40, 50, 140, 240, 340, 440, 530, 540, 630, 640, 730, 740, 830, 840, 930, 940"},
 };
 
@@ -91,12 +91,12 @@ const PublishedLine kPublishedLines[] = {
 
 int8_t SymbolOfLetter(char c) {
   switch (c) {
-    case 'C': return sym::kCherry;
-    case 'L': return sym::kLemon;
-    case 'P': return sym::kPlum;
-    case 'O': return sym::kOrange;
-    case 'B': return sym::kBell;
-    case 'R': return sym::kBar;
+    case 'C': return Cherry;
+    case 'L': return Lemon;
+    case 'P': return Plum;
+    case 'O': return Orange;
+    case 'B': return Bell;
+    case 'R': return Bar;
   }
   ADD_FAILURE() << "bad letter " << c;
   return -1;
@@ -106,9 +106,9 @@ int8_t SymbolOfLetter(char c) {
 std::set<int8_t> Allowed(const std::string& rule) {
   std::set<int8_t> out;
   if (rule == "*") {
-    for (int8_t s = 0; s < sym::kCount; ++s) out.insert(s);
+    for (int8_t s = 0; s < kSymbolCount; ++s) out.insert(s);
   } else if (rule[0] == '-') {
-    for (int8_t s = 0; s < sym::kCount; ++s) out.insert(s);
+    for (int8_t s = 0; s < kSymbolCount; ++s) out.insert(s);
     for (size_t i = 1; i < rule.size(); ++i) out.erase(SymbolOfLetter(rule[i]));
   } else {
     out.insert(SymbolOfLetter(rule[0]));
@@ -229,9 +229,9 @@ TEST(OutcomeTable, EveryDrawShowsALineThatObeysTheDisplayRules) {
       std::mt19937 rng(seed * 7919 + draw);
       if (outcome == nullptr) {
         const ReelLine line = PickLosingReels(rng);
-        EXPECT_NE(line[0], sym::kCherry) << "draw " << draw;
+        EXPECT_NE(line[0], Cherry) << "draw " << draw;
         EXPECT_NE(line[0], line[1]) << "draw " << draw;
-        EXPECT_NE(line[4], sym::kCherry) << "draw " << draw;
+        EXPECT_NE(line[4], Cherry) << "draw " << draw;
         EXPECT_NE(line[4], line[3]) << "draw " << draw;
         continue;
       }
@@ -247,7 +247,7 @@ TEST(OutcomeTable, EveryDrawShowsALineThatObeysTheDisplayRules) {
       const int run = left ? LeadingRun(line) : TrailingRun(line);
       EXPECT_EQ(end, outcome->symbol) << outcome->name;
       EXPECT_EQ(run, outcome->run) << outcome->name << " from reel 1: " << left;
-      EXPECT_NE(left ? line[4] : line[0], sym::kCherry) << outcome->name;
+      EXPECT_NE(left ? line[4] : line[0], Cherry) << outcome->name;
 
       const PublishedLine* published = PublishedLineOf(outcome->name);
       ASSERT_NE(published, nullptr) << outcome->name;
@@ -264,11 +264,11 @@ TEST(Fillers, ExclusionsAndTheValueThatExcludesNothing) {
   std::mt19937 rng(42);
   std::set<int8_t> free_choice, no_cherry_lemon;
   for (int i = 0; i < 2000; ++i) {
-    free_choice.insert(PickFiller(rng, sym::kNone, sym::kNone));
-    no_cherry_lemon.insert(PickFiller(rng, sym::kCherry, sym::kLemon));
+    free_choice.insert(PickFiller(rng, kNoSymbol, kNoSymbol));
+    no_cherry_lemon.insert(PickFiller(rng, Cherry, Lemon));
   }
   EXPECT_EQ(free_choice, (std::set<int8_t>{0, 1, 2, 3, 4, 5}));
-  EXPECT_EQ(no_cherry_lemon, (std::set<int8_t>{sym::kPlum, sym::kOrange, sym::kBell, sym::kBar}));
+  EXPECT_EQ(no_cherry_lemon, (std::set<int8_t>{Plum, Orange, Bell, Bar}));
 }
 
 // A million spins from a fixed seed, as SpinDraw makes them: the draw, the end choice and every

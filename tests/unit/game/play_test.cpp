@@ -45,14 +45,14 @@ int SymbolOnReel(int reel) {
   const int col = ReelColumn(reel);
   const Cell a = LocalScreen().At(col + 2, kReelRow + 3);
   const Cell b = LocalScreen().At(col + 3, kReelRow + 3);
-  if (a.ch == 0xDC && (a.attr & 0x0F) == 8) return sym::kBar;
-  if (a.ch == ' ' && b.ch == 0xDB && (b.attr & 0x0F) == 14) return sym::kBell;
+  if (a.ch == 0xDC && (a.attr & 0x0F) == 8) return Bar;
+  if (a.ch == ' ' && b.ch == 0xDB && (b.attr & 0x0F) == 14) return Bell;
   if (a.ch != 0xDB) return -1;
   switch (a.attr & 0x0F) {
-    case 4: return sym::kCherry;
-    case 14: return sym::kLemon;
-    case 5: return sym::kPlum;
-    case 6: return sym::kOrange;
+    case 4: return Cherry;
+    case 14: return Lemon;
+    case 5: return Plum;
+    case 6: return Orange;
   }
   return -1;
 }
@@ -191,7 +191,7 @@ TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   LoadGameState();
   EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000);
   PlayerRecord stored;
-  ReadPlayer(1, &stored);
+  ASSERT_FALSE(ReadPlayer(1, &stored));
   EXPECT_EQ(stored.Name, "Ada Lovelace");
   EXPECT_DOUBLE_EQ(stored.Cash, 100500);
 }

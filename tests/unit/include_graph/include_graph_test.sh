@@ -81,6 +81,17 @@ put records/bulletins.cpp '#include "screens/drawing.h"'
 put screens/drawing.h '#pragma once' '#include "door/output.h"'
 expect drawing_not_pure 1 "screens/drawing.h:2 includes door/output.h"
 
+new_tree records_termutil
+put termutil/format.h '#pragma once' '#include "platform/files.h"'
+put termutil/prompts.h '#pragma once'
+put records/player_file.cpp '#include "termutil/format.h"'
+expect records_uses_format 0
+put records/player_file.cpp '#include "termutil/format.h"' '#include "termutil/prompts.h"'
+expect records_uses_prompts 1 "records -> termutil: records/player_file.cpp:2 includes termutil/prompts.h"
+put records/player_file.cpp '#include "termutil/format.h"'
+put termutil/format.cpp '#include "termutil/format.h"' '#include "door/output.h"'
+expect format_not_pure 1 "termutil/format.cpp:2 includes door/output.h"
+
 new_tree upgrade
 put tools/upgrade/upgrade.cpp '#include "records/real6.h"' '#include "records/le_int.h"' '#include "platform/files.h"'
 expect upgrade_storage 0

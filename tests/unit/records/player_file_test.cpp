@@ -9,7 +9,6 @@
 
 #include <set>
 
-#include "door/ending.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
 
@@ -20,14 +19,14 @@ class PlayerFileTest : public RecordsTest {
   std::string FileBytes() const { return dir.Read("Vellora.Dat"); }
   PlayerRecord Stored(int16_t n) {
     PlayerRecord r;
-    ReadPlayer(n, &r);
+    EXPECT_FALSE(ReadPlayer(n, &r));
     return r;
   }
 };
 
 TEST_F(PlayerFileTest, FirstAndSecondCallerOnNoFiles) {
-  EXPECT_EQ(CountPlayers(), 0);
-  EXPECT_EQ(FindOrCreatePlayer("Red Fox"), FindResult::kCreated);
+  EXPECT_EQ(CountPlayers().count, 0);
+  EXPECT_EQ(FindOrCreatePlayer("Red Fox").outcome, FindResult::kCreated);
   EXPECT_EQ(FileBytes().size(), 62u);
   EXPECT_EQ(gRecords.PlayerCount, 1);
   const PlayerRecord first = Stored(1);
@@ -37,16 +36,16 @@ TEST_F(PlayerFileTest, FirstAndSecondCallerOnNoFiles) {
   EXPECT_EQ(first.MinutesLeft, 30);
   EXPECT_EQ(first.LastPlayed, "Never");
   EXPECT_EQ(first.Spare1, Real6{});
-  EXPECT_TRUE(PlayerDailyRefresh("07/04/93"));
+  EXPECT_TRUE(PlayerDailyRefresh("07/04/93").changed);
   EXPECT_EQ(Stored(1).LastPlayed, "07/04/93");
 
   ResetGameRecords();
   gRecords.DataDir = dir.path();
-  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow"), FindResult::kCreated);
+  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow").outcome, FindResult::kCreated);
   EXPECT_EQ(gRecords.Player.RecordNo, 1);
   EXPECT_EQ(gRecords.PlayerNo, 1);
   EXPECT_EQ(FileBytes().size(), 124u);
-  EXPECT_EQ(CountPlayers(), 2);
+  EXPECT_EQ(CountPlayers().count, 2);
 }
 
 TEST_F(PlayerFileTest, NamesMatchByTheirKeys) {
@@ -59,7 +58,7 @@ TEST_F(PlayerFileTest, NamesMatchByTheirKeys) {
     ResetGameRecords();
     gRecords.DataDir = dir.path();
     dir.Write("Vellora.Dat", Fixture("two_players.dat"));
-    const FindResult result = FindOrCreatePlayer(c.caller);
+    const FindResult result = FindOrCreatePlayer(c.caller).outcome;
     EXPECT_EQ(result == FindResult::kFound, c.found) << c.caller;
     EXPECT_EQ(gRecords.Player.RecordNo, c.found ? 0 : 2) << c.caller;
     EXPECT_EQ(FileBytes().size(), c.found ? 124u : 186u) << c.caller;
@@ -68,21 +67,21 @@ TEST_F(PlayerFileTest, NamesMatchByTheirKeys) {
 
 TEST_F(PlayerFileTest, FileFoundWhateverItsSpelling) {
   dir.Write("VELLORA.DAT", Fixture("two_players.dat"));
-  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow"), FindResult::kFound);
+  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow").outcome, FindResult::kFound);
   EXPECT_EQ(gRecords.Player.Cash, 50000);
   EXPECT_FALSE(dir.Exists("Vellora.Dat"));
-  WritePlayer(gRecords.Player);
+  ASSERT_FALSE(WritePlayer(gRecords.Player));
   EXPECT_EQ(dir.Read("VELLORA.DAT"), Fixture("two_players.dat"));
 }
 
 TEST_F(PlayerFileTest, LongNamesFindTheirRecordAgain) {
   const std::string name = "Bartholomew Fitzgerald-Worthington The Third";  // 44 characters
-  EXPECT_EQ(FindOrCreatePlayer(name), FindResult::kCreated);
+  EXPECT_EQ(FindOrCreatePlayer(name).outcome, FindResult::kCreated);
   EXPECT_EQ(gRecords.Player.Name, name.substr(0, 30));
   ResetGameRecords();
   gRecords.DataDir = dir.path();
-  EXPECT_EQ(FindOrCreatePlayer(name), FindResult::kFound);
-  EXPECT_EQ(CountPlayers(), 1);
+  EXPECT_EQ(FindOrCreatePlayer(name).outcome, FindResult::kFound);
+  EXPECT_EQ(CountPlayers().count, 1);
 }
 
 TEST_F(PlayerFileTest, DailyRefresh) {
@@ -104,13 +103,13 @@ TEST_F(PlayerFileTest, DailyRefresh) {
     ResetGameRecords();
     gRecords.DataDir = dir.path();
     std::filesystem::remove(dir.path() + "/Vellora.Dat");
-    FindOrCreatePlayer("Red Fox");
+    ASSERT_NE(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFailed);
     gRecords.Player.LastPlayed = c.last;
     gRecords.Player.Cash = c.cash;
     gRecords.Player.MinutesLeft = c.minutes;
     gRecords.Player.Spare2.bytes = {1, 2, 3, 4, 5, 6};
-    WritePlayer(gRecords.Player);
-    PlayerDailyRefresh("07/04/93");
+    ASSERT_FALSE(WritePlayer(gRecords.Player));
+    ASSERT_FALSE(PlayerDailyRefresh("07/04/93").error);
     const PlayerRecord r = Stored(1);
     EXPECT_EQ(r.Cash, c.cash_after) << c.last << " " << c.cash;
     EXPECT_EQ(r.MinutesLeft, c.minutes_after) << c.last << " " << c.cash;
@@ -121,10 +120,10 @@ TEST_F(PlayerFileTest, DailyRefresh) {
 
 TEST_F(PlayerFileTest, SparesSurviveEveryReadAndWrite) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
-  FindOrCreatePlayer("Red Fox");
-  PlayerDailyRefresh("07/04/93");
+  ASSERT_NE(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFailed);
+  ASSERT_FALSE(PlayerDailyRefresh("07/04/93").error);
   gRecords.Player.Cash = 1234;
-  WritePlayer(gRecords.Player);
+  ASSERT_FALSE(WritePlayer(gRecords.Player));
   const std::string after = FileBytes();
   const std::string before = Fixture("two_players.dat");
   EXPECT_EQ(Hex(after.substr(50, 12)), Hex(before.substr(50, 12)));  // Spare1 = 10, Spare2 garbage
@@ -133,12 +132,13 @@ TEST_F(PlayerFileTest, SparesSurviveEveryReadAndWrite) {
 
 TEST_F(PlayerFileTest, StrayBytesAtTheEndAreNoRecord) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat") + std::string(20, '\x7F'));
-  EXPECT_EQ(CountPlayers(), 2);
-  EXPECT_EQ(FindOrCreatePlayer("Haze"), FindResult::kCreated);
+  EXPECT_EQ(CountPlayers().count, 2);
+  const PlayerFindResult found = FindOrCreatePlayer("Haze");
+  EXPECT_EQ(found.outcome, FindResult::kCreated);
+  EXPECT_EQ(found.stray_bytes, 20);
   EXPECT_EQ(gRecords.Player.RecordNo, 2);
   EXPECT_EQ(FileBytes().size(), 186u);
   EXPECT_EQ(FileBytes().substr(0, 124), Fixture("two_players.dat"));
-  EXPECT_NE(door.LocalText().find("20 bytes are not a whole record"), std::string::npos);
 }
 
 TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlaceWithoutItsDamagedCash) {
@@ -146,18 +146,18 @@ TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlaceWithoutItsDamagedCash
   garbage[2] = 7;  // a name the caller can give: length 7 is taken, the rest is junk
   garbage.replace(3, 7, "Red Fox");
   dir.Write("Vellora.Dat", Fixture("two_players.dat") + garbage);
-  EXPECT_EQ(FindOrCreatePlayer("Red Fox"), FindResult::kFound);  // the first match wins
+  EXPECT_EQ(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFound);  // the first match wins
   ResetGameRecords();
   gRecords.DataDir = dir.path();
   dir.Write("Vellora.Dat", garbage + Fixture("two_players.dat"));
-  EXPECT_EQ(FindOrCreatePlayer("Red Fox"), FindResult::kFound);
+  EXPECT_EQ(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFound);
   EXPECT_EQ(gRecords.Player.RecordNo, 0);  // its stored number (-1) would point outside the file
   EXPECT_EQ(gRecords.Player.MinutesLeft, -1);
   // All ones: the most negative amount there is, which no play makes; it is not used.
   EXPECT_DOUBLE_EQ(gRecords.Player.Cash, 1000);
   EXPECT_EQ(gRecords.DamagedCashRecord, 1);
   EXPECT_EQ(gRecords.Player.LastPlayed, std::string(8, '\xFF'));
-  WritePlayer(gRecords.Player);
+  ASSERT_FALSE(WritePlayer(gRecords.Player));
   EXPECT_EQ(FileBytes().size(), 186u);
   EXPECT_EQ(FileBytes().substr(62), Fixture("two_players.dat"));
 }
@@ -168,31 +168,32 @@ TEST_F(PlayerFileTest, FullFileTurnsTheNewCallerAway) {
     out << Fixture("two_players.dat");
   }
   std::filesystem::resize_file(dir.path() + "/Vellora.Dat", 32767 * 62);
-  EXPECT_EQ(CountPlayers(), 32767);
-  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow"), FindResult::kFound);  // known callers still play
-  const int code = door.Run([] { FindOrCreatePlayer("Somebody New"); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(CountPlayers().count, 32767);
+  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow").outcome, FindResult::kFound);  // known callers still play
+  const PlayerFindResult refused = FindOrCreatePlayer("Somebody New");
+  EXPECT_EQ(refused.outcome, FindResult::kFull);
+  EXPECT_FALSE(refused.error);
   EXPECT_EQ(std::filesystem::file_size(dir.path() + "/Vellora.Dat"), 32767u * 62);
-  EXPECT_NE(door.LocalText().find("full"), std::string::npos);
 }
 
-TEST_F(PlayerFileTest, FileThatCannotBeOpenedIsFatalAndNotReplaced) {
+TEST_F(PlayerFileTest, FileThatCannotBeOpenedIsReportedAndNotReplaced) {
   std::filesystem::create_directory(dir.path() + "/Vellora.Dat");  // exists, but is no file
-  try {
-    FindOrCreatePlayer("Red Fox");
-    FAIL() << "no error";
-  } catch (const RunTimeError& e) {
-    EXPECT_NE(e.report.find("open Vellora.Dat"), std::string::npos) << e.report;
-    EXPECT_NE(e.report.find("directory"), std::string::npos) << e.report;
-    EXPECT_NE(e.code, 0);
-  }
+  const PlayerFindResult found = FindOrCreatePlayer("Red Fox");
+  EXPECT_EQ(found.outcome, FindResult::kFailed);
+  EXPECT_EQ(found.error.operation, "open");
+  EXPECT_EQ(DisplayName(found.error.path), "Vellora.Dat");
+  EXPECT_NE(found.error.reason.find("directory"), std::string::npos) << found.error.reason;
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/Vellora.Dat"));
-  EXPECT_EQ(CountPlayers(), 0);
-  EXPECT_THROW(ReadPlayer(1, &gRecords.Player), RunTimeError);
+  EXPECT_EQ(CountPlayers().count, 0);
+  const PlayerRecord before = gRecords.Player;
+  EXPECT_EQ(ReadPlayer(1, &gRecords.Player).operation, "open");
+  EXPECT_EQ(gRecords.Player, before);
+  EXPECT_EQ(WritePlayer(gRecords.Player).operation, "open");
+  EXPECT_EQ(RestartPlayerFile("Red Fox").operation, "open");
 }
 
 // Root ignores permissions, so the read-only directory is tried by a child that gave them up.
-TEST_F(PlayerFileTest, ReadOnlyDirectoryIsAClearFatalError) {
+TEST_F(PlayerFileTest, ReadOnlyDirectoryIsAClearError) {
   dir.Write("HighScor.Dat", "");
   ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
   int pipefd[2];
@@ -203,13 +204,8 @@ TEST_F(PlayerFileTest, ReadOnlyDirectoryIsAClearFatalError) {
     ::close(pipefd[0]);
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     std::string report = "no error";
-    try {
-      FindOrCreatePlayer("Red Fox");
-    } catch (const RunTimeError& e) {
-      report = e.report;
-    } catch (...) {
-      report = "other";
-    }
+    if (const RecordError e = FindOrCreatePlayer("Red Fox").error)
+      report = e.operation + " " + DisplayName(e.path) + ": " + e.reason;
     (void)!::write(pipefd[1], report.data(), report.size());
     ::_exit(0);
   }
@@ -222,28 +218,25 @@ TEST_F(PlayerFileTest, ReadOnlyDirectoryIsAClearFatalError) {
   ::waitpid(pid, &status, 0);
   ::chmod(dir.path().c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(report, "Run-time error: cannot create Vellora.Dat: Permission denied");
+  EXPECT_EQ(report, "create Vellora.Dat: Permission denied");
   EXPECT_FALSE(dir.Exists("Vellora.Dat"));
 }
 
-TEST_F(PlayerFileTest, AmountTooLargeToStoreIsFatalAndWritesNothing) {
+TEST_F(PlayerFileTest, AmountTooLargeToStoreIsAnErrorAndWritesNothing) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
-  FindOrCreatePlayer("Red Fox");
+  ASSERT_NE(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFailed);
   gRecords.Player.Cash = 1e300;
-  try {
-    WritePlayer(gRecords.Player);
-    FAIL();
-  } catch (const RunTimeError& e) {
-    EXPECT_NE(e.report.find("write Vellora.Dat"), std::string::npos) << e.report;
-    EXPECT_NE(e.report.find("overflow"), std::string::npos) << e.report;
-  }
+  const RecordError e = WritePlayer(gRecords.Player);
+  EXPECT_EQ(e.operation, "write");
+  EXPECT_NE(e.reason.find("overflow"), std::string::npos) << e.reason;
+  EXPECT_FALSE(StorePlayer().error.reason.empty());
   EXPECT_EQ(FileBytes(), Fixture("two_players.dat"));
 }
 
 TEST_F(PlayerFileTest, RestartLeavesTheWinnerAlone) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
-  FindOrCreatePlayer("Tarn Hollow");
-  RestartPlayerFile("Tarn Hollow");
+  ASSERT_NE(FindOrCreatePlayer("Tarn Hollow").outcome, FindResult::kFailed);
+  ASSERT_FALSE(RestartPlayerFile("Tarn Hollow"));
   EXPECT_EQ(FileBytes().size(), 62u);
   const PlayerRecord r = Stored(1);
   EXPECT_EQ(r.RecordNo, 0);
@@ -276,12 +269,12 @@ TEST_F(PlayerFileTest, StoringFindsTheCallersPlaceAfterAnotherNodesReset) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RemoveFile(dir.path() + "/Vellora.Dat");
-    for (const char* name : {"Ann Able", "Ben Best", "Cy Caller"}) FindOrCreatePlayer(name);
+    for (const char* name : {"Ann Able", "Ben Best", "Cy Caller"}) ASSERT_FALSE(FindOrCreatePlayer(name).error);
     ASSERT_EQ(gRecords.Player.RecordNo, 2);  // Cy, in mid-visit
     const PlayerRecord cy = gRecords.Player;
     if (!c.meanwhile.empty()) {
-      RestartPlayerFile(c.meanwhile[0]);
-      for (size_t i = 1; i < c.meanwhile.size(); ++i) FindOrCreatePlayer(c.meanwhile[i]);
+      ASSERT_FALSE(RestartPlayerFile(c.meanwhile[0]));
+      for (size_t i = 1; i < c.meanwhile.size(); ++i) ASSERT_FALSE(FindOrCreatePlayer(c.meanwhile[i]).error);
     }
     gRecords.Player = cy;
     gRecords.Player.Cash = 4321;

@@ -104,8 +104,8 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
       for (int i = 0; i < kCallersPerNode; ++i) {
         ResetGameRecords();
         gRecords.DataDir = dir.path();
-        if (FindOrCreatePlayer(prefix + std::to_string(i)) != FindResult::kCreated) code = 2;
-        PlayerDailyRefresh("07/04/93");  // a write of the caller's record, as a visit does
+        if (FindOrCreatePlayer(prefix + std::to_string(i)).outcome != FindResult::kCreated) code = 2;
+        if (PlayerDailyRefresh("07/04/93").error) code = 3;  // a write of the caller's record, as a visit does
       }
       return code;
     };
@@ -117,11 +117,11 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
   ExpectAllExitedZero(RunNodes(go, {a, b}));
 
   ASSERT_EQ(dir.Read("Vellora.Dat").size(), 2u * kCallersPerNode * kPlayerRecordSize);
-  ASSERT_EQ(CountPlayers(), 2 * kCallersPerNode);
+  ASSERT_EQ(CountPlayers().count, 2 * kCallersPerNode);
   std::set<std::string> names;
   for (int16_t n = 1; n <= gRecords.PlayerCount; ++n) {
     PlayerRecord r;
-    ReadPlayer(n, &r);
+    ASSERT_FALSE(ReadPlayer(n, &r));
     EXPECT_EQ(r.RecordNo, n - 1);
     EXPECT_EQ(r.LastPlayed, "07/04/93");
     names.insert(r.Name);
