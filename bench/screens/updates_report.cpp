@@ -69,7 +69,7 @@ Figures Play(int seed, bool differences) {
     LocalScreen().SetWindow(1, 1, 80, 23);
     ResetGameRecords();
     ResetPlayState();
-    FindOrCreatePlayer();
+    FindOrCreatePlayer(gCaller.CallerName);
     LoadGameState();
     gRecords.Player.Cash = 1000000;
     gRecords.Player.MinutesLeft = 30000;
