@@ -35,6 +35,9 @@ void SaveScreenRect(int x1, int y1, int x2, int y2, uint8_t* buffer);
 void RestoreScreenRect(int x1, int y1, int x2, int y2, const uint8_t* buffer);
 void ReplayScreen(const Screen::Image& saved, int col, int row, int fg, int bg);
 
+// The sysop's status line, drawn afresh on the local screen.
+void DoorStatusLine(bool clear);
+
 // Sends pending line output and shows the screen on the sysop's display: before every wait.
 void DoorPresent();
 // The same before a pause, where no key is read: the caller's cursor may stay where the last

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "door/caller_data.h"
@@ -13,7 +14,9 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/status_line.h"
+#include "door/sysop_keys.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 const char* const kVelloraVersion = "1.4";
@@ -22,6 +25,8 @@ CallerData gCaller;
 DoorConfig gConfig;
 
 namespace {
+
+std::string gLastReport;
 
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
@@ -138,17 +143,30 @@ std::string ReadLocalName() {
   }
 }
 
-using Reader = void (*)();
-
 struct BbsType {
   const char* name;
-  Reader reader;
+  DropFileKind kind;
 };
 
 constexpr BbsType kBbsTypes[] = {
-    {"GAP", ReadDoorSys},    {"PCB", ReadPcboardSys},    {"SF", ReadSfdoors},      {"RBBS", ReadDorinfo},
-    {"WC", ReadCallinfo},    {"TRIBBS", ReadTribbsSys},  {"WWIV", ReadChainTxt},      {"DOOR32", ReadDoor32Sys},
+    {"GAP", DropFileKind::kDoorSys},       {"PCB", DropFileKind::kPcboardSys},   {"SF", DropFileKind::kSfdoors},
+    {"RBBS", DropFileKind::kDorinfo},      {"WC", DropFileKind::kCallinfo},      {"TRIBBS", DropFileKind::kTribbsSys},
+    {"WWIV", DropFileKind::kChainTxt},     {"DOOR32", DropFileKind::kDoor32Sys},
 };
+
+// Loads the drop file into the caller data, or tells the sysop what is wrong and ends the door.
+void ReadDropFile(DropFileKind kind) {
+  DropFileResult r = LoadDropFile(kind, gConfig.DropPath, &gCaller);
+  if (!r.ok) DoorStartupError(r.message);
+  // The board hands over the caller's line as an open descriptor; a --line given by the sysop
+  // still wins.
+  if (kind != DropFileKind::kDoor32Sys || gCaller.CommType == 0 || gConfig.LineGiven) return;
+  gConfig.Line = LineSpec{};
+  gConfig.Line.kind = LineKind::kFd;
+  gConfig.Line.fd = static_cast<int>(gCaller.CommHandle);
+  gConfig.Line.telnet = gCaller.CommType == 2;
+  gConfig.LineFromDropFile = true;
+}
 
 }  // namespace
 
@@ -276,20 +294,21 @@ void ReadDoorConfig() {
     gConfig.DropPath += '\\';
 
   const std::string upper = UpperCase(type);
-  Reader reader_fn = nullptr;
+  const BbsType* bbs = nullptr;
   for (const BbsType& t : kBbsTypes)
-    if (upper == t.name) reader_fn = t.reader;
-  if (reader_fn == nullptr) {
+    if (upper == t.name) bbs = &t;
+  if (bbs == nullptr) {
     gConfig.ConfigLoaded = false;
     DoorStartupError(std::string(kSquare) + "Error in configuration--invalid BBS type '" + upper + "'!");
   }
-  reader_fn();
+  ReadDropFile(bbs->kind);
 
   if (gConfig.LockedRate != 0)
     LocalConsoleWriteLn(std::string(kSquare) + "Serial port locked at: " + std::to_string(gConfig.LockedRate));
 }
 
 void DoorStart() {
+  SetLocalKeyHandler(LocalKey);
   gConfig.ConfigLoaded = false;
   ReadDoorConfig();
   if (gConfig.Args.size() >= 2) {
@@ -370,9 +389,36 @@ void ResetDoorRuntime() {
   LocalInterpreter() = AnsiInterpreter{};
   StatusHelpPage = false;
   InChat = false;
+  SetLocalKeyHandler(LocalKey);
   SerialReset();
   DoorForgetCallerSequence();
   DoorResetCallerScreen();
   ClearPendingSignal();
   DoorStartClock();
+}
+
+const std::string& LastRunTimeReport() { return gLastReport; }
+
+int RunDoorProgram(const std::function<void()>& body) {
+  int code = 0;
+  std::string report;
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  } catch (const RunTimeError& error) {
+    code = error.code;
+    report = error.report;
+  } catch (const std::exception& error) {
+    // Nothing should get here; if it does, the sysop still gets the terminal back and a reason.
+    code = 1;
+    report = std::string("Run-time error: ") + error.what();
+  }
+  if (!report.empty()) {
+    LocalConsoleWriteLn("");
+    LocalConsoleWriteLn(report);
+  }
+  DoorExitHandler();
+  gLastReport = report;
+  return code;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "door/input.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace {
