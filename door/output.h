@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/ansi_interpreter.h"
+#include "platform/ansi_interpreter.h"
 #include "door/caller_screen.h"
 #include "platform/screen.h"
 
