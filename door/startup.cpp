@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 
 const char* const kVelloraVersion = "1.4";
 
@@ -169,12 +170,6 @@ void ReadDropFile(DropFileKind kind) {
 }
 
 }  // namespace
-
-std::string UpperCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 void DoorStartupError(const std::string& message) {
   TwoBells();

@@ -11,7 +11,6 @@
 bool ParseCommandLine(int argc, char** argv, int* exit_code);
 void DoorStart();
 void ReadDoorConfig();
-std::string UpperCase(std::string s);
 void DoorExitHandler();
 
 // Runs body, catches every ending, runs DoorExitHandler exactly once, returns the exit code.

@@ -1,11 +1,10 @@
 #include "platform/files.h"
 
+#include "platform/dirs.h"
 #include "platform/signal_wake.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 bool IsRegularOrMissing(const std::string& path, bool* exists) {
   struct stat st {};
@@ -32,10 +26,6 @@ bool IsRegularOrMissing(const std::string& path, bool* exists) {
   return S_ISREG(st.st_mode);
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-
 }  // namespace
 
 std::string FindDataFile(const std::string& dir, const std::string& name, bool* exists) {
@@ -46,16 +36,14 @@ std::string FindDataFile(const std::string& dir, const std::string& name, bool* 
     if (exists) *exists = true;
     return exact;
   }
-  std::unique_ptr<DIR, DirCloser> d(::opendir(dir.empty() ? "." : dir.c_str()));
-  if (d) {
-    while (const dirent* entry = ::readdir(d.get())) {
-      if (::strcasecmp(entry->d_name, name.c_str()) != 0) continue;
-      const std::string path = JoinPath(dir, entry->d_name);
-      bool there = false;
-      if (IsRegularOrMissing(path, &there) && there) {
-        if (exists) *exists = true;
-        return path;
-      }
+  std::vector<std::string> names;
+  FindSpellings(dir, name, &names);
+  for (const std::string& spelling : names) {
+    const std::string path = JoinPath(dir, spelling);
+    bool there = false;
+    if (IsRegularOrMissing(path, &there) && there) {
+      if (exists) *exists = true;
+      return path;
     }
   }
   if (exists) *exists = false;

@@ -89,8 +89,14 @@ put tools/upgrade/upgrade.cpp '#include "records/real6.h"' '#include "records/pl
 expect upgrade_player_file 1 "tools/upgrade -> records: tools/upgrade/upgrade.cpp:2 includes records/player_file.h (not a storage type)"
 
 new_tree convert
-put tools/convert/convert.cpp '#include "platform/files.h"'
-expect convert_alone 1 "tools/convert -> platform"
+put platform/dirs.h '#pragma once'
+put tools/convert/convert.cpp '#include "platform/dirs.h"'
+expect convert_file_access 0
+put platform/platform.h '#pragma once'
+put tools/convert/convert.cpp '#include "platform/dirs.h"' '#include "platform/platform.h"'
+expect convert_alone 1 "tools/convert -> platform: tools/convert/convert.cpp:2 includes platform/platform.h (only"
+put tools/convert/convert.cpp '#include "door/output.h"'
+expect convert_no_door 1 "tools/convert -> door"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
