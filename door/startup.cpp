@@ -54,15 +54,11 @@ constexpr const char* kUsage =
     "  --version       show the version and exit\n";
 
 bool ParseSeed(const std::string& text, uint64_t* seed) {
-  if (text.empty() || text.size() > 20) return false;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t next = value * 10 + static_cast<uint64_t>(c - '0');
-    if (next / 10 != value) return false;
-    value = next;
-  }
-  *seed = value;
+  NumberSyntax decimal;
+  decimal.max = UINT64_MAX;
+  NumberValue v;
+  if (!ParseNumber(text, decimal, &v)) return false;
+  *seed = v.magnitude;
   return true;
 }
 
