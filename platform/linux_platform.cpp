@@ -52,8 +52,8 @@ void SetLocaleForGlyphs() {
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform(std::optional<UniqueFd> terminal) : decoder_(TerminalSpeaksUtf8()) {
-  if (terminal && terminal->valid() && isatty(terminal->get())) {
+LinuxPlatform::LinuxPlatform(std::optional<FileHandle> terminal) : decoder_(TerminalSpeaksUtf8()) {
+  if (terminal && terminal->is_open() && isatty(terminal->fd())) {
     terminal_ = std::make_unique<SysopTerminal>(std::move(*terminal));
     resize_ = std::make_unique<ResizeWatch>();
     TermCaps caps;
@@ -329,14 +329,14 @@ std::unique_ptr<LinuxPlatform> MakeLinuxPlatform(bool local_console) {
   SetLocaleForGlyphs();
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::make_unique<LinuxPlatform>(std::nullopt);  // no terminal: headless
-  return std::make_unique<LinuxPlatform>(UniqueFd(fd));
+  return std::make_unique<LinuxPlatform>(FileHandle(fd));
 }
 
 std::unique_ptr<LinuxPlatform> MakeLinuxPlatformOnTerminal(int fd) {
   SetLocaleForGlyphs();
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (copy < 0) return std::make_unique<LinuxPlatform>(std::nullopt);
-  return std::make_unique<LinuxPlatform>(UniqueFd(copy));
+  return std::make_unique<LinuxPlatform>(FileHandle(copy));
 }
 
 void RestoreTerminal() {

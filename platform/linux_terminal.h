@@ -4,17 +4,17 @@
 
 #include <termios.h>
 
-#include "platform/unique_fd.h"
+#include "platform/files.h"
 
 class SysopTerminal {
  public:
   // Takes `fd` (a tty, close-on-exec). Remembers its modes as found.
-  explicit SysopTerminal(UniqueFd fd);
+  explicit SysopTerminal(FileHandle fd);
   ~SysopTerminal();
   SysopTerminal(const SysopTerminal&) = delete;
   SysopTerminal& operator=(const SysopTerminal&) = delete;
 
-  int fd() const { return fd_.get(); }
+  int fd() const { return fd_.fd(); }
   // Keys byte by byte without echo, signals or flow control; reads never block (VMIN = VTIME = 0).
   // Started in the background of a shell, the door first waits, stopped, until it is brought to
   // the foreground, and takes the modes as found then. False when the terminal stays another
@@ -34,7 +34,7 @@ class SysopTerminal {
   // True once the terminal is ours to change, after waiting for it if another group has it.
   bool WaitForForeground(bool* waited);
 
-  UniqueFd fd_;
+  FileHandle fd_;
   termios saved_{};
   bool have_saved_ = false;
   bool raw_ = false;
