@@ -95,7 +95,7 @@ int ReadAt(const FileHandle& file, int64_t offset, void* buf, size_t n, size_t* 
   auto* p = static_cast<uint8_t*>(buf);
   size_t done = 0;
   while (done < n) {
-    const ssize_t r = ::pread(file.fd(), p + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t r = ::pread(file.Fd(), p + done, n - done, static_cast<off_t>(offset + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       *got = done;
@@ -112,7 +112,7 @@ int WriteAt(const FileHandle& file, int64_t offset, const void* buf, size_t n) {
   const auto* p = static_cast<const uint8_t*>(buf);
   size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::pwrite(file.fd(), p + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t w = ::pwrite(file.Fd(), p + done, n - done, static_cast<off_t>(offset + done));
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -125,7 +125,7 @@ int WriteAt(const FileHandle& file, int64_t offset, const void* buf, size_t n) {
 
 int FileSize(const FileHandle& file, int64_t* size) {
   struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) return errno;
+  if (::fstat(file.Fd(), &st) != 0) return errno;
   *size = static_cast<int64_t>(st.st_size);
   return 0;
 }
@@ -133,12 +133,12 @@ int FileSize(const FileHandle& file, int64_t* size) {
 int TruncateFile(const FileHandle& file, int64_t size) {
   int rc;
   do {
-    rc = ::ftruncate(file.fd(), static_cast<off_t>(size));
+    rc = ::ftruncate(file.Fd(), static_cast<off_t>(size));
   } while (rc != 0 && errno == EINTR);
   return rc == 0 ? 0 : errno;
 }
 
-int SyncFile(const FileHandle& file) { return ::fsync(file.fd()) == 0 ? 0 : errno; }
+int SyncFile(const FileHandle& file) { return ::fsync(file.Fd()) == 0 ? 0 : errno; }
 
 int CreateTempBeside(const std::string& path, FileHandle* out, std::string* temp) {
   static unsigned counter = 0;
@@ -201,7 +201,7 @@ int SyncDirectory(const std::string& dir) {
 int CopyFileMode(const std::string& from, const FileHandle& to) {
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) return errno;
-  return ::fchmod(to.fd(), st.st_mode & 07777) == 0 ? 0 : errno;
+  return ::fchmod(to.Fd(), st.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 std::string ErrorText(int err) { return std::strerror(err); }
@@ -239,7 +239,7 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
   // that waits for a lock at once. Holders keep it for microseconds, so short steps lose nothing.
   int step_us = 50;
   for (;;) {
-    if (::fcntl(file.fd(), F_OFD_SETLK, &fl) == 0) break;
+    if (::fcntl(file.Fd(), F_OFD_SETLK, &fl) == 0) break;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EACCES) return errno;
     if (SignalWakePending()) return EINTR;
@@ -249,7 +249,7 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
     if (SignalWakePending()) return EINTR;
     step_us = std::min(step_us * 2, 1000);
   }
-  out->fd_ = file.fd();
+  out->fd_ = file.Fd();
   return 0;
 }
 

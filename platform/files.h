@@ -24,8 +24,8 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
-  int fd() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
   // Closes now and returns 0 or the errno of close.
   int Close();
   // Gives the descriptor up without closing it.
@@ -89,7 +89,7 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool Held() const { return fd_ >= 0; }
   void Release();
 
  private:

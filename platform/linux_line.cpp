@@ -221,8 +221,8 @@ class LinuxLine : public Line {
   int PollFd() const override { return lost_ ? -1 : InFd(); }
 
  private:
-  int InFd() const { return in_.fd(); }
-  int OutFd() const { return out_.fd() >= 0 ? out_.fd() : in_.fd(); }
+  int InFd() const { return in_.Fd(); }
+  int OutFd() const { return out_.Fd() >= 0 ? out_.Fd() : in_.Fd(); }
 
   LinuxLineKind kind_;
   FileHandle in_;
@@ -265,32 +265,32 @@ std::optional<termios> RawIfTty(int fd) {
 
 std::unique_ptr<Line> OpenTty(const std::string& path, std::string* error) {
   FileHandle fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.fd() < 0) {
+  if (fd.Fd() < 0) {
     *error = Reason("cannot open " + path);
     return nullptr;
   }
-  if (!isatty(fd.fd())) {
+  if (!isatty(fd.Fd())) {
     *error = path + " is not a terminal device";
     return nullptr;
   }
   termios original{};
-  if (tcgetattr(fd.fd(), &original) != 0) {
+  if (tcgetattr(fd.Fd(), &original) != 0) {
     *error = Reason("cannot read the settings of " + path);
     return nullptr;
   }
-  const bool modem = ModemLinesReadable(fd.fd());
+  const bool modem = ModemLinesReadable(fd.Fd());
   termios t = original;
   MakeRaw(&t, modem);
-  if (tcsetattr(fd.fd(), TCSANOW, &t) != 0) {
+  if (tcsetattr(fd.Fd(), TCSANOW, &t) != 0) {
     *error = Reason("cannot set up " + path);
     return nullptr;
   }
-  tcflush(fd.fd(), TCIFLUSH);  // what the line held before the door started is not the caller's key
+  tcflush(fd.Fd(), TCIFLUSH);  // what the line held before the door started is not the caller's key
   if (modem) {
     int bits = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd.fd(), TIOCMBIS, &bits);
+    ioctl(fd.Fd(), TIOCMBIS, &bits);
   }
-  const int raw_fd = fd.fd();
+  const int raw_fd = fd.Fd();
   auto line = std::make_unique<LinuxLine>(modem ? LinuxLineKind::kModem : LinuxLineKind::kPty, std::move(fd), FileHandle());
   line->Adopt(raw_fd, -1, original);
   line->SetOwnsTty();
@@ -309,12 +309,12 @@ std::unique_ptr<Line> OpenStdio(std::string* error) {
   FileHandle saved_in(fcntl(0, F_DUPFD_CLOEXEC, 3));
   FileHandle saved_out(fcntl(1, F_DUPFD_CLOEXEC, 3));
   FileHandle null(open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (in.fd() < 0 || out.fd() < 0 || saved_in.fd() < 0 || saved_out.fd() < 0 || null.fd() < 0) {
+  if (in.Fd() < 0 || out.Fd() < 0 || saved_in.Fd() < 0 || saved_out.Fd() < 0 || null.Fd() < 0) {
     *error = Reason("cannot take over standard input and output");
     return nullptr;
   }
-  const int in_fd = in.fd();
-  const int out_fd = out.fd();
+  const int in_fd = in.Fd();
+  const int out_fd = out.Fd();
   const int in_status = fcntl(in_fd, F_GETFL);
   const int out_status = fcntl(out_fd, F_GETFL);
   const std::optional<termios> in_tty = RawIfTty(in_fd);
@@ -326,8 +326,8 @@ std::unique_ptr<Line> OpenStdio(std::string* error) {
   line->Adopt(out_fd, out_status, out_tty);
   if (!SetNonBlockingCloexec(in_fd, error) || !SetNonBlockingCloexec(out_fd, error)) return nullptr;
   NoDelay(out_fd);
-  dup2(null.fd(), 0);
-  dup2(null.fd(), 1);
+  dup2(null.Fd(), 0);
+  dup2(null.Fd(), 1);
   line->RestoreStdOnClose(saved_in.Release(), 0);
   line->RestoreStdOnClose(saved_out.Release(), 1);
   return line;
@@ -370,16 +370,16 @@ std::unique_ptr<Line> OpenTcp(const std::string& host, int port, std::string* er
   std::unique_ptr<Line> line;
   for (addrinfo* a = found; a && !line; a = a->ai_next) {
     FileHandle fd(socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
-    if (fd.fd() < 0) {
+    if (fd.Fd() < 0) {
       last = std::strerror(errno);
       continue;
     }
-    if (connect(fd.fd(), a->ai_addr, a->ai_addrlen) != 0) {
+    if (connect(fd.Fd(), a->ai_addr, a->ai_addrlen) != 0) {
       if (errno != EINPROGRESS) {
         last = std::strerror(errno);
         continue;
       }
-      pollfd p{fd.fd(), POLLOUT, 0};
+      pollfd p{fd.Fd(), POLLOUT, 0};
       int r;
       do r = poll(&p, 1, kConnectTimeoutMs);
       while (r < 0 && errno == EINTR);
@@ -389,12 +389,12 @@ std::unique_ptr<Line> OpenTcp(const std::string& host, int port, std::string* er
         last = "no answer";
         continue;
       }
-      if (r < 0 || getsockopt(fd.fd(), SOL_SOCKET, SO_ERROR, &soerr, &len) != 0 || soerr != 0) {
+      if (r < 0 || getsockopt(fd.Fd(), SOL_SOCKET, SO_ERROR, &soerr, &len) != 0 || soerr != 0) {
         last = std::strerror(soerr != 0 ? soerr : errno);
         continue;
       }
     }
-    NoDelay(fd.fd());
+    NoDelay(fd.Fd());
     line = std::make_unique<LinuxLine>(LinuxLineKind::kStream, std::move(fd), FileHandle());
   }
   freeaddrinfo(found);
