@@ -10,7 +10,6 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
-#include "door/status_line.h"
 #include "platform/platform.h"
 
 bool InChat = false;
@@ -186,7 +185,7 @@ void LineChat(int64_t started_ms) {
     if (LocalKeyWaiting()) {
       any = true;
       DoorSetColor(15, 0);
-      const uint8_t ch = LocalKey();
+      const uint8_t ch = DoorLocalKey();
       if (ch == kEsc) return;
       if (ch != 0) LineChatCharacter(ch);
     }

@@ -8,29 +8,12 @@
 #include "door/dropfiles.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
 // A drop file is a few hundred bytes; anything past this is not one.
 constexpr std::uintmax_t kMaxDropFileBytes = 1 << 20;
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// Only a-z are changed, as the messages have always shown the directory.
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 // Splits "dir<sep>name" at its last "/" or "\". A name without a directory, or "\name" (an
 // empty directory line, made "\" at start-up), lives in the current directory.
@@ -112,7 +95,7 @@ bool EndsWithBang(DropFileKind kind) {
 
 DropFileResult LoadText(DropFileKind kind, const std::string& drop_path, CallerData* caller) {
   const TextFormat& f = FormatOf(kind);
-  const std::string shown = Upper(drop_path) + f.shown;
+  const std::string shown = UpperCase(drop_path) + f.shown;
   if (!FileExists(drop_path + f.file)) return Fail("\xFE ERROR: " + shown + " not found!");
   std::string bytes;
   bool too_big = false;
@@ -132,7 +115,7 @@ DropFileResult LoadText(DropFileKind kind, const std::string& drop_path, CallerD
 }
 
 DropFileResult LoadPcboard(const std::string& drop_path, CallerData* caller) {
-  const std::string p = Upper(drop_path);
+  const std::string p = UpperCase(drop_path);
   if (!FileExists(drop_path + "pcboard.sys")) return Fail("\xFE ERROR: " + p + "PCBOARD.SYS not found!");
   if (!FileExists(drop_path + "USERS")) return Fail("\xFE ERROR: " + p + "USERS not found!");
 
@@ -159,19 +142,26 @@ DropFileResult LoadPcboard(const std::string& drop_path, CallerData* caller) {
 std::string ResolveDropFile(const std::string& name) {
   std::string dir, base;
   SplitDropName(name, &dir, &base);
-  const std::string exact = JoinDirName(dir, base);
+  const std::string exact = JoinPath(dir, base);
   if (base.empty()) return exact;
   // Among the spellings present, the newest file: a board writes its drop file afresh for each
   // call, so an older copy under another spelling is a leftover. A listing cut short by an error
   // still offers what it found.
-  std::vector<DirEntry> entries;
-  ListDirectory(dir, &entries);
-  const DirEntry* best = nullptr;
-  for (const DirEntry& e : entries) {
-    if (!e.stat_ok || !SameNameIgnoringCase(e.name, base)) continue;
-    if (!best || e.mtime_ns > best->mtime_ns || (e.mtime_ns == best->mtime_ns && e.name < best->name)) best = &e;
+  std::vector<std::string> names;
+  FindSpellings(dir, base, &names);
+  std::string best;
+  int64_t best_mtime = 0;
+  for (const std::string& n : names) {
+    const std::string path = JoinPath(dir, n);
+    int64_t mtime = 0;
+    if (!FileModified(path, &mtime)) continue;
+    // Names come in order, so on equal times the first name stays.
+    if (best.empty() || mtime > best_mtime) {
+      best = path;
+      best_mtime = mtime;
+    }
   }
-  return best ? JoinDirName(dir, best->name) : exact;
+  return best.empty() ? exact : best;
 }
 
 bool FileExists(const std::string& name) {

@@ -6,6 +6,8 @@
 
 #include "door/dropfiles.h"
 
+#include "platform/numbers.h"
+
 namespace {
 
 constexpr char kEndOfFile = 26;
@@ -13,40 +15,13 @@ constexpr size_t kMaxText = 255;
 
 int16_t Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
-// A number token: optional sign, then decimal digits or "$" and hexadecimal digits, the whole
-// token. Decimal values outside 32 bits are an error; hexadecimal takes up to 8 digits as bits.
+// A number token: optional sign, then decimal digits or "$" and up to 8 hexadecimal digits (as
+// bits), the whole token. Decimal values outside 32 bits are an error.
 bool ParseNumberToken(std::string_view t, int32_t* out) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  if (i < t.size() && t[i] == '$') {
-    ++i;
-    if (i == t.size() || t.size() - i > 8) return false;
-    uint32_t v = 0;
-    for (; i < t.size(); ++i) {
-      char c = t[i];
-      int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return false;
-      v = (v << 4) | static_cast<uint32_t>(d);
-    }
-    if (negative) v = 0u - v;
-    *out = static_cast<int32_t>(v);
-    return true;
-  }
-  if (i == t.size()) return false;
-  int64_t v = 0;
-  for (; i < t.size(); ++i) {
-    char c = t[i];
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-    if (v > 2147483648LL) return false;
-  }
-  if (negative) v = -v;
-  if (v > 2147483647LL) return false;
-  *out = static_cast<int32_t>(v);
+  constexpr NumberSyntax kToken{false, true, true, 8, 2147483647, false};
+  NumberValue v;
+  if (!ParseNumber(t, kToken, &v)) return false;
+  *out = v.AsInt32();
   return true;
 }
 

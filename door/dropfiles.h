@@ -1,4 +1,4 @@
-// The drop-file readers: each fills gCaller from its file in gConfig.DropPath or ends the door.
+// The drop-file readers: each fills the caller data from its file in the drop directory.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,6 @@
 
 #include "door/caller_data.h"
 
-void ReadDoorSys();
-void ReadDorinfo();
-void ReadCallinfo();
-void ReadSfdoors();
-void ReadChainTxt();
-void ReadTribbsSys();
-void ReadPcboardSys();
-void ReadDoor32Sys();
 bool FileExists(const std::string& name);
 
 // Blanks (32 only) off both ends.

@@ -1,15 +1,11 @@
 #include "door/ending.h"
 
 #include <csignal>
-#include <exception>
 
-#include "door/output.h"
-#include "door/startup.h"
 #include "platform/signal_wake.h"
 
 namespace {
 volatile std::sig_atomic_t gPendingSignal = 0;
-std::string gLastReport;
 
 void OnSignal(int sig) {
   gPendingSignal = sig;
@@ -34,34 +30,8 @@ void InstallSignalHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-const std::string& LastRunTimeReport() { return gLastReport; }
-
 int PendingSignal() { return gPendingSignal; }
 void ClearPendingSignal() {
   gPendingSignal = 0;
   SignalWakeClear();
-}
-
-int RunDoorProgram(const std::function<void()>& body) {
-  int code = 0;
-  std::string report;
-  try {
-    body();
-  } catch (const ProgramEnd& end) {
-    code = end.code;
-  } catch (const RunTimeError& error) {
-    code = error.code;
-    report = error.report;
-  } catch (const std::exception& error) {
-    // Nothing should get here; if it does, the sysop still gets the terminal back and a reason.
-    code = 1;
-    report = std::string("Run-time error: ") + error.what();
-  }
-  if (!report.empty()) {
-    LocalConsoleWriteLn("");
-    LocalConsoleWriteLn(report);
-  }
-  DoorExitHandler();
-  gLastReport = report;
-  return code;
 }

@@ -4,15 +4,14 @@
 
 #include "door/caller_data.h"
 #include "door/caller_keys.h"
+#include "door/clock.h"
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/serial.h"
-#include "door/status_line.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace {
-
-int64_t gStartMs = 0;
 
 // An idle period is "more than 60 clock seconds": 61 whole seconds or more.
 constexpr int64_t kIdlePeriodMs = 61 * 1000;
@@ -42,12 +41,14 @@ void CheckCarrier() {
 int64_t WatchTimeoutMs(int64_t idle_start_ms) {
   const int64_t now = NowMs();
   const int64_t idle_due = idle_start_ms + kIdlePeriodMs - now;
-  const int64_t since_start = now - gStartMs;
+  const int64_t since_start = now - DoorClockStartMs();
   const int64_t minute_due = 60000 - (since_start % 60000);
   return std::max<int64_t>(1, std::min(idle_due, minute_due));
 }
 
 bool LocalKeyWaiting() { return Plat().HasKeyboard() && Plat().KeyWaiting(); }
+
+LocalKeyHandler gLocalKeyHandler = nullptr;
 
 // An unfinished escape sequence at the front of the caller's input: since when it has stood
 // unchanged, and how long it was then.
@@ -113,11 +114,14 @@ bool RemoteByteWaiting(int64_t* retry_ms = nullptr) { return DoorCallerKeyReady(
 
 }  // namespace
 
-void DoorStartClock() { gStartMs = NowMs(); }
+void SetLocalKeyHandler(LocalKeyHandler handler) { gLocalKeyHandler = handler; }
 
-int16_t MinutesOn() { return static_cast<int16_t>((NowMs() - gStartMs) / 60000); }
-
-int16_t DoorMinutesLeft() { return static_cast<int16_t>(gCaller.TimeAllowed - MinutesOn()); }
+uint8_t DoorLocalKey() {
+  if (gLocalKeyHandler != nullptr) return gLocalKeyHandler();
+  const uint8_t key = Plat().ReadKey();
+  if (key == 0) Plat().ReadKey();  // an extended key with nothing to carry it out
+  return key;
+}
 
 bool DoorKeyPressed() {
   SerialFlush();
@@ -158,57 +162,12 @@ uint8_t DoorReadKey() {
       Plat().WaitForInput(retry_ms >= 0 ? std::min(retry_ms, watch_ms) : watch_ms, SerialLine());
     }
     if (LocalKeyWaiting()) {
-      const uint8_t key = LocalKey();
+      const uint8_t key = DoorLocalKey();
       if (key != 0) return key;
       continue;  // a sysop function key was carried out: the watch starts afresh
     }
     return SerialReadByte();
   }
-}
-
-int DoorNumberErrorAt(std::string_view text, int32_t* result) {
-  const auto at = [](size_t i) { return static_cast<int>(i) + 1; };
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  bool any = false;
-  if (i < text.size() && text[i] == '$') {
-    for (++i; i < text.size(); ++i) {
-      const char c = text[i];
-      int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return at(i);
-      value = value * 16 + d;
-      if (value > 0xFFFFFFFFLL) return at(i);
-      any = true;
-    }
-    if (!any) return at(i);
-    // Hexadecimal covers all 32 bits: $FFFFFFFF is -1.
-    const auto bits = static_cast<uint32_t>(value);
-    *result = static_cast<int32_t>(negative ? 0u - bits : bits);
-    return 0;
-  }
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return at(i);
-    value = value * 10 + (c - '0');
-    if (value > (negative ? 2147483648LL : 2147483647LL)) return at(i);
-    any = true;
-  }
-  if (!any) return at(i);
-  *result = static_cast<int32_t>(negative ? -value : value);
-  return 0;
-}
-
-bool TryParseDoorNumber(std::string_view text, int32_t* result) { return DoorNumberErrorAt(text, result) == 0; }
-
-int32_t ParseDoorNumber(std::string_view text) {
-  int32_t value = 0;
-  return TryParseDoorNumber(text, &value) ? value : 0;
 }
 
 int32_t DoorReadNumber() {

@@ -1,16 +1,20 @@
-// Input from both sides with the idle, time and carrier watch, and the door's clock.
+// Input from both sides with the idle, time and carrier watch.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
-void DoorStartClock();
-int16_t MinutesOn();
-int16_t DoorMinutesLeft();
+#include "door/clock.h"
+
 bool DoorKeyPressed();
 uint8_t DoorReadKey();
 int32_t DoorReadNumber();
 int16_t WaitRemoteByte(int seconds);
+
+// Reads one key from the sysop's keyboard. The handler, when set, carries out the sysop's function
+// keys (an extended key) and returns 0 for them; without one an extended key is dropped as 0.
+using LocalKeyHandler = uint8_t (*)();
+void SetLocalKeyHandler(LocalKeyHandler handler);
+uint8_t DoorLocalKey();
 
 // True when the caller's next byte is a key. Escape sequences (cursor and function keys) are
 // taken out whole on the way; a lone ESC is a key once nothing has followed it for
@@ -28,12 +32,3 @@ void DoorDelay(int ms);
 // prompts' animation). `idle_start_ms` and `strikes` belong to the caller's wait.
 void DoorWatchStart(int64_t* idle_start_ms, int* strikes);
 void DoorWatch(int64_t* idle_start_ms, int* strikes);
-
-// Parses a DoorReadNumber buffer: blanks, sign, decimal or "$" hex; 0 for anything else.
-int32_t ParseDoorNumber(std::string_view text);
-// The same syntax, strict: false for anything that is not such a number.
-bool TryParseDoorNumber(std::string_view text, int32_t* value);
-// The same syntax in the old compilers' manner: 0 when the whole text is a number (then *value is
-// set), else the 1-based position of the first character that cannot be taken (one past the end
-// when the text ends too early, as after a lone sign).
-int DoorNumberErrorAt(std::string_view text, int32_t* value);

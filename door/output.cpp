@@ -128,6 +128,8 @@ bool SysopLinesToStderr() { return HavePlatform() && !Plat().HasKeyboard(); }
 Screen& LocalScreen() { return gScreen; }
 AnsiInterpreter& LocalInterpreter() { return gInterpreter; }
 
+void DoorStatusLine(bool clear) { DrawStatusLine(gScreen, clear); }
+
 void LocalAnsiChar(uint8_t c) { gInterpreter.Feed(gScreen, c); }
 
 void LocalWrite(std::string_view s) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/ansi_interpreter.h"
+#include "platform/ansi_interpreter.h"
 #include "door/caller_screen.h"
 #include "platform/screen.h"
 
@@ -34,6 +34,9 @@ bool SysopLinesToStderr();
 void SaveScreenRect(int x1, int y1, int x2, int y2, uint8_t* buffer);
 void RestoreScreenRect(int x1, int y1, int x2, int y2, const uint8_t* buffer);
 void ReplayScreen(const Screen::Image& saved, int col, int row, int fg, int bg);
+
+// The sysop's status line, drawn afresh on the local screen.
+void DoorStatusLine(bool clear);
 
 // Sends pending line output and shows the screen on the sysop's display: before every wait.
 void DoorPresent();

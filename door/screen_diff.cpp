@@ -4,11 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ansi_interpreter.h"
+
 namespace {
 
 constexpr int kCols = CallerScreen::kCols;
 constexpr int kRows = CallerScreen::kRows;
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 std::string Num(int n) { return std::to_string(n); }
 std::string Csi(int n, char final) { return n == 1 ? std::string("\x1b[") + final : "\x1b[" + Num(n) + final; }
@@ -164,35 +165,6 @@ class DiffWriter {
 };
 
 }  // namespace
-
-std::string SgrResetForm(int attr) {
-  std::string s = "\x1b[0";
-  if (attr & 0x08) s += ";1";
-  if (attr & 0x80) s += ";5";
-  if ((attr & 7) != 7) {
-    s += ";3";
-    s += kAnsiDigit[attr & 7];
-  }
-  if ((attr >> 4 & 7) != 0) {
-    s += ";4";
-    s += kAnsiDigit[attr >> 4 & 7];
-  }
-  return s + "m";
-}
-
-std::string SgrStep(int from, int to) {
-  if (from == to) return "";
-  std::string best = SgrResetForm(to);
-  if (from < 0 || (from & 0x88 & ~to) != 0) return best;  // bold or blink can only be reset
-  std::string parts;
-  auto add = [&](const std::string& p) { parts += (parts.empty() ? "" : ";") + p; };
-  if ((to & 0x08) && !(from & 0x08)) add("1");
-  if ((to & 0x80) && !(from & 0x80)) add("5");
-  if ((to & 7) != (from & 7)) add(std::string("3") + kAnsiDigit[to & 7]);
-  if ((to >> 4 & 7) != (from >> 4 & 7)) add(std::string("4") + kAnsiDigit[to >> 4 & 7]);
-  const std::string inc = "\x1b[" + parts + "m";
-  return inc.size() < best.size() ? inc : best;
-}
 
 bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor) {
   for (int row = 1; row <= kRows; ++row)

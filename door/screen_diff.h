@@ -21,11 +21,5 @@ std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const Call
 // Bytes that bring the cursor and the colour in force of `from` to those of `to`.
 std::string SettleBytes(const CallerScreen& from, int col, int row, int attr);
 
-// The SGR sequence for `attr` from a reset: "\e[0", then bold, blink, foreground and background
-// where they differ from light grey on black, then "m".
-std::string SgrResetForm(int attr);
-// The shortest SGR change from `from` (-1: unknown) to `to`, from a reset or adding to `from`.
-std::string SgrStep(int from, int to);
-
 // Whether `shown` shows every cell `want` knows, and (with `cursor`) its cursor and colour.
 bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor = true);

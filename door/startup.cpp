@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "door/caller_data.h"
@@ -13,8 +14,11 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/status_line.h"
+#include "door/sysop_keys.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 
 const char* const kVelloraVersion = "1.4";
 
@@ -22,6 +26,8 @@ CallerData gCaller;
 DoorConfig gConfig;
 
 namespace {
+
+std::string gLastReport;
 
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
@@ -48,15 +54,11 @@ constexpr const char* kUsage =
     "  --version       show the version and exit\n";
 
 bool ParseSeed(const std::string& text, uint64_t* seed) {
-  if (text.empty() || text.size() > 20) return false;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t next = value * 10 + static_cast<uint64_t>(c - '0');
-    if (next / 10 != value) return false;
-    value = next;
-  }
-  *seed = value;
+  NumberSyntax decimal;
+  decimal.max = UINT64_MAX;
+  NumberValue v;
+  if (!ParseNumber(text, decimal, &v)) return false;
+  *seed = v.magnitude;
   return true;
 }
 
@@ -138,25 +140,32 @@ std::string ReadLocalName() {
   }
 }
 
-using Reader = void (*)();
-
 struct BbsType {
   const char* name;
-  Reader reader;
+  DropFileKind kind;
 };
 
 constexpr BbsType kBbsTypes[] = {
-    {"GAP", ReadDoorSys},    {"PCB", ReadPcboardSys},    {"SF", ReadSfdoors},      {"RBBS", ReadDorinfo},
-    {"WC", ReadCallinfo},    {"TRIBBS", ReadTribbsSys},  {"WWIV", ReadChainTxt},      {"DOOR32", ReadDoor32Sys},
+    {"GAP", DropFileKind::kDoorSys},       {"PCB", DropFileKind::kPcboardSys},   {"SF", DropFileKind::kSfdoors},
+    {"RBBS", DropFileKind::kDorinfo},      {"WC", DropFileKind::kCallinfo},      {"TRIBBS", DropFileKind::kTribbsSys},
+    {"WWIV", DropFileKind::kChainTxt},     {"DOOR32", DropFileKind::kDoor32Sys},
 };
 
-}  // namespace
-
-std::string UpperCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
+// Loads the drop file into the caller data, or tells the sysop what is wrong and ends the door.
+void ReadDropFile(DropFileKind kind) {
+  DropFileResult r = LoadDropFile(kind, gConfig.DropPath, &gCaller);
+  if (!r.ok) DoorStartupError(r.message);
+  // The board hands over the caller's line as an open descriptor; a --line given by the sysop
+  // still wins.
+  if (kind != DropFileKind::kDoor32Sys || gCaller.CommType == 0 || gConfig.LineGiven) return;
+  gConfig.Line = LineSpec{};
+  gConfig.Line.kind = LineKind::kFd;
+  gConfig.Line.fd = static_cast<int>(gCaller.CommHandle);
+  gConfig.Line.telnet = gCaller.CommType == 2;
+  gConfig.LineFromDropFile = true;
 }
+
+}  // namespace
 
 void DoorStartupError(const std::string& message) {
   TwoBells();
@@ -276,20 +285,21 @@ void ReadDoorConfig() {
     gConfig.DropPath += '\\';
 
   const std::string upper = UpperCase(type);
-  Reader reader_fn = nullptr;
+  const BbsType* bbs = nullptr;
   for (const BbsType& t : kBbsTypes)
-    if (upper == t.name) reader_fn = t.reader;
-  if (reader_fn == nullptr) {
+    if (upper == t.name) bbs = &t;
+  if (bbs == nullptr) {
     gConfig.ConfigLoaded = false;
     DoorStartupError(std::string(kSquare) + "Error in configuration--invalid BBS type '" + upper + "'!");
   }
-  reader_fn();
+  ReadDropFile(bbs->kind);
 
   if (gConfig.LockedRate != 0)
     LocalConsoleWriteLn(std::string(kSquare) + "Serial port locked at: " + std::to_string(gConfig.LockedRate));
 }
 
 void DoorStart() {
+  SetLocalKeyHandler(LocalKey);
   gConfig.ConfigLoaded = false;
   ReadDoorConfig();
   if (gConfig.Args.size() >= 2) {
@@ -370,9 +380,36 @@ void ResetDoorRuntime() {
   LocalInterpreter() = AnsiInterpreter{};
   StatusHelpPage = false;
   InChat = false;
+  SetLocalKeyHandler(LocalKey);
   SerialReset();
   DoorForgetCallerSequence();
   DoorResetCallerScreen();
   ClearPendingSignal();
   DoorStartClock();
+}
+
+const std::string& LastRunTimeReport() { return gLastReport; }
+
+int RunDoorProgram(const std::function<void()>& body) {
+  int code = 0;
+  std::string report;
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  } catch (const RunTimeError& error) {
+    code = error.code;
+    report = error.report;
+  } catch (const std::exception& error) {
+    // Nothing should get here; if it does, the sysop still gets the terminal back and a reason.
+    code = 1;
+    report = std::string("Run-time error: ") + error.what();
+  }
+  if (!report.empty()) {
+    LocalConsoleWriteLn("");
+    LocalConsoleWriteLn(report);
+  }
+  DoorExitHandler();
+  gLastReport = report;
+  return code;
 }

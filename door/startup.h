@@ -2,6 +2,7 @@
 // and the exit handler that puts everything back.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,13 @@
 bool ParseCommandLine(int argc, char** argv, int* exit_code);
 void DoorStart();
 void ReadDoorConfig();
-std::string UpperCase(std::string s);
 void DoorExitHandler();
+
+// Runs body, catches every ending, runs DoorExitHandler exactly once, returns the exit code.
+// A run-time error's report is shown on the local screen and kept for main to print on standard
+// error once the sysop's terminal is back.
+int RunDoorProgram(const std::function<void()>& body);
+const std::string& LastRunTimeReport();
 
 // Two bells, the message and a line end on the local screen, then the door ends with code 0.
 [[noreturn]] void DoorStartupError(const std::string& message);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "door/input.h"
 #include "game/sysop_menu.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state_record.h"

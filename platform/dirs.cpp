@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+
+#include "platform/text.h"
 
 namespace {
 
@@ -15,31 +18,35 @@ struct DirCloser {
 
 }  // namespace
 
-std::string JoinDirName(const std::string& dir, const std::string& name) {
-  if (!dir.empty() && dir.back() == '/') return dir + name;
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
 }
 
-int ListDirectory(const std::string& dir, std::vector<DirEntry>* out) {
+int FindSpellings(const std::string& dir, const std::string& name, std::vector<std::string>* out) {
   out->clear();
-  std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
+  std::unique_ptr<DIR, DirCloser> d(::opendir(dir.empty() ? "." : dir.c_str()));
   if (!d) return errno;
+  int err = 0;
   for (;;) {
     errno = 0;
     const dirent* e = ::readdir(d.get());
-    if (!e) return errno;
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    DirEntry entry;
-    entry.name = name;
-    struct stat st {};
-    if (::stat(JoinDirName(dir, name).c_str(), &st) == 0) {
-      entry.stat_ok = true;
-      entry.regular = S_ISREG(st.st_mode);
-      entry.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (!e) {
+      err = errno;
+      break;
     }
-    out->push_back(std::move(entry));
+    if (SameTextIgnoringCase(e->d_name, name)) out->push_back(e->d_name);
   }
+  std::sort(out->begin(), out->end());
+  return err;
+}
+
+bool FileModified(const std::string& path, int64_t* mtime_ns) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  *mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
 }
 
 bool IsRegularFile(const std::string& path) {

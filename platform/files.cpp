@@ -1,11 +1,10 @@
 #include "platform/files.h"
 
+#include "platform/dirs.h"
 #include "platform/signal_wake.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 bool IsRegularOrMissing(const std::string& path, bool* exists) {
   struct stat st {};
@@ -32,10 +26,6 @@ bool IsRegularOrMissing(const std::string& path, bool* exists) {
   return S_ISREG(st.st_mode);
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-
 }  // namespace
 
 std::string FindDataFile(const std::string& dir, const std::string& name, bool* exists) {
@@ -46,16 +36,14 @@ std::string FindDataFile(const std::string& dir, const std::string& name, bool* 
     if (exists) *exists = true;
     return exact;
   }
-  std::unique_ptr<DIR, DirCloser> d(::opendir(dir.empty() ? "." : dir.c_str()));
-  if (d) {
-    while (const dirent* entry = ::readdir(d.get())) {
-      if (::strcasecmp(entry->d_name, name.c_str()) != 0) continue;
-      const std::string path = JoinPath(dir, entry->d_name);
-      bool there = false;
-      if (IsRegularOrMissing(path, &there) && there) {
-        if (exists) *exists = true;
-        return path;
-      }
+  std::vector<std::string> names;
+  FindSpellings(dir, name, &names);
+  for (const std::string& spelling : names) {
+    const std::string path = JoinPath(dir, spelling);
+    bool there = false;
+    if (IsRegularOrMissing(path, &there) && there) {
+      if (exists) *exists = true;
+      return path;
     }
   }
   if (exists) *exists = false;
@@ -107,7 +95,7 @@ int ReadAt(const FileHandle& file, int64_t offset, void* buf, size_t n, size_t* 
   auto* p = static_cast<uint8_t*>(buf);
   size_t done = 0;
   while (done < n) {
-    const ssize_t r = ::pread(file.fd(), p + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t r = ::pread(file.Fd(), p + done, n - done, static_cast<off_t>(offset + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       *got = done;
@@ -124,7 +112,7 @@ int WriteAt(const FileHandle& file, int64_t offset, const void* buf, size_t n) {
   const auto* p = static_cast<const uint8_t*>(buf);
   size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::pwrite(file.fd(), p + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t w = ::pwrite(file.Fd(), p + done, n - done, static_cast<off_t>(offset + done));
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -137,7 +125,7 @@ int WriteAt(const FileHandle& file, int64_t offset, const void* buf, size_t n) {
 
 int FileSize(const FileHandle& file, int64_t* size) {
   struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) return errno;
+  if (::fstat(file.Fd(), &st) != 0) return errno;
   *size = static_cast<int64_t>(st.st_size);
   return 0;
 }
@@ -145,12 +133,12 @@ int FileSize(const FileHandle& file, int64_t* size) {
 int TruncateFile(const FileHandle& file, int64_t size) {
   int rc;
   do {
-    rc = ::ftruncate(file.fd(), static_cast<off_t>(size));
+    rc = ::ftruncate(file.Fd(), static_cast<off_t>(size));
   } while (rc != 0 && errno == EINTR);
   return rc == 0 ? 0 : errno;
 }
 
-int SyncFile(const FileHandle& file) { return ::fsync(file.fd()) == 0 ? 0 : errno; }
+int SyncFile(const FileHandle& file) { return ::fsync(file.Fd()) == 0 ? 0 : errno; }
 
 int CreateTempBeside(const std::string& path, FileHandle* out, std::string* temp) {
   static unsigned counter = 0;
@@ -213,7 +201,7 @@ int SyncDirectory(const std::string& dir) {
 int CopyFileMode(const std::string& from, const FileHandle& to) {
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) return errno;
-  return ::fchmod(to.fd(), st.st_mode & 07777) == 0 ? 0 : errno;
+  return ::fchmod(to.Fd(), st.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 std::string ErrorText(int err) { return std::strerror(err); }
@@ -251,7 +239,7 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
   // that waits for a lock at once. Holders keep it for microseconds, so short steps lose nothing.
   int step_us = 50;
   for (;;) {
-    if (::fcntl(file.fd(), F_OFD_SETLK, &fl) == 0) break;
+    if (::fcntl(file.Fd(), F_OFD_SETLK, &fl) == 0) break;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EACCES) return errno;
     if (SignalWakePending()) return EINTR;
@@ -261,7 +249,7 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
     if (SignalWakePending()) return EINTR;
     step_us = std::min(step_us * 2, 1000);
   }
-  out->fd_ = file.fd();
+  out->fd_ = file.Fd();
   return 0;
 }
 

@@ -12,7 +12,8 @@
 // *exists (optional) tells which. An exact match wins over other spellings.
 std::string FindDataFile(const std::string& dir, const std::string& name, bool* exists = nullptr);
 
-// An open descriptor, closed when the handle goes.
+// An open descriptor, closed when the handle goes: the one owner of descriptors in the program
+// (data files, lines, the sysop's terminal).
 class FileHandle {
  public:
   FileHandle() = default;
@@ -23,10 +24,16 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
-  int fd() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
   // Closes now and returns 0 or the errno of close.
   int Close();
+  // Gives the descriptor up without closing it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_ = -1;
@@ -82,7 +89,7 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool Held() const { return fd_ >= 0; }
   void Release();
 
  private:

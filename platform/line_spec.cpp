@@ -1,21 +1,19 @@
 // The value of `--line=`: where the caller is.
-#include <charconv>
 #include <string_view>
 #include <utility>
 
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace {
 
 // A whole decimal number within [lo, hi]; no sign, blanks or trailing text.
-bool ParseNumber(std::string_view text, long lo, long hi, long* value) {
-  if (text.empty() || text.size() > 10) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  long v = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || ptr != text.data() + text.size() || v < lo || v > hi) return false;
-  *value = v;
+bool ParseDecimal(std::string_view text, long lo, long hi, long* value) {
+  NumberSyntax decimal;
+  decimal.max = static_cast<uint64_t>(hi);
+  NumberValue v;
+  if (!ParseNumber(text, decimal, &v) || v.magnitude < static_cast<uint64_t>(lo)) return false;
+  *value = static_cast<long>(v.magnitude);
   return true;
 }
 
@@ -33,7 +31,7 @@ bool ParseLineSpec(const std::string& text, LineSpec* spec, std::string* error) 
     parsed.kind = LineKind::kStdio;
   } else if (t.starts_with("fd:")) {
     long fd = 0;
-    if (!ParseNumber(t.substr(3), 0, 2147483647L, &fd))
+    if (!ParseDecimal(t.substr(3), 0, 2147483647L, &fd))
       return Fail(error, "--line=fd:N needs a descriptor number of 0 or more, not \"" + std::string(t.substr(3)) + "\"");
     parsed.kind = LineKind::kFd;
     parsed.fd = static_cast<int>(fd);
@@ -51,7 +49,7 @@ bool ParseLineSpec(const std::string& text, LineSpec* spec, std::string* error) 
         (host.find(':') != std::string_view::npos && rest.front() != '['))
       return Fail(error, "--line=tcp: host \"" + std::string(host) + "\" is not a host name or address (write IPv6 as [addr])");
     long p = 0;
-    if (!ParseNumber(port, 1, 65535, &p))
+    if (!ParseDecimal(port, 1, 65535, &p))
       return Fail(error, "--line=tcp: port \"" + std::string(port) + "\" is not a number from 1 to 65535");
     parsed.kind = LineKind::kTcp;
     parsed.host = std::string(host);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/signal_wake.h"
 
 namespace {
@@ -29,36 +30,6 @@ int64_t MonoMs() {
 }
 
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// A descriptor that closes itself, unless released.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = other.Release();
-    }
-    return *this;
-  }
-  ~Fd() { Reset(); }
-  int Get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 bool IsSocket(int fd) {
   int type = 0;
@@ -104,7 +75,7 @@ struct Adopted {
 
 class LinuxLine : public Line {
  public:
-  LinuxLine(LinuxLineKind kind, Fd in, Fd out) : kind_(kind), in_(std::move(in)), out_(std::move(out)) {
+  LinuxLine(LinuxLineKind kind, FileHandle in, FileHandle out) : kind_(kind), in_(std::move(in)), out_(std::move(out)) {
     in_socket_ = IsSocket(InFd());
     out_socket_ = IsSocket(OutFd());
   }
@@ -250,12 +221,12 @@ class LinuxLine : public Line {
   int PollFd() const override { return lost_ ? -1 : InFd(); }
 
  private:
-  int InFd() const { return in_.Get(); }
-  int OutFd() const { return out_.Get() >= 0 ? out_.Get() : in_.Get(); }
+  int InFd() const { return in_.Fd(); }
+  int OutFd() const { return out_.Fd() >= 0 ? out_.Fd() : in_.Fd(); }
 
   LinuxLineKind kind_;
-  Fd in_;
-  Fd out_;  // -1 when input and output share one descriptor
+  FileHandle in_;
+  FileHandle out_;  // -1 when input and output share one descriptor
   bool in_socket_ = false;
   bool out_socket_ = false;
   bool lost_ = false;
@@ -293,34 +264,34 @@ std::optional<termios> RawIfTty(int fd) {
 }
 
 std::unique_ptr<Line> OpenTty(const std::string& path, std::string* error) {
-  Fd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.Get() < 0) {
+  FileHandle fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Fd() < 0) {
     *error = Reason("cannot open " + path);
     return nullptr;
   }
-  if (!isatty(fd.Get())) {
+  if (!isatty(fd.Fd())) {
     *error = path + " is not a terminal device";
     return nullptr;
   }
   termios original{};
-  if (tcgetattr(fd.Get(), &original) != 0) {
+  if (tcgetattr(fd.Fd(), &original) != 0) {
     *error = Reason("cannot read the settings of " + path);
     return nullptr;
   }
-  const bool modem = ModemLinesReadable(fd.Get());
+  const bool modem = ModemLinesReadable(fd.Fd());
   termios t = original;
   MakeRaw(&t, modem);
-  if (tcsetattr(fd.Get(), TCSANOW, &t) != 0) {
+  if (tcsetattr(fd.Fd(), TCSANOW, &t) != 0) {
     *error = Reason("cannot set up " + path);
     return nullptr;
   }
-  tcflush(fd.Get(), TCIFLUSH);  // what the line held before the door started is not the caller's key
+  tcflush(fd.Fd(), TCIFLUSH);  // what the line held before the door started is not the caller's key
   if (modem) {
     int bits = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd.Get(), TIOCMBIS, &bits);
+    ioctl(fd.Fd(), TIOCMBIS, &bits);
   }
-  const int raw_fd = fd.Get();
-  auto line = std::make_unique<LinuxLine>(modem ? LinuxLineKind::kModem : LinuxLineKind::kPty, std::move(fd), Fd());
+  const int raw_fd = fd.Fd();
+  auto line = std::make_unique<LinuxLine>(modem ? LinuxLineKind::kModem : LinuxLineKind::kPty, std::move(fd), FileHandle());
   line->Adopt(raw_fd, -1, original);
   line->SetOwnsTty();
   return line;
@@ -333,17 +304,17 @@ std::unique_ptr<Line> OpenStdio(std::string* error) {
   }
   // The line works on private close-on-exec copies; descriptors 0 and 1 then point at /dev/null
   // so that nothing else in the process, nor any program it starts, reaches the caller.
-  Fd in(fcntl(0, F_DUPFD_CLOEXEC, 3));
-  Fd out(fcntl(1, F_DUPFD_CLOEXEC, 3));
-  Fd saved_in(fcntl(0, F_DUPFD_CLOEXEC, 3));
-  Fd saved_out(fcntl(1, F_DUPFD_CLOEXEC, 3));
-  Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (in.Get() < 0 || out.Get() < 0 || saved_in.Get() < 0 || saved_out.Get() < 0 || null.Get() < 0) {
+  FileHandle in(fcntl(0, F_DUPFD_CLOEXEC, 3));
+  FileHandle out(fcntl(1, F_DUPFD_CLOEXEC, 3));
+  FileHandle saved_in(fcntl(0, F_DUPFD_CLOEXEC, 3));
+  FileHandle saved_out(fcntl(1, F_DUPFD_CLOEXEC, 3));
+  FileHandle null(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (in.Fd() < 0 || out.Fd() < 0 || saved_in.Fd() < 0 || saved_out.Fd() < 0 || null.Fd() < 0) {
     *error = Reason("cannot take over standard input and output");
     return nullptr;
   }
-  const int in_fd = in.Get();
-  const int out_fd = out.Get();
+  const int in_fd = in.Fd();
+  const int out_fd = out.Fd();
   const int in_status = fcntl(in_fd, F_GETFL);
   const int out_status = fcntl(out_fd, F_GETFL);
   const std::optional<termios> in_tty = RawIfTty(in_fd);
@@ -355,8 +326,8 @@ std::unique_ptr<Line> OpenStdio(std::string* error) {
   line->Adopt(out_fd, out_status, out_tty);
   if (!SetNonBlockingCloexec(in_fd, error) || !SetNonBlockingCloexec(out_fd, error)) return nullptr;
   NoDelay(out_fd);
-  dup2(null.Get(), 0);
-  dup2(null.Get(), 1);
+  dup2(null.Fd(), 0);
+  dup2(null.Fd(), 1);
   line->RestoreStdOnClose(saved_in.Release(), 0);
   line->RestoreStdOnClose(saved_out.Release(), 1);
   return line;
@@ -377,7 +348,7 @@ std::unique_ptr<Line> OpenInheritedFd(int fd, std::string* error) {
     }
   }
   const std::optional<termios> tty = RawIfTty(fd);
-  auto line = std::make_unique<LinuxLine>(LinuxLineKind::kStream, Fd(fd), Fd());
+  auto line = std::make_unique<LinuxLine>(LinuxLineKind::kStream, FileHandle(fd), FileHandle());
   line->Adopt(fd, status, tty);
   if (!SetNonBlockingCloexec(fd, error)) return nullptr;
   NoDelay(fd);
@@ -398,17 +369,17 @@ std::unique_ptr<Line> OpenTcp(const std::string& host, int port, std::string* er
   std::string last = "no address";
   std::unique_ptr<Line> line;
   for (addrinfo* a = found; a && !line; a = a->ai_next) {
-    Fd fd(socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
-    if (fd.Get() < 0) {
+    FileHandle fd(socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
+    if (fd.Fd() < 0) {
       last = std::strerror(errno);
       continue;
     }
-    if (connect(fd.Get(), a->ai_addr, a->ai_addrlen) != 0) {
+    if (connect(fd.Fd(), a->ai_addr, a->ai_addrlen) != 0) {
       if (errno != EINPROGRESS) {
         last = std::strerror(errno);
         continue;
       }
-      pollfd p{fd.Get(), POLLOUT, 0};
+      pollfd p{fd.Fd(), POLLOUT, 0};
       int r;
       do r = poll(&p, 1, kConnectTimeoutMs);
       while (r < 0 && errno == EINTR);
@@ -418,13 +389,13 @@ std::unique_ptr<Line> OpenTcp(const std::string& host, int port, std::string* er
         last = "no answer";
         continue;
       }
-      if (r < 0 || getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &soerr, &len) != 0 || soerr != 0) {
+      if (r < 0 || getsockopt(fd.Fd(), SOL_SOCKET, SO_ERROR, &soerr, &len) != 0 || soerr != 0) {
         last = std::strerror(soerr != 0 ? soerr : errno);
         continue;
       }
     }
-    NoDelay(fd.Get());
-    line = std::make_unique<LinuxLine>(LinuxLineKind::kStream, std::move(fd), Fd());
+    NoDelay(fd.Fd());
+    line = std::make_unique<LinuxLine>(LinuxLineKind::kStream, std::move(fd), FileHandle());
   }
   freeaddrinfo(found);
   if (!line) *error = "cannot connect to " + where + ": " + last;

@@ -52,12 +52,12 @@ void SetLocaleForGlyphs() {
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform(std::optional<UniqueFd> terminal) : decoder_(TerminalSpeaksUtf8()) {
-  if (terminal && terminal->valid() && isatty(terminal->get())) {
+LinuxPlatform::LinuxPlatform(std::optional<FileHandle> terminal) : decoder_(TerminalSpeaksUtf8()) {
+  if (terminal && terminal->IsOpen() && isatty(terminal->Fd())) {
     terminal_ = std::make_unique<SysopTerminal>(std::move(*terminal));
     resize_ = std::make_unique<ResizeWatch>();
     TermCaps caps;
-    caps.LoadTerminfo(std::getenv("TERM"), terminal_->fd());  // unknown: ECMA-48 defaults
+    caps.LoadTerminfo(std::getenv("TERM"), terminal_->Fd());  // unknown: ECMA-48 defaults
     renderer_ = std::make_unique<TerminalRenderer>(std::move(caps), TerminalSpeaksUtf8());
     SysopTerminal* term = terminal_.get();
     queue_ = std::make_unique<DisplayQueue>([term](const char* data, size_t n) { return term->WriteSome(data, n); });
@@ -101,7 +101,7 @@ void LinuxPlatform::DelayMs(int64_t ms) {
     pollfd fds[2];
     nfds_t count = 0;
     if (SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};
-    if (resize_ && resize_->fd() >= 0) fds[count++] = {resize_->fd(), POLLIN, 0};
+    if (resize_ && resize_->Fd() >= 0) fds[count++] = {resize_->Fd(), POLLIN, 0};
     const int rc = poll(fds, count, ClampTimeout(left));
     const bool resized = resize_ && resize_->Take();
     if (resized) HandleResize();
@@ -154,7 +154,7 @@ void LinuxPlatform::Drain(int budget_ms) {
   while (queue_->Pending() && !queue_->Gone()) {
     const int64_t left = deadline - NowMonotonicMs();
     if (left <= 0) break;
-    pollfd p{terminal_->fd(), POLLOUT, 0};
+    pollfd p{terminal_->Fd(), POLLOUT, 0};
     if (poll(&p, 1, ClampTimeout(left)) <= 0) break;
     queue_->Flush();
   }
@@ -166,7 +166,7 @@ bool LinuxPlatform::CatchUp(int wait_ms) {
     queue_->Flush();
     return false;
   }
-  pollfd p{terminal_->fd(), POLLOUT, 0};
+  pollfd p{terminal_->Fd(), POLLOUT, 0};
   if (poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLOUT)) return false;
   queue_->Resume();
   if (!have_frame_) return true;
@@ -183,13 +183,13 @@ void LinuxPlatform::PumpKeys(int wait_ms) {
   if (!keyboard_ok_) return;
   Activate();
   std::string out;
-  pollfd p{terminal_->fd(), POLLIN, 0};
+  pollfd p{terminal_->Fd(), POLLIN, 0};
   const int ready = poll(&p, 1, wait_ms);
   if (ready > 0) {
     bool got = false;
     uint8_t buf[256];
     for (;;) {
-      const ssize_t n = ::read(terminal_->fd(), buf, sizeof buf);
+      const ssize_t n = ::read(terminal_->Fd(), buf, sizeof buf);
       if (n > 0) {
         got = true;
         const int64_t now = NowMonotonicMs();
@@ -230,7 +230,7 @@ uint8_t LinuxPlatform::ReadKey() {
       keys_.push_back(kNoKeyScan);
       return 0;
     }
-    pollfd fds[3] = {{terminal_->fd(), POLLIN, 0}, {resize_ ? resize_->fd() : -1, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    pollfd fds[3] = {{terminal_->Fd(), POLLIN, 0}, {resize_ ? resize_->Fd() : -1, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     const int ready = poll(fds, 3, wait);
     if ((ready < 0 && errno == EINTR) || SignalWakePending()) {
       if (resize_ && resize_->Take()) {
@@ -284,8 +284,8 @@ void LinuxPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   // it reads, even while the door waits for the caller.
   const bool owed = display_ok_ && (queue_->Behind() || queue_->Pending());
   const short want = static_cast<short>(POLLIN | (owed ? POLLOUT : 0));
-  if (keyboard_ok_ || owed) fds[count++] = {terminal_->fd(), want, 0};
-  if (resize_ && resize_->fd() >= 0) fds[count++] = {resize_->fd(), POLLIN, 0};
+  if (keyboard_ok_ || owed) fds[count++] = {terminal_->Fd(), want, 0};
+  if (resize_ && resize_->Fd() >= 0) fds[count++] = {resize_->Fd(), POLLIN, 0};
   // A line that has lost its carrier can bring nothing more, and its descriptor may stay
   // "ready" (hung up) for ever: it is left out so the wait still sleeps.
   int line_fd = -1;
@@ -317,7 +317,7 @@ bool LinuxPlatform::RunShell() {
   terminal_->SetBlocking(true);
   active_ = false;
   const std::string path = ChooseInterpreter(std::getenv("COMSPEC"), std::getenv("SHELL"));
-  const bool started = RunInterpreter(path, terminal_->fd());
+  const bool started = RunInterpreter(path, terminal_->Fd());
   terminal_->SetBlocking(false);
   Activate();  // raw again; the next Present draws the whole picture
   if (resize_) resize_->Take();
@@ -329,14 +329,14 @@ std::unique_ptr<LinuxPlatform> MakeLinuxPlatform(bool local_console) {
   SetLocaleForGlyphs();
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::make_unique<LinuxPlatform>(std::nullopt);  // no terminal: headless
-  return std::make_unique<LinuxPlatform>(UniqueFd(fd));
+  return std::make_unique<LinuxPlatform>(FileHandle(fd));
 }
 
 std::unique_ptr<LinuxPlatform> MakeLinuxPlatformOnTerminal(int fd) {
   SetLocaleForGlyphs();
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (copy < 0) return std::make_unique<LinuxPlatform>(std::nullopt);
-  return std::make_unique<LinuxPlatform>(UniqueFd(copy));
+  return std::make_unique<LinuxPlatform>(FileHandle(copy));
 }
 
 void RestoreTerminal() {

@@ -20,7 +20,7 @@
 class LinuxPlatform : public Platform {
  public:
   // `terminal`: the sysop's terminal (keyboard and display), or none.
-  explicit LinuxPlatform(std::optional<UniqueFd> terminal);
+  explicit LinuxPlatform(std::optional<FileHandle> terminal);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;

@@ -12,21 +12,21 @@
 #include <cerrno>
 #include <ctime>
 
-SysopTerminal::SysopTerminal(UniqueFd fd) : fd_(std::move(fd)) {
-  have_saved_ = fd_.valid() && tcgetattr(fd_.get(), &saved_) == 0;
-  if (fd_.valid()) SetBlocking(false);
+SysopTerminal::SysopTerminal(FileHandle fd) : fd_(std::move(fd)) {
+  have_saved_ = fd_.IsOpen() && tcgetattr(fd_.Fd(), &saved_) == 0;
+  if (fd_.IsOpen()) SetBlocking(false);
 }
 
 SysopTerminal::~SysopTerminal() {
   LeaveRaw();
-  if (fd_.valid()) SetBlocking(true);  // the description may be shared (a descriptor handed to us)
+  if (fd_.IsOpen()) SetBlocking(true);  // the description may be shared (a descriptor handed to us)
 }
 
 
 bool SysopTerminal::WaitForForeground(bool* waited) {
   *waited = false;
   const pid_t ours = getpgrp();
-  pid_t owner = tcgetpgrp(fd_.get());
+  pid_t owner = tcgetpgrp(fd_.Fd());
   // Not our controlling terminal (a tty handed to us): job control does not apply.
   if (owner < 0 || owner == ours) return true;
   *waited = true;
@@ -34,10 +34,10 @@ bool SysopTerminal::WaitForForeground(bool* waited) {
   // stop us with SIGTTOU, as any program that wants the terminal is stopped, until `fg`
   // continues us (a `bg` only stops us again). It fails for an orphaned group, which nobody can
   // bring to the foreground, and returns at once when SIGTTOU is blocked or ignored.
-  while (tcdrain(fd_.get()) != 0) {
+  while (tcdrain(fd_.Fd()) != 0) {
     if (errno != EINTR) return false;
   }
-  owner = tcgetpgrp(fd_.get());
+  owner = tcgetpgrp(fd_.Fd());
   return owner < 0 || owner == ours;
 }
 
@@ -47,7 +47,7 @@ bool SysopTerminal::EnterRaw() {
   bool waited = false;
   if (!WaitForForeground(&waited)) return false;
   // What we read while another job had the terminal may have been that job's modes.
-  if (waited && tcgetattr(fd_.get(), &saved_) != 0) return true;
+  if (waited && tcgetattr(fd_.Fd(), &saved_) != 0) return true;
   termios t = saved_;
   // Every key reaches the door: Ctrl+C, Ctrl+S and Ctrl+Z are keys here, not signals or flow
   // control, and Enter stays CR as on the PC. Output keeps its newline translation so that a
@@ -60,7 +60,7 @@ bool SysopTerminal::EnterRaw() {
   t.c_cc[VTIME] = 0;
   // SIGTTOU is left unblocked: should a shell take the terminal back in between, we are stopped
   // rather than allowed to change its modes.
-  while (tcsetattr(fd_.get(), TCSANOW, &t) != 0) {
+  while (tcsetattr(fd_.Fd(), TCSANOW, &t) != 0) {
     if (errno != EINTR) return true;
   }
   raw_ = true;
@@ -75,7 +75,7 @@ void SysopTerminal::LeaveRaw() {
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &block, &old);
-  while (tcsetattr(fd_.get(), TCSADRAIN, &saved_) != 0 && errno == EINTR) {
+  while (tcsetattr(fd_.Fd(), TCSADRAIN, &saved_) != 0 && errno == EINTR) {
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   raw_ = false;
@@ -83,7 +83,7 @@ void SysopTerminal::LeaveRaw() {
 
 void SysopTerminal::Size(int* cols, int* rows) const {
   winsize ws{};
-  if (fd_.valid() && ioctl(fd_.get(), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+  if (fd_.IsOpen() && ioctl(fd_.Fd(), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     *cols = ws.ws_col;
     *rows = ws.ws_row;
   } else {
@@ -94,7 +94,7 @@ void SysopTerminal::Size(int* cols, int* rows) const {
 
 long SysopTerminal::WriteSome(const char* data, size_t n) {
   for (;;) {
-    const ssize_t w = ::write(fd_.get(), data, n);
+    const ssize_t w = ::write(fd_.Fd(), data, n);
     if (w >= 0) return static_cast<long>(w);
     if (errno == EINTR) continue;
     return errno == EAGAIN ? 0 : -1;
@@ -102,9 +102,9 @@ long SysopTerminal::WriteSome(const char* data, size_t n) {
 }
 
 void SysopTerminal::SetBlocking(bool blocking) {
-  const int fl = fcntl(fd_.get(), F_GETFL);
+  const int fl = fcntl(fd_.Fd(), F_GETFL);
   if (fl < 0) return;
-  fcntl(fd_.get(), F_SETFL, blocking ? (fl & ~O_NONBLOCK) : (fl | O_NONBLOCK));
+  fcntl(fd_.Fd(), F_SETFL, blocking ? (fl & ~O_NONBLOCK) : (fl | O_NONBLOCK));
 }
 
 namespace {
@@ -152,7 +152,7 @@ ResizeWatch::~ResizeWatch() {
   gResized.store(false);
 }
 
-int ResizeWatch::fd() const { return gResizePipe[0]; }
+int ResizeWatch::Fd() const { return gResizePipe[0]; }
 
 bool ResizeWatch::Take() {
   if (!gResized.exchange(false, std::memory_order_relaxed)) return false;

@@ -4,17 +4,17 @@
 
 #include <termios.h>
 
-#include "platform/unique_fd.h"
+#include "platform/files.h"
 
 class SysopTerminal {
  public:
   // Takes `fd` (a tty, close-on-exec). Remembers its modes as found.
-  explicit SysopTerminal(UniqueFd fd);
+  explicit SysopTerminal(FileHandle fd);
   ~SysopTerminal();
   SysopTerminal(const SysopTerminal&) = delete;
   SysopTerminal& operator=(const SysopTerminal&) = delete;
 
-  int fd() const { return fd_.get(); }
+  int Fd() const { return fd_.Fd(); }
   // Keys byte by byte without echo, signals or flow control; reads never block (VMIN = VTIME = 0).
   // Started in the background of a shell, the door first waits, stopped, until it is brought to
   // the foreground, and takes the modes as found then. False when the terminal stays another
@@ -22,7 +22,7 @@ class SysopTerminal {
   bool EnterRaw();
   // The modes as found. Safe to call again.
   void LeaveRaw();
-  bool raw() const { return raw_; }
+  bool Raw() const { return raw_; }
   // Columns and rows; 80 x 25 when the size cannot be read.
   void Size(int* cols, int* rows) const;
   // Writes what the terminal takes now, never waiting: the count, or -1 when it is gone.
@@ -34,7 +34,7 @@ class SysopTerminal {
   // True once the terminal is ours to change, after waiting for it if another group has it.
   bool WaitForForeground(bool* waited);
 
-  UniqueFd fd_;
+  FileHandle fd_;
   termios saved_{};
   bool have_saved_ = false;
   bool raw_ = false;
@@ -47,7 +47,7 @@ class ResizeWatch {
   ~ResizeWatch();
   ResizeWatch(const ResizeWatch&) = delete;
   ResizeWatch& operator=(const ResizeWatch&) = delete;
-  int fd() const;  // read end, -1 when the pipe could not be made
+  int Fd() const;  // read end, -1 when the pipe could not be made
   // True once for every burst of resizes since the last call; drains the pipe.
   bool Take();
 

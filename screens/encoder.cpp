@@ -5,8 +5,7 @@
 #include <bitset>
 #include <limits>
 
-#include "door/ansi_interpreter.h"
-#include "door/screen_diff.h"
+#include "platform/ansi_interpreter.h"
 #include "platform/screen.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "door/input.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
 
 namespace {
@@ -91,15 +91,11 @@ std::string PadLeft(std::string s, int width) {
 }
 
 int16_t ParseInteger(const std::string& text) {
-  std::string s = text;
-  int32_t value = 0;
-  const int pos = DoorNumberErrorAt(s, &value);
-  if (pos != 0) {
-    s = s.substr(0, static_cast<size_t>(pos - 1));
-    if (DoorNumberErrorAt(s, &value) != 0) return 0;
-  }
-  if (s.empty()) return 0;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF));
+  NumberSyntax leading = kDoorNumberSyntax;
+  leading.prefix = true;
+  NumberValue v;
+  if (!ParseNumber(text, leading, &v)) return 0;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v.AsInt32()) & 0xFFFF));
 }
 
 std::string NameKey(const std::string& s) {

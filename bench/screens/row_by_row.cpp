@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "door/ansi_interpreter.h"
+#include "platform/ansi_interpreter.h"
 
 namespace {
 

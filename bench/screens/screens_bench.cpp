@@ -28,7 +28,7 @@
 #include "door/startup.h"
 #include "game/random.h"
 #include "game/reels.h"
-#include "door/ansi_interpreter.h"
+#include "platform/ansi_interpreter.h"
 #include "platform/sim_platform.h"
 #include "bench/screens/row_by_row.h"
 #include "bench/screens/updates_report.h"

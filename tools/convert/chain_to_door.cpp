@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/convert/convert.h"
+#include "platform/numbers.h"
 
 std::vector<std::string> ChainLinesFromBytes(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
@@ -29,18 +30,11 @@ std::vector<std::string> ChainLinesFromBytes(std::string_view bytes) {
 }
 
 int32_t LeadingInteger(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  const int64_t limit = negative ? 2147483648LL : 2147483647LL;
-  int64_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    int64_t next = v * 10 + (s[i] - '0');
-    if (next > limit) break;  // the conversion fails here: the digits before it count
-    v = next;
-  }
-  return static_cast<int32_t>(negative ? -v : v);
+  // The conversion stops at the first character (or digit past 32 bits) it cannot take: the
+  // digits before it count, and nothing at all is 0.
+  constexpr NumberSyntax kLeading{true, true, false, 0, 2147483647, true};
+  NumberValue v;
+  return ParseNumber(s, kLeading, &v) ? v.AsInt32() : 0;
 }
 
 std::string BuildDoorSys(const std::vector<std::string>& chain) {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dirs.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,24 +38,12 @@ std::string Color(int pc) {
   return s;
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Every spelling of `name` in dir (boards write CHAIN.TXT, chain.txt or Chain.Txt).
 std::vector<fs::path> Spellings(const std::string& dir, const std::string& name) {
+  std::vector<std::string> names;
+  FindSpellings(dir, name, &names);
   std::vector<fs::path> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    if (SameNameIgnoringCase(it->path().filename().string(), name)) found.push_back(it->path());
-  std::sort(found.begin(), found.end());
+  for (const std::string& n : names) found.push_back(fs::path(dir) / n);
   return found;
 }
 

@@ -1,4 +1,5 @@
-// The real vellora under a pseudo-terminal: how it ends, and what it leaves on the terminal.
+// The real vellora under a pseudo-terminal: how it ends on a signal or a bad start, and what it
+// leaves on the terminal. F9 is in tests/e2e/platform with the other sysop keys.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -6,6 +7,7 @@
 
 #include "tests/support/pty_runner.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -39,19 +41,11 @@ TEST(DoorEnd, SignalsEndTheDoorInOrderAndPutTheTerminalBack) {
     EXPECT_EQ(*code, 0);
     EXPECT_TRUE(SameModes(door.run.ModesNow(), door.run.ModesAtStart()));
     EXPECT_NE(door.run.Output().find("Thanks for playing Vellora!"), std::string::npos);
+    VtermScreen vt;
+    vt.FeedUtf8(door.run.Output());
+    EXPECT_FALSE(vt.AltScreenUsed()) << "drawn on the alternate screen";
+    EXPECT_TRUE(vt.CursorVisible());
   }
-}
-
-TEST(DoorEnd, F9AtTheConsoleEndsWithCodeZero) {
-  Door door;
-  door.StartLocal();
-  door.run.Write("\x1b[20~");
-  const auto code = door.run.WaitExit(8000);
-  ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(*code, 0);
-  EXPECT_TRUE(SameModes(door.run.ModesNow(), door.run.ModesAtStart()));
-  // The alternate screen is never used: what the door showed last stays readable.
-  EXPECT_EQ(door.run.Output().find("\x1b[?1049h"), std::string::npos);
 }
 
 TEST(DoorEnd, ConfigurationErrorsShowTheirMessageAndEndWithZero) {

@@ -1,6 +1,6 @@
-// The real door on a pseudo-terminal as the sysop's terminal: local logon, the sysop's keys, the
-// ways it ends, a start in the background of a shell, and the terminal handed back exactly as it
-// was found.
+// The real door on a pseudo-terminal as the sysop's terminal: local logon, the sysop's keys (F9
+// ending it among them; the signals are in tests/e2e/door), a start in the background of a shell,
+// and the terminal handed back exactly as it was found.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -86,19 +86,12 @@ TEST_F(DoorOnPty, F9EndsTheDoorAndTheTerminalIsPutBack) {
   LogOn();
   ASSERT_TRUE(run_.Write(kF9));
   ExpectEndedCleanly();
+  EXPECT_EQ(run_.Output().find("\x1b[?1049h"), std::string::npos);
   // What the door showed last is still there to read, with the prompt's line below it.
   EXPECT_TRUE(vt_.Contains("Version :")) << vt_.Render();
   for (int row = vt_.CursorRow(); row <= vt_.rows(); ++row)
     EXPECT_EQ(vt_.RowText(row), std::string(80, ' ')) << "row " << row << "\n" << vt_.Render();
   EXPECT_EQ(vt_.CursorCol(), 1);
-}
-
-TEST_F(DoorOnPty, TerminatedWhileWaitingStillPutsTheTerminalBack) {
-  Start();
-  LogOn();
-  run_.ReadFor(300);
-  run_.Kill(SIGTERM);
-  ExpectEndedCleanly();
 }
 
 TEST_F(DoorOnPty, AltDRunsTheShellAndTheDoorCarriesOn) {

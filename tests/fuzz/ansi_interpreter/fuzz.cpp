@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "door/ansi_interpreter.h"
+#include "platform/ansi_interpreter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Screen screen;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/input.h"
+#include "platform/numbers.h"
 #include "termutil/format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/ansi_interpreter.h"
+#include "platform/ansi_interpreter.h"
 #include "screens/encoder.h"
 #include "tests/unit/screens/two_terminals.h"
 

@@ -1,4 +1,4 @@
-#include "door/ansi_interpreter.h"
+#include "platform/ansi_interpreter.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 
 #include "door/caller_screen.h"
 #include "door/screen_diff.h"
+#include "platform/ansi_interpreter.h"
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_bytes.h"
 #include "tests/support/vterm_screen.h"

@@ -27,11 +27,13 @@ new_tree() {
   put records/le_int.h '#pragma once'
   put tests/unit/t.cpp '#include "game/visit.h"' '#include "records/real6.h"'
 }
-# expect CASE CODE [TEXT...]: runs the check; the exit code must be CODE and the report hold each TEXT.
+# expect CASE CODE [TEXT...]: runs the check (with the options in $options) on the case's tree;
+# the exit code must be CODE and the report hold each TEXT.
+options=()
 expect() {
   local name=$1 code=$2 out rc
   shift 2
-  out=$("$python" "$script" "$tree" 2>&1)
+  out=$("$python" "$script" "$tree" ${options[@]+"${options[@]}"} 2>&1)
   rc=$?
   if [ "$rc" -ne "$code" ]; then
     echo "FAIL [$name]: exit $rc, wanted $code" >&2
@@ -100,8 +102,26 @@ put tools/upgrade/upgrade.cpp '#include "records/real6.h"' '#include "records/pl
 expect upgrade_player_file 1 "tools/upgrade -> records: tools/upgrade/upgrade.cpp:2 includes records/player_file.h (not a storage type)"
 
 new_tree convert
-put tools/convert/convert.cpp '#include "platform/files.h"'
-expect convert_alone 1 "tools/convert -> platform"
+put platform/dirs.h '#pragma once'
+put tools/convert/convert.cpp '#include "platform/dirs.h"'
+expect convert_file_access 0
+put platform/platform.h '#pragma once'
+put tools/convert/convert.cpp '#include "platform/dirs.h"' '#include "platform/platform.h"'
+expect convert_alone 1 "tools/convert -> platform: tools/convert/convert.cpp:2 includes platform/platform.h (only"
+put tools/convert/convert.cpp '#include "door/output.h"'
+expect convert_no_door 1 "tools/convert -> door"
+
+# --only: what starts elsewhere is reported but fails nothing; what starts in those folders fails.
+new_tree only
+put game/visit.h '#pragma once' '#include "game/spin.h"'
+put game/spin.h '#pragma once' '#include "game/visit.h"'
+options=(--only platform,door)
+expect only_elsewhere 0 "game: spin <-> visit" "none of these starts in door, platform"
+put platform/files.cpp '#include "platform/files.h"' '#include "door/output.h"'
+expect only_inside 1 "platform -> door: platform/files.cpp:2 includes door/output.h"
+options=(--only platform,nowhere)
+expect only_unknown 2 "no such folder: nowhere"
+options=()
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -49,7 +49,7 @@ TEST(DataFileAccess, CreateNeverTruncatesAndReadsStopAtTheEnd) {
   ASSERT_EQ(WriteAt(file, 12, "AB", 2), 0);
   FileLock lock;
   EXPECT_EQ(LockFile(file, LockKind::kExclusive, &lock), 0);
-  EXPECT_TRUE(lock.held());
+  EXPECT_TRUE(lock.Held());
   lock.Release();
   EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(dir.Read("Stats.Dat"), std::string("0123456789\0\0AB", 14));
@@ -104,7 +104,7 @@ TEST(DataFileLocks, AnEndingSignalCutsALockWaitShort) {
   });
   EXPECT_EQ(LockFile(waiter_file, LockKind::kShared, &wanted), EINTR);
   signaller.join();
-  EXPECT_FALSE(wanted.held());
+  EXPECT_FALSE(wanted.Held());
   EXPECT_EQ(LockFile(waiter_file, LockKind::kExclusive, &wanted), EINTR) << "a signal that came before the wait";
   SignalWakeClear();
 
@@ -114,7 +114,7 @@ TEST(DataFileLocks, AnEndingSignalCutsALockWaitShort) {
   });
   EXPECT_EQ(LockFile(waiter_file, LockKind::kExclusive, &wanted), 0);
   releaser.join();
-  EXPECT_TRUE(wanted.held());
+  EXPECT_TRUE(wanted.Held());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/ansi_interpreter.h"
+#include "platform/ansi_interpreter.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "screens/drawing.h"

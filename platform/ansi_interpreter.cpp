@@ -1,4 +1,4 @@
-#include "door/ansi_interpreter.h"
+#include "platform/ansi_interpreter.h"
 
 namespace {
 
@@ -106,6 +106,35 @@ std::string AnsiColorSequence(uint8_t a) {
   s += static_cast<char>('0' + kPcToAnsi[(a >> 4) & 7]);
   s += "m";
   return s;
+}
+
+std::string SgrResetForm(int attr) {
+  std::string s = "\x1b[0";
+  if (attr & 0x08) s += ";1";
+  if (attr & 0x80) s += ";5";
+  if ((attr & 7) != 7) {
+    s += ";3";
+    s += static_cast<char>('0' + kPcToAnsi[attr & 7]);
+  }
+  if ((attr >> 4 & 7) != 0) {
+    s += ";4";
+    s += static_cast<char>('0' + kPcToAnsi[attr >> 4 & 7]);
+  }
+  return s + "m";
+}
+
+std::string SgrStep(int from, int to) {
+  if (from == to) return "";
+  std::string best = SgrResetForm(to);
+  if (from < 0 || (from & 0x88 & ~to) != 0) return best;  // bold or blink can only be reset
+  std::string parts;
+  auto add = [&](const std::string& p) { parts += (parts.empty() ? "" : ";") + p; };
+  if ((to & 0x08) && !(from & 0x08)) add("1");
+  if ((to & 0x80) && !(from & 0x80)) add("5");
+  if ((to & 7) != (from & 7)) add(std::string("3") + static_cast<char>('0' + kPcToAnsi[to & 7]));
+  if ((to >> 4 & 7) != (from >> 4 & 7)) add(std::string("4") + static_cast<char>('0' + kPcToAnsi[to >> 4 & 7]));
+  const std::string inc = "\x1b[" + parts + "m";
+  return inc.size() < best.size() ? inc : best;
 }
 
 void AnsiInterpreter::Feed(Screen& screen, uint8_t c) {

@@ -16,6 +16,12 @@ struct AnsiInterpreter {
 
 // "\e[0;...m" for a PC attribute: reset, blink, bold, foreground, background.
 std::string AnsiColorSequence(uint8_t attribute);
+// The SGR sequence for `attr` from a reset: "\e[0", then bold, blink, foreground and background
+// where they differ from light grey on black, then "m".
+std::string SgrResetForm(int attr);
+// The shortest SGR change from `from` (-1: unknown) to `to`, from a reset or adding to `from`.
+std::string SgrStep(int from, int to);
+
 // PC colour (0-7) from an ANSI colour digit (0-7), and back.
 int PcColorOfAnsi(int ansi);
 int AnsiOfPcColor(int pc);

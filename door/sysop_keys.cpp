@@ -1,0 +1,69 @@
+#include "door/sysop_keys.h"
+
+#include <string>
+
+#include "door/caller_data.h"
+#include "door/chat.h"
+#include "door/ending.h"
+#include "door/output.h"
+#include "door/status_line.h"
+#include "platform/dirs.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+uint8_t LocalKey() {
+  const uint8_t key = Plat().ReadKey();
+  if (key != 0) return key;
+  switch (Plat().ReadKey()) {
+    case 0x20:
+      DoorDosShell();
+      break;
+    case 0x40:
+      gCaller.TimeAllowed = static_cast<int16_t>(gCaller.TimeAllowed - 5);
+      DoorStatusLine(false);
+      break;
+    case 0x41:
+      gCaller.TimeAllowed = static_cast<int16_t>(gCaller.TimeAllowed + 5);
+      DoorStatusLine(false);
+      break;
+    case 0x43:
+      EndProgram(0);
+    case 0x44:
+      if (!InChat) ChatMode();
+      break;
+    case 0x47:
+      StatusHelpPage = !StatusHelpPage;
+      DoorStatusLine(true);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void DoorDosShell() {
+  Screen& screen = LocalScreen();
+  const int x = screen.WhereX();
+  const int y = screen.WhereY();
+  const int fg = DoorForeground();
+  const int bg = DoorBackground();
+  const Screen::Image saved = screen.Save();
+  DoorSetColor(14, 0);
+  DoorWriteLn("");
+  DoorWriteLn("Your sysop has dropped to DOS.....");
+  std::string home;
+  const int cwd_err = CurrentDirectory(&home);
+  screen.SetAttr(7);
+  screen.ClearWindow();
+  LocalConsoleWriteLn("Type EXIT to return to the door.....");
+  DoorPresent();
+  DoorCallerScreenLost();
+  Plat().RunShell();
+  if (cwd_err == 0) {
+    const int err = ChangeDirectory(home);
+    if (err != 0) FailRunTime("Cannot return to the door's directory " + home + ": " + ErrorText(err));
+  }
+  screen.Restore(saved);
+  screen.GotoXY(x, y);
+  ReplayScreen(saved, x, y, fg, bg);
+}
