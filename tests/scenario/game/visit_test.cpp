@@ -6,6 +6,7 @@
 
 #include "door/caller_data.h"
 #include "door/ending.h"
+#include "door/startup.h"
 #include "game/outcomes.h"
 #include "game/record_store.h"
 #include "records/player_file.h"
