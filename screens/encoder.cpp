@@ -136,9 +136,8 @@ struct Finish {
 // The shortest writes for a picture, found as the cheapest path through the states (position,
 // colour in force, wrap pending) from the start to the end the spec asks for. Every move stays in
 // its row or goes to the start of the next one, so the costs live in a ring of kCols + 1
-// positions, and how each state was reached is kept for one row at a time: what enters each row
-// is saved, and the walk back searches each row again from there to learn its moves. Twice the
-// work of one search, in a few kilobytes instead of a few hundred.
+// positions; how each state was reached is kept for every state, four bytes each (a few
+// megabytes for a screen of 256 colours), so the walk back only follows it.
 //
 // Only the states worth having are kept: a colour is taken up where it can write the cell (or a
 // row may end), and a colour that could be taken up later at no more cost is not carried along
@@ -268,9 +267,7 @@ class ScreenEncoder {
     return ring_[static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(a) * 2 + static_cast<size_t>(pend)];
   }
   std::vector<int>& Live(int p, int pend) { return live_[static_cast<size_t>(p % kRing) * 2 + pend]; }
-  PackedOp& How(int s) { return how_[static_cast<size_t>(s - State(how_row_ * kCols, 0, 0))]; }
-  int FirstOfRow(int r) const { return r == start_p_ / kCols ? start_p_ : r * kCols; }
-  int LastOfRow(int r) const { return std::min(kCells, (r + 1) * kCols) - 1; }
+  PackedOp& How(int s) { return how_[static_cast<size_t>(s)]; }
 
   void Relax(int to, int64_t c, Op op) {
     int32_t& have = Cost(to);
@@ -292,59 +289,23 @@ class ScreenEncoder {
     std::fill(ring_.begin(), ring_.end(), kInf);
     for (auto& l : live_) l.clear();
   }
-  void SetEntry(int p, const int32_t* costs) {
-    for (int i = 0; i < static_cast<int>(slots_); ++i)
-      if (costs[i] < kInf) Relax(State(p, i / 2, i % 2), costs[i], Unpack(How(State(p, i / 2, i % 2))));
-  }
-
   // --- The search, forward over every position.
   void Search() {
     start_p_ = (spec_.start_row - 1) * kCols + (spec_.start_col - 1);
     end_p_ = (spec_.end_row - 1) * kCols + (spec_.end_col - 1);
     ring_.assign(static_cast<size_t>(kRing) * slots_, kInf);
     live_.assign(static_cast<size_t>(kRing) * 2, {});
-    how_.assign(static_cast<size_t>(kCols + 1) * slots_, Pack(Op{}));
-    entry_cost_.assign(static_cast<size_t>(kRows) * slots_, kInf);
-    entry_how_.assign(static_cast<size_t>(kRows) * slots_, Pack(Op{}));
+    how_.assign(static_cast<size_t>(kCells + 1) * slots_, Pack(Op{}));
     const int start_a =
         spec_.start_attr < 0
             ? unknown_
             : static_cast<int>(std::find(attrs_.begin(), attrs_.end(), spec_.start_attr) - attrs_.begin());
-    how_row_ = start_p_ / kCols;
     Relax(State(start_p_, start_a, 0), 0, Op{});
-    for (int p = start_p_; p < kCells; ++p) {
-      const int r = p / kCols;
-      if (r + 1 > spec_.last_row) break;
-      if (p == FirstOfRow(r)) EnterRow(r, p);
-      StepFrom(p, true);
-    }
+    for (int p = start_p_; p < kCells && p / kCols < spec_.last_row; ++p) StepFrom(p);
   }
 
-  // Entering a row: what enters it is saved, then its moves are kept.
-  void EnterRow(int r, int p) {
-    std::vector<PackedOp> entering(slots_, Pack(Op{}));
-    if (r != start_p_ / kCols)
-      std::copy_n(how_.begin() + static_cast<std::ptrdiff_t>(kCols) * static_cast<std::ptrdiff_t>(slots_), slots_,
-                  entering.begin());
-    else
-      std::copy_n(how_.begin() + static_cast<std::ptrdiff_t>(p - r * kCols) * static_cast<std::ptrdiff_t>(slots_),
-                  slots_, entering.begin());
-    for (size_t i = 0; i < slots_; ++i) {
-      entry_cost_[static_cast<size_t>(r) * slots_ + i] = ring_[static_cast<size_t>(p % kRing) * slots_ + i];
-      entry_how_[static_cast<size_t>(r) * slots_ + i] = entering[i];
-    }
-    BeginRow(r, entering.data());
-  }
-  // Starts keeping the moves of row r (from 0): its first position's come from the row above.
-  void BeginRow(int r, const PackedOp* entering) {
-    how_row_ = r;
-    std::fill(how_.begin(), how_.end(), Pack(Op{}));
-    const int first = FirstOfRow(r);
-    std::copy_n(entering, slots_, how_.begin() + static_cast<std::ptrdiff_t>(first - r * kCols) * static_cast<std::ptrdiff_t>(slots_));
-  }
-
-  // The moves out of position p; `finishing` also weighs ending there.
-  void StepFrom(int p, bool finishing) {
+  // The moves out of position p, and ending there.
+  void StepFrom(int p) {
     const int col = p % kCols + 1, row = p / kCols + 1;
     const bool row_may_end = ok_run_[p] >= kCols - col + 1 && row < spec_.last_row;
     if (Live(p, 0).empty() && Live(p, 1).empty()) {  // passed over: nothing arrives here
@@ -354,7 +315,7 @@ class ScreenEncoder {
     for (int pend = 0; pend < 2; ++pend) ChangeColours(p, pend);
     if (row_may_end) ChangeColoursToEndTheRow(p, row);
     else row_end_best_ = kInf;
-    for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend, finishing);
+    for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend);
     ClearPosition(p);
   }
 
@@ -446,7 +407,7 @@ class ScreenEncoder {
   }
 
   // Writing the cell, passing over cells, a line end; and ending here.
-  void MoveOn(int p, int pend, bool finishing) {
+  void MoveOn(int p, int pend) {
     const int col = p % kCols + 1, row = p / kCols + 1;
     const std::vector<int>& here = Live(p, pend);  // the moves lead only to later positions
     const Want& w = want_[p];
@@ -481,7 +442,7 @@ class ScreenEncoder {
       const int le = line_end_cost_[a];
       if (ok_run_[p] >= kCols - col + 1 && row < spec_.last_row)
         Relax(State(row * kCols, a, 0), c + le, Op{Op::kLineEnd, col});
-      if (finishing && all_ok_from_[p]) WeighFinish(p, s, c, le);
+      if (all_ok_from_[p]) WeighFinish(p, s, c, le);
     }
   }
 
@@ -521,21 +482,11 @@ class ScreenEncoder {
     }
   }
 
-  // Searches row r again from what entered it, leaving its moves in `how_`.
-  void Replay(int r) {
-    ClearRing();
-    const int first = FirstOfRow(r);
-    BeginRow(r, entry_how_.data() + static_cast<size_t>(r) * slots_);
-    SetEntry(first, entry_cost_.data() + static_cast<size_t>(r) * slots_);
-    for (int p = first; p <= LastOfRow(r); ++p) StepFrom(p, false);
-  }
-
   // --- From the cheapest end back to the start.
   std::vector<Step> WalkBack() {
     std::vector<Step> path;
     for (int s = best_state_;;) {
       const int pend = s % 2, a = s / 2 % nslots_, p = s / 2 / nslots_;
-      if (p / kCols != how_row_) Replay(p / kCols);
       const Op op = Unpack(How(s));
       if (op.kind == Op::kNone) break;
       path.push_back({p, a, op});
@@ -625,10 +576,7 @@ class ScreenEncoder {
   std::vector<int32_t> ring_;
   std::vector<std::vector<int>> live_;       // per ring position and pending wrap: colours with a cost
   std::vector<PackedOp> how_;
-  int how_row_ = -1;  // the row (from 0) whose moves `how_` holds, from its first position on
   std::vector<int> scratch_;
-  std::vector<int32_t> entry_cost_;
-  std::vector<PackedOp> entry_how_;
   int32_t row_end_best_ = kInf;  // the cheapest state so far where the row may end
   int64_t best_ = kInf;
   int best_state_ = -1;
