@@ -188,11 +188,11 @@ class ScreenEncoder {
     // ok_run[p]: cells from p to the end of its row that may be passed over; all_ok_from[p]:
     // every cell from p to the end of the screen may.
     ok_run_.assign(kCells + 1, 0);
-    all_ok_from_.assign(kCells + 1, true);
+    all_ok_from_.assign(kCells + 1, 1);
     next_fg_.assign(kCells + 1, -1);
     for (int p = kCells - 1; p >= 0; --p) {
       ok_run_[p] = want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0;
-      all_ok_from_[p] = want_[p].ok && all_ok_from_[p + 1];
+      all_ok_from_[p] = want_[p].ok && all_ok_from_[p + 1] ? 1 : 0;
       const Want& n = want_[p + 1 < kCells ? p + 1 : p];
       next_fg_[p] = p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? (n.cell.attr & 0x8F) : next_fg_[p + 1];
     }
@@ -251,7 +251,7 @@ class ScreenEncoder {
     for (int t = 0; t < na_; ++t) {
       full_cost_[t] = static_cast<int>(FullSgr(attrs_[t]).size());
       bg_cost_[t] = std::min(5, full_cost_[t]);
-      bg_reachable_[t] = BackgroundOnlyReaches(attrs_[t], attrs_[t]);
+      bg_reachable_[t] = BackgroundOnlyReaches(attrs_[t], attrs_[t]) ? 1 : 0;
       line_end_cost_[t] = LineEndBytes(attrs_[t]);
     }
     line_end_cost_[unknown_] = LineEndBytes(0xFF);
@@ -361,7 +361,8 @@ class ScreenEncoder {
         if (a != unknown_) add(attrs_[a] & 0x8F);
       if (next_fg_[p] >= 0) add(next_fg_[p]);
       add(0x07);
-      std::sort(take.begin(), take.end());
+      for (size_t i = 1; i < take.size(); ++i)  // a handful: sorted in place
+        for (size_t j = i; j > 0 && take[j - 1] > take[j]; --j) std::swap(take[j - 1], take[j]);
       writers = &take;
     }
     for (const int t : *writers) {
@@ -437,9 +438,12 @@ class ScreenEncoder {
     bool best_fits = false;
     for (const int a : here) {
       const int32_t c = CostAt(p, a, pend);
-      if (c < best || (c == best && !best_fits && fits(a))) {
-        best = c;
-        best_fits = fits(a);
+      if (c < best || (c == best && !best_fits)) {
+        const bool f = fits(a);
+        if (c < best || f) {
+          best = c;
+          best_fits = f;
+        }
       }
     }
     for (const int a : here) {
@@ -581,7 +585,7 @@ class ScreenEncoder {
   const Canvas& art_;
   std::vector<Want> want_;
   std::vector<int> ok_run_;
-  std::vector<bool> all_ok_from_;
+  std::vector<uint8_t> all_ok_from_;
   std::vector<int> next_fg_;  // foreground and blink of the next cell that shows one, -1 none
   std::vector<uint8_t> attrs_;
   int na_ = 0, unknown_ = 0, nslots_ = 0;
@@ -590,7 +594,7 @@ class ScreenEncoder {
   std::vector<std::vector<int>> writers_;    // per kind: the colours that write it
   std::vector<int> full_cost_;
   std::array<int, 256> attr_index_{};        // each colour's index, -1 where none
-  std::vector<bool> bg_reachable_;           // by changing only the background (from its foreground)
+  std::vector<uint8_t> bg_reachable_;          // by changing only the background (from its foreground)
   std::vector<int> bg_cost_;                 // a background-only change into each colour
   std::vector<int> line_end_cost_;           // the door's line end with each colour in force
   int start_p_ = 0, end_p_ = 0;
