@@ -309,7 +309,13 @@ class ScreenEncoder {
             ? unknown_
             : static_cast<int>(std::find(attrs_.begin(), attrs_.end(), spec_.start_attr) - attrs_.begin());
     Relax(start_p_, start_a, 0, 0, Op{});
-    for (int p = start_p_; p < kCells && p / kCols < spec_.last_row; ++p) StepFrom(p);
+    // Past the row below the last one with a cell to write and below the end's row, every way on
+    // only goes further from the end and costs more: the search stops there.
+    int last_needed = spec_.end_row;
+    for (int p = kCells - 1; p >= 0 && p / kCols + 1 > last_needed; --p)
+      if (!want_[p].ok) last_needed = p / kCols + 1;
+    const int stop_row = std::min(spec_.last_row, last_needed + 1);
+    for (int p = start_p_; p < kCells && p / kCols < stop_row; ++p) StepFrom(p);
   }
 
   // The moves out of position p, and ending there.
