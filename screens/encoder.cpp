@@ -452,12 +452,19 @@ class ScreenEncoder {
         }
       }
     }
+    // Over a run of cells that may be passed over, writing costs more than passing over them:
+    // five or more up to a cell to write, six or more up to column 80 (whose cell is written to
+    // wrap). Not where the end's column lies close ahead: the end may be reached from below.
+    const int run = ok_run_[p];
+    const bool end_near = spec_.end_col > col && spec_.end_col - col < 6;
+    const bool skip_wins = !pend && w.ok && run >= (col + run > kCols ? 6 : 5) && !end_near;
     for (const int a : here) {
       const int64_t c = CostAt(p, a, pend);
       // A colour that could be taken up further on for no more than it costs to carry it there
       // is not carried: not over cells passed by, nor through a cell the cheapest state writes.
+      // A state carried over a run where skipping wins goes on by the skip (or a line end).
       const bool carried = a == unknown_ || c < static_cast<int64_t>(best) + full_cost_[a];
-      if (fits(a) && (carried || !best_fits) && !(col == kCols && row == spec_.last_row))
+      if (!(skip_wins && carried) && fits(a) && (carried || !best_fits) && !(col == kCols && row == spec_.last_row))
         Relax(p + 1, a, col == kCols ? 1 : 0, c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
       if (pend) continue;
       // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
