@@ -51,11 +51,14 @@ test-sanitize: build-asan/CMakeCache.txt
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer over each target's corpus for a few seconds each (clang).
-build-fuzz/CMakeCache.txt:
+# libFuzzer over each target's corpus for a few seconds each (clang). Optimised, with asserts
+# and debug information kept: unoptimised, the sanitizers and comparison tracing leave a few
+# seconds too few inputs to find anything. A tree from before this setting is configured again.
+FUZZ_OPT := -O2 -g
+build-fuzz/CMakeCache.txt: Makefile
 	cmake -S . -B build-fuzz $(GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=Debug -DVELLORA_FUZZ=ON -DVELLORA_TESTS=OFF -DVELLORA_BENCH=OFF \
-	  $(werror_flag)
+	  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$(FUZZ_OPT)" "-DCMAKE_CXX_FLAGS_DEBUG=$(FUZZ_OPT)" \
+	  -DVELLORA_FUZZ=ON -DVELLORA_TESTS=OFF -DVELLORA_BENCH=OFF $(werror_flag)
 
 FUZZ_SECONDS ?= 5
 fuzz: build-fuzz/CMakeCache.txt

@@ -4,6 +4,8 @@
 #include <array>
 #include <bitset>
 #include <limits>
+#include <memory>
+#include <span>
 
 #include "platform/ansi_interpreter.h"
 #include "platform/screen.h"
@@ -135,9 +137,8 @@ struct Finish {
 // The shortest writes for a picture, found as the cheapest path through the states (position,
 // colour in force, wrap pending) from the start to the end the spec asks for. Every move stays in
 // its row or goes to the start of the next one, so the costs live in a ring of kCols + 1
-// positions, and how each state was reached is kept for one row at a time: what enters each row
-// is saved, and the walk back searches each row again from there to learn its moves. Twice the
-// work of one search, in a few kilobytes instead of a few hundred.
+// positions; how each state was reached is kept for every state, four bytes each (a few
+// megabytes for a screen of 256 colours), so the walk back only follows it.
 //
 // Only the states worth having are kept: a colour is taken up where it can write the cell (or a
 // row may end), and a colour that could be taken up later at no more cost is not carried along
@@ -186,11 +187,11 @@ class ScreenEncoder {
     // ok_run[p]: cells from p to the end of its row that may be passed over; all_ok_from[p]:
     // every cell from p to the end of the screen may.
     ok_run_.assign(kCells + 1, 0);
-    all_ok_from_.assign(kCells + 1, true);
+    all_ok_from_.assign(kCells + 1, 1);
     next_fg_.assign(kCells + 1, -1);
     for (int p = kCells - 1; p >= 0; --p) {
       ok_run_[p] = want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0;
-      all_ok_from_[p] = want_[p].ok && all_ok_from_[p + 1];
+      all_ok_from_[p] = want_[p].ok && all_ok_from_[p + 1] ? 1 : 0;
       const Want& n = want_[p + 1 < kCells ? p + 1 : p];
       next_fg_[p] = p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? (n.cell.attr & 0x8F) : next_fg_[p + 1];
     }
@@ -213,6 +214,8 @@ class ScreenEncoder {
     for (size_t i = 0, n = attrs_.size(); i < n; ++i)
       for (const int bg : {0, 1, 7}) add(static_cast<uint8_t>((attrs_[i] & 0x8F) | bg << 4));
     na_ = static_cast<int>(attrs_.size());
+    attr_index_.fill(-1);
+    for (int t = 0; t < na_; ++t) attr_index_[attrs_[t]] = t;
     unknown_ = na_;  // an extra colour index for "not known yet"
     nslots_ = na_ + 1;
     slots_ = static_cast<size_t>(nslots_) * 2;
@@ -242,15 +245,12 @@ class ScreenEncoder {
   void PriceColourChanges() {
     full_cost_.resize(na_);
     bg_cost_.resize(na_);
-    same_fg_.resize(na_);
+    bg_reachable_.resize(na_);
     line_end_cost_.resize(nslots_);
-    std::array<std::vector<int>, 256> by_fg;  // colours by foreground and blink
-    for (int t = 0; t < na_; ++t) by_fg[attrs_[t] & 0x8F].push_back(t);
     for (int t = 0; t < na_; ++t) {
       full_cost_[t] = static_cast<int>(FullSgr(attrs_[t]).size());
       bg_cost_[t] = std::min(5, full_cost_[t]);
-      for (const int f : by_fg[attrs_[t] & 0x8F])
-        if (BackgroundOnlyReaches(attrs_[f], attrs_[t])) same_fg_[t].push_back(f);
+      bg_reachable_[t] = BackgroundOnlyReaches(attrs_[t], attrs_[t]) ? 1 : 0;
       line_end_cost_[t] = LineEndBytes(attrs_[t]);
     }
     line_end_cost_[unknown_] = LineEndBytes(0xFF);
@@ -258,92 +258,67 @@ class ScreenEncoder {
 
   // --- States and their costs.
   int State(int p, int a, int pend) const { return (p * nslots_ + a) * 2 + pend; }
-  size_t RingIndex(int s) const {
-    const int p = s / 2 / nslots_, rest = s - p * nslots_ * 2;
-    return static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(rest);
+  size_t RingIndex(int p, int a, int pend) const {
+    return static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(a) * 2 + static_cast<size_t>(pend);
   }
-  int32_t& Cost(int s) { return ring_[RingIndex(s)]; }
-  int32_t CostAt(int p, int a, int pend) const {
-    return ring_[static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(a) * 2 + static_cast<size_t>(pend)];
+  int32_t& Cost(int p, int a, int pend) { return ring_[RingIndex(p, a, pend)]; }
+  int32_t CostAt(int p, int a, int pend) const { return ring_[RingIndex(p, a, pend)]; }
+  // The colours with a cost at a position, in the order they got one; each appears at most once.
+  struct LiveList {
+    int* at;
+    int* count;
+    const int* begin() const { return at; }
+    const int* end() const { return at + *count; }
+    size_t size() const { return static_cast<size_t>(*count); }
+    bool empty() const { return *count == 0; }
+    int operator[](size_t i) const { return at[i]; }
+    void push_back(int a) { at[(*count)++] = a; }
+    void clear() { *count = 0; }
+  };
+  LiveList Live(int p, int pend) {
+    const size_t i = static_cast<size_t>(p % kRing) * 2 + static_cast<size_t>(pend);
+    return LiveList{live_.data() + i * static_cast<size_t>(nslots_), live_count_.data() + i};
   }
-  std::vector<int>& Live(int p, int pend) { return live_[static_cast<size_t>(p % kRing) * 2 + pend]; }
-  PackedOp& How(int s) { return how_[static_cast<size_t>(s - State(how_row_ * kCols, 0, 0))]; }
-  int FirstOfRow(int r) const { return r == start_p_ / kCols ? start_p_ : r * kCols; }
-  int LastOfRow(int r) const { return std::min(kCells, (r + 1) * kCols) - 1; }
+  PackedOp& How(int s) { return how_[static_cast<size_t>(s)]; }
 
-  void Relax(int to, int64_t c, Op op) {
-    int32_t& have = Cost(to);
+  void Relax(int p, int a, int pend, int64_t c, Op op) {
+    int32_t& have = Cost(p, a, pend);
     if (c >= have) return;
-    if (have >= kInf) {
-      const int p = to / 2 / nslots_;
-      Live(p, to % 2).push_back(to / 2 % nslots_);
-    }
+    if (have >= kInf) Live(p, pend).push_back(a);
     have = static_cast<int32_t>(c);
-    How(to) = Pack(op);
+    How(State(p, a, pend)) = Pack(op);
   }
   void ClearPosition(int p) {
     for (int pend = 0; pend < 2; ++pend) {
-      for (const int a : Live(p, pend)) Cost(State(p, a, pend)) = kInf;
+      for (const int a : Live(p, pend)) Cost(p, a, pend) = kInf;
       Live(p, pend).clear();
     }
   }
-  void ClearRing() {
-    std::fill(ring_.begin(), ring_.end(), kInf);
-    for (auto& l : live_) l.clear();
-  }
-  void SetEntry(int p, const int32_t* costs) {
-    for (int i = 0; i < static_cast<int>(slots_); ++i)
-      if (costs[i] < kInf) Relax(State(p, i / 2, i % 2), costs[i], Unpack(How(State(p, i / 2, i % 2))));
-  }
-
   // --- The search, forward over every position.
   void Search() {
     start_p_ = (spec_.start_row - 1) * kCols + (spec_.start_col - 1);
     end_p_ = (spec_.end_row - 1) * kCols + (spec_.end_col - 1);
     ring_.assign(static_cast<size_t>(kRing) * slots_, kInf);
-    live_.assign(static_cast<size_t>(kRing) * 2, {});
-    how_.assign(static_cast<size_t>(kCols + 1) * slots_, Pack(Op{}));
-    entry_cost_.assign(static_cast<size_t>(kRows) * slots_, kInf);
-    entry_how_.assign(static_cast<size_t>(kRows) * slots_, Pack(Op{}));
+    live_.assign(static_cast<size_t>(kRing) * 2 * static_cast<size_t>(nslots_), 0);
+    live_count_.assign(static_cast<size_t>(kRing) * 2, 0);
+    // Only the states the search reached are read back, and it wrote each of those.
+    how_.reset(new PackedOp[static_cast<size_t>(kCells + 1) * slots_]);
     const int start_a =
         spec_.start_attr < 0
             ? unknown_
             : static_cast<int>(std::find(attrs_.begin(), attrs_.end(), spec_.start_attr) - attrs_.begin());
-    how_row_ = start_p_ / kCols;
-    Relax(State(start_p_, start_a, 0), 0, Op{});
-    for (int p = start_p_; p < kCells; ++p) {
-      const int r = p / kCols;
-      if (r + 1 > spec_.last_row) break;
-      if (p == FirstOfRow(r)) EnterRow(r, p);
-      StepFrom(p, true);
-    }
+    Relax(start_p_, start_a, 0, 0, Op{});
+    // Past the row below the last one with a cell to write and below the end's row, every way on
+    // only goes further from the end and costs more: the search stops there.
+    int last_needed = spec_.end_row;
+    for (int p = kCells - 1; p >= 0 && p / kCols + 1 > last_needed; --p)
+      if (!want_[p].ok) last_needed = p / kCols + 1;
+    const int stop_row = std::min(spec_.last_row, last_needed + 1);
+    for (int p = start_p_; p < kCells && p / kCols < stop_row; ++p) StepFrom(p);
   }
 
-  // Entering a row: what enters it is saved, then its moves are kept.
-  void EnterRow(int r, int p) {
-    std::vector<PackedOp> entering(slots_, Pack(Op{}));
-    if (r != start_p_ / kCols)
-      std::copy_n(how_.begin() + static_cast<std::ptrdiff_t>(kCols) * static_cast<std::ptrdiff_t>(slots_), slots_,
-                  entering.begin());
-    else
-      std::copy_n(how_.begin() + static_cast<std::ptrdiff_t>(p - r * kCols) * static_cast<std::ptrdiff_t>(slots_),
-                  slots_, entering.begin());
-    for (size_t i = 0; i < slots_; ++i) {
-      entry_cost_[static_cast<size_t>(r) * slots_ + i] = ring_[static_cast<size_t>(p % kRing) * slots_ + i];
-      entry_how_[static_cast<size_t>(r) * slots_ + i] = entering[i];
-    }
-    BeginRow(r, entering.data());
-  }
-  // Starts keeping the moves of row r (from 0): its first position's come from the row above.
-  void BeginRow(int r, const PackedOp* entering) {
-    how_row_ = r;
-    std::fill(how_.begin(), how_.end(), Pack(Op{}));
-    const int first = FirstOfRow(r);
-    std::copy_n(entering, slots_, how_.begin() + static_cast<std::ptrdiff_t>(first - r * kCols) * static_cast<std::ptrdiff_t>(slots_));
-  }
-
-  // The moves out of position p; `finishing` also weighs ending there.
-  void StepFrom(int p, bool finishing) {
+  // The moves out of position p, and ending there.
+  void StepFrom(int p) {
     const int col = p % kCols + 1, row = p / kCols + 1;
     const bool row_may_end = ok_run_[p] >= kCols - col + 1 && row < spec_.last_row;
     if (Live(p, 0).empty() && Live(p, 1).empty()) {  // passed over: nothing arrives here
@@ -353,16 +328,17 @@ class ScreenEncoder {
     for (int pend = 0; pend < 2; ++pend) ChangeColours(p, pend);
     if (row_may_end) ChangeColoursToEndTheRow(p, row);
     else row_end_best_ = kInf;
-    for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend, finishing);
+    for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend);
     ClearPosition(p);
   }
 
   // Colour changes at p, from the costs of arriving there, into the colours that can write the
   // cell.
   void ChangeColours(int p, int pend) {
-    std::vector<int>& arrived_at = scratch_;  // a copy: the changes add to the list
-    arrived_at.assign(Live(p, pend).begin(), Live(p, pend).end());
-    if (arrived_at.empty()) return;
+    const LiveList live = Live(p, pend);
+    if (live.empty()) return;
+    // The states that arrived here; the changes below add to the list after them.
+    const std::span<const int> arrived_at(live.begin(), live.size());
     int first = -1, second = -1;
     for (const int a : arrived_at) {
       const int32_t c = CostAt(p, a, pend);
@@ -374,32 +350,53 @@ class ScreenEncoder {
       }
     }
     if (kind_of_[p] < 0) return;
-    // A blank shows only its background: of the many colours that write it, those worth taking
-    // up keep a foreground in force, take the next one a cell needs, or are plain light grey.
-    const bool blank = want_[p].cell.care == kCareBlank;
-    std::bitset<256> keep;
-    if (blank) {
+    const std::vector<int>* writers = &writers_[static_cast<size_t>(kind_of_[p])];
+    if (want_[p].cell.care == kCareBlank) {
+      // A blank shows only its background: of the many colours that write it, those worth
+      // taking up keep a foreground in force, take the next one a cell needs, or are plain
+      // light grey. Each foreground has one such colour; they are taken in the writers' order.
+      const int bg = want_[p].cell.attr & 0x70;
+      std::vector<int>& take = blank_writers_;
+      take.clear();
+      auto add = [&](int fg) {
+        const int t = attr_index_[static_cast<size_t>(fg | bg)];
+        if (t >= 0 && std::find(take.begin(), take.end(), t) == take.end()) take.push_back(t);
+      };
       for (const int a : arrived_at)
-        if (a != unknown_) keep.set(attrs_[a] & 0x8F);
-      if (next_fg_[p] >= 0) keep.set(static_cast<size_t>(next_fg_[p]));
-      keep.set(0x07);
+        if (a != unknown_) add(attrs_[a] & 0x8F);
+      if (next_fg_[p] >= 0) add(next_fg_[p]);
+      add(0x07);
+      for (size_t i = 1; i < take.size(); ++i)  // a handful: sorted in place
+        for (size_t j = i; j > 0 && take[j - 1] > take[j]; --j) std::swap(take[j - 1], take[j]);
+      writers = &take;
     }
-    for (const int t : writers_[static_cast<size_t>(kind_of_[p])]) {
-      if (blank && !keep.test(attrs_[t] & 0x8F)) continue;
+    for (const int t : *writers) {
       const int f = first != t ? first : second;
       int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, pend)) + full_cost_[t] : kInf;
-      int best_f = f;
-      for (const int g : same_fg_[t]) {
-        if (g == t) continue;
-        const int32_t cg = CostAt(p, g, pend);
-        if (cg >= kInf) continue;
-        const int64_t via = static_cast<int64_t>(cg) + bg_cost_[t];
-        if (via >= best_c) continue;
-        best_c = via;
-        best_f = g;
-      }
-      if (best_f >= 0 && best_c < kInf) Relax(State(p, t, pend), best_c, Op{Op::kSgr, best_f});
+      const int best_f = CheapestBackgroundChange(p, pend, t, &best_c, f);
+      if (best_f >= 0 && best_c < kInf) Relax(p, t, pend, best_c, Op{Op::kSgr, best_f});
     }
+  }
+
+  // The cheapest state at (p, pend) that reaches colour t by changing only the background, if
+  // that beats `*best_c` (then lowered to it); else `otherwise`. Of equal ones, the first colour.
+  int CheapestBackgroundChange(int p, int pend, int t, int64_t* best_c, int otherwise) {
+    if (!bg_reachable_[static_cast<size_t>(t)]) return otherwise;
+    const int fg = attrs_[t] & 0x8F;
+    int best_f = otherwise;
+    bool by_bg = false;
+    const LiveList here = Live(p, pend);
+    for (size_t i = 0; i < here.size(); ++i) {
+      const int g = here[i];
+      if (g == t || g == unknown_ || (attrs_[g] & 0x8F) != fg) continue;
+      const int64_t via = static_cast<int64_t>(CostAt(p, g, pend)) + bg_cost_[t];
+      if (via < *best_c || (via == *best_c && by_bg && g < best_f)) {
+        *best_c = via;
+        best_f = g;
+        by_bg = true;
+      }
+    }
+    return best_f;
   }
 
   // Where the row may end, a change of colour just before the line end can pay (the door's line
@@ -407,7 +404,7 @@ class ScreenEncoder {
   // from the cheapest way into it here. The change is kept as the way the state was reached, and
   // its cost only where it is the state's own.
   void ChangeColoursToEndTheRow(int p, int row) {
-    const std::vector<int>& here = Live(p, 0);
+    const LiveList here = Live(p, 0);
     if (here.empty()) return;
     if (p % kCols == 0 || p == start_p_) row_end_best_ = kInf;
     int first = -1, second = -1;
@@ -425,48 +422,49 @@ class ScreenEncoder {
     if (best_here >= row_end_best_) return;
     row_end_best_ = best_here;
     for (int t = 0; t < na_; ++t) {
-      const int s = State(p, t, 0);
-      if (Cost(s) < kInf) continue;  // a state of its own: it ends the row itself
+      if (CostAt(p, t, 0) < kInf) continue;  // a state of its own: it ends the row itself
       const int f = first != t ? first : second;
       int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, 0)) + full_cost_[t] : kInf;
-      int best_f = f;
-      for (const int g : same_fg_[t]) {
-        const int32_t cg = CostAt(p, g, 0);
-        if (g == t || cg >= kInf || cg + bg_cost_[t] >= best_c) continue;
-        best_c = cg + bg_cost_[t];
-        best_f = g;
-      }
+      const int best_f = CheapestBackgroundChange(p, 0, t, &best_c, f);
       if (best_f < 0 || best_c >= kInf) continue;
-      const int to = State(row * kCols, t, 0);
-      if (best_c + line_end_cost_[t] >= Cost(to)) continue;
-      How(s) = Pack(Op{Op::kSgr, best_f});
-      Relax(to, best_c + line_end_cost_[t], Op{Op::kLineEnd, p % kCols + 1});
+      if (best_c + line_end_cost_[t] >= CostAt(row * kCols, t, 0)) continue;
+      How(State(p, t, 0)) = Pack(Op{Op::kSgr, best_f});
+      Relax(row * kCols, t, 0, best_c + line_end_cost_[t], Op{Op::kLineEnd, p % kCols + 1});
     }
   }
 
   // Writing the cell, passing over cells, a line end; and ending here.
-  void MoveOn(int p, int pend, bool finishing) {
+  void MoveOn(int p, int pend) {
     const int col = p % kCols + 1, row = p / kCols + 1;
-    const std::vector<int>& here = Live(p, pend);  // the moves lead only to later positions
+    const LiveList here = Live(p, pend);  // the moves lead only to later positions
     const Want& w = want_[p];
-    auto fits = [&](int a) { return a != unknown_ && w.writable && CellShows(w.cell, w.cell.ch, attrs_[a]); };
+    auto fits = [&](int a) { return a != unknown_ && w.writable && ((attrs_[a] ^ w.cell.attr) & w.cell.care) == 0; };
     int32_t best = kInf;
     bool best_fits = false;
     for (const int a : here) {
       const int32_t c = CostAt(p, a, pend);
-      if (c < best || (c == best && !best_fits && fits(a))) {
-        best = c;
-        best_fits = fits(a);
+      if (c < best || (c == best && !best_fits)) {
+        const bool f = fits(a);
+        if (c < best || f) {
+          best = c;
+          best_fits = f;
+        }
       }
     }
+    // Over a run of cells that may be passed over, writing costs more than passing over them:
+    // five or more up to a cell to write, six or more up to column 80 (whose cell is written to
+    // wrap). Not where the end's column lies close ahead: the end may be reached from below.
+    const int run = ok_run_[p];
+    const bool end_near = spec_.end_col > col && spec_.end_col - col < 6;
+    const bool skip_wins = !pend && w.ok && run >= (col + run > kCols ? 6 : 5) && !end_near;
     for (const int a : here) {
-      const int s = State(p, a, pend);
-      const int64_t c = Cost(s);
+      const int64_t c = CostAt(p, a, pend);
       // A colour that could be taken up further on for no more than it costs to carry it there
       // is not carried: not over cells passed by, nor through a cell the cheapest state writes.
+      // A state carried over a run where skipping wins goes on by the skip (or a line end).
       const bool carried = a == unknown_ || c < static_cast<int64_t>(best) + full_cost_[a];
-      if (fits(a) && (carried || !best_fits) && !(col == kCols && row == spec_.last_row))
-        Relax(State(p + 1, a, col == kCols ? 1 : 0), c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
+      if (!(skip_wins && carried) && fits(a) && (carried || !best_fits) && !(col == kCols && row == spec_.last_row))
+        Relax(p + 1, a, col == kCols ? 1 : 0, c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
       if (pend) continue;
       // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
       // stopping short and writing the rest of the way is never shorter.
@@ -475,12 +473,12 @@ class ScreenEncoder {
       for (int i = 0; i < 3 && carried; ++i) {
         const int k = targets[i];
         if (k < 1 || k > max_skip || (i > 0 && k == targets[0]) || (i == 2 && k == targets[1])) continue;
-        Relax(State(p + k, a, 0), c + SkipBytes(k), Op{Op::kSkip, k});
+        Relax(p + k, a, 0, c + SkipBytes(k), Op{Op::kSkip, k});
       }
       const int le = line_end_cost_[a];
       if (ok_run_[p] >= kCols - col + 1 && row < spec_.last_row)
-        Relax(State(row * kCols, a, 0), c + le, Op{Op::kLineEnd, col});
-      if (finishing && all_ok_from_[p]) WeighFinish(p, s, c, le);
+        Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
+      if (all_ok_from_[p]) WeighFinish(p, State(p, a, pend), c, le);
     }
   }
 
@@ -520,21 +518,11 @@ class ScreenEncoder {
     }
   }
 
-  // Searches row r again from what entered it, leaving its moves in `how_`.
-  void Replay(int r) {
-    ClearRing();
-    const int first = FirstOfRow(r);
-    BeginRow(r, entry_how_.data() + static_cast<size_t>(r) * slots_);
-    SetEntry(first, entry_cost_.data() + static_cast<size_t>(r) * slots_);
-    for (int p = first; p <= LastOfRow(r); ++p) StepFrom(p, false);
-  }
-
   // --- From the cheapest end back to the start.
   std::vector<Step> WalkBack() {
     std::vector<Step> path;
     for (int s = best_state_;;) {
       const int pend = s % 2, a = s / 2 % nslots_, p = s / 2 / nslots_;
-      if (p / kCols != how_row_) Replay(p / kCols);
       const Op op = Unpack(How(s));
       if (op.kind == Op::kNone) break;
       path.push_back({p, a, op});
@@ -609,7 +597,7 @@ class ScreenEncoder {
   const Canvas& art_;
   std::vector<Want> want_;
   std::vector<int> ok_run_;
-  std::vector<bool> all_ok_from_;
+  std::vector<uint8_t> all_ok_from_;
   std::vector<int> next_fg_;  // foreground and blink of the next cell that shows one, -1 none
   std::vector<uint8_t> attrs_;
   int na_ = 0, unknown_ = 0, nslots_ = 0;
@@ -617,17 +605,16 @@ class ScreenEncoder {
   std::vector<int> kind_of_;                 // per position: its kind of cell, -1 not writable
   std::vector<std::vector<int>> writers_;    // per kind: the colours that write it
   std::vector<int> full_cost_;
-  std::vector<std::vector<int>> same_fg_;    // colours a background-only change may start from
+  std::array<int, 256> attr_index_{};        // each colour's index, -1 where none
+  std::vector<uint8_t> bg_reachable_;          // by changing only the background (from its foreground)
   std::vector<int> bg_cost_;                 // a background-only change into each colour
   std::vector<int> line_end_cost_;           // the door's line end with each colour in force
   int start_p_ = 0, end_p_ = 0;
   std::vector<int32_t> ring_;
-  std::vector<std::vector<int>> live_;       // per ring position and pending wrap: colours with a cost
-  std::vector<PackedOp> how_;
-  int how_row_ = -1;  // the row (from 0) whose moves `how_` holds, from its first position on
-  std::vector<int> scratch_;
-  std::vector<int32_t> entry_cost_;
-  std::vector<PackedOp> entry_how_;
+  std::vector<int> live_;        // per ring position and pending wrap: room for every colour
+  std::vector<int> live_count_;  // how many of them have a cost
+  std::unique_ptr<PackedOp[]> how_;
+  std::vector<int> blank_writers_;
   int32_t row_end_best_ = kInf;  // the cheapest state so far where the row may end
   int64_t best_ = kInf;
   int best_state_ = -1;

@@ -205,6 +205,37 @@ TEST(Encoder, PassesOverCellsThatAlreadyShowTheirPicture) {
   EXPECT_NE(all.find("left\x1b[65Cright"), std::string::npos) << all;
 }
 
+// A stretch of cleared cells is passed over where the skip is shorter and written where it is
+// not, also on the way to an end that lies up and to the right.
+TEST(Encoder, BlankStretchesAreWrittenOnlyWhereThatIsShorter) {
+  struct Case {
+    const char* what;
+    int gap;              // blank cells between "ab" and "cd" on row 5
+    int end_col, end_row;  // the cursor's end, reached after the art
+    const char* expect;   // in the bytes sent
+  };
+  const Case cases[] = {
+      {"five blanks: skipped", 5, 1, 6, "ab\x1b[5Ccd"},
+      {"three blanks: written", 3, 1, 6, "ab   cd"},
+      {"end two cells ahead, three rows up", 5, 12, 2, "cd  \x1b[A\x1b[A\x1b[A"},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    c.Text(1, 5, "ab", Attr(15, 0));
+    c.Text(3 + k.gap, 5, "cd", Attr(15, 0));
+    EncodeSpec spec;
+    spec.art = &c;
+    spec.end = EndKind::kAt;
+    spec.end_col = k.end_col;
+    spec.end_row = k.end_row;
+    const EncodedScreen e = EncodeScreen(spec);
+    ExpectDrawn(spec, e, Play(e), k.what);
+    std::string all;
+    for (const ScreenWrite& w : e.writes) all += w.text;
+    EXPECT_NE(all.find(k.expect), std::string::npos) << k.what << ": " << all;
+  }
+}
+
 TEST(Encoder, LongRowsAreCutIntoWritesOfAtMost111Bytes) {
   Canvas c;
   for (int col = 1; col <= 79; ++col) c.Put(col, 3, 'a' + col % 26, static_cast<uint8_t>(col % 2 ? 0x1E : 0x4F));
