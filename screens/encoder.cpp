@@ -115,9 +115,9 @@ struct Op {
   uint8_t prev_pend = 0;  // kWrite: whether a wrap was pending before the write
 };
 
-// One per state for the walk back: kind in bits 0-2, prev_pend in bit 3, arg above (wide enough
-// for every colour a screen can hold, and the "unknown" one after them).
-using PackedOp = uint32_t;
+// One per state for the walk back: kind in bits 0-2, prev_pend in bit 3, arg above (twelve bits:
+// wide enough for every colour a screen can hold, the "unknown" one after them, and any column).
+using PackedOp = uint16_t;
 PackedOp Pack(Op op) {
   return static_cast<PackedOp>(op.kind) | static_cast<PackedOp>(op.prev_pend & 1) << 3 |
          static_cast<PackedOp>(op.arg) << 4;
@@ -136,9 +136,12 @@ struct Finish {
 
 // The shortest writes for a picture, found as the cheapest path through the states (position,
 // colour in force, wrap pending) from the start to the end the spec asks for. Every move stays in
-// its row or goes to the start of the next one, so the costs live in a ring of kCols + 1
-// positions; how each state was reached is kept for every state, four bytes each (a few
-// megabytes for a screen of 256 colours), so the walk back only follows it.
+// its row or goes to the start of the next one, so the costs, and how each state was reached,
+// live in a ring of kCols + 1 positions. What entered each row (its first position's states, in
+// the order they came, and the cheapest row end carried in) is kept; the walk back searches
+// each row again from that record, which gives the same choices, and follows how its states
+// were reached back to the row's start. Two searches cost far less memory than a record of
+// every state (a few hundred kilobytes per screen).
 //
 // Only the states worth having are kept: a colour is taken up where it can write the cell (or a
 // row may end), and a colour that could be taken up later at no more cost is not carried along
@@ -279,14 +282,14 @@ class ScreenEncoder {
     const size_t i = static_cast<size_t>(p % kRing) * 2 + static_cast<size_t>(pend);
     return LiveList{live_.data() + i * static_cast<size_t>(nslots_), live_count_.data() + i};
   }
-  PackedOp& How(int s) { return how_[static_cast<size_t>(s)]; }
+  PackedOp& How(int p, int a, int pend) { return how_[RingIndex(p, a, pend)]; }
 
   void Relax(int p, int a, int pend, int64_t c, Op op) {
     int32_t& have = Cost(p, a, pend);
     if (c >= have) return;
     if (have >= kInf) Live(p, pend).push_back(a);
     have = static_cast<int32_t>(c);
-    How(State(p, a, pend)) = Pack(op);
+    How(p, a, pend) = Pack(op);
   }
   void ClearPosition(int p) {
     for (int pend = 0; pend < 2; ++pend) {
@@ -301,8 +304,7 @@ class ScreenEncoder {
     ring_.assign(static_cast<size_t>(kRing) * slots_, kInf);
     live_.assign(static_cast<size_t>(kRing) * 2 * static_cast<size_t>(nslots_), 0);
     live_count_.assign(static_cast<size_t>(kRing) * 2, 0);
-    // Only the states the search reached are read back, and it wrote each of those.
-    how_.reset(new PackedOp[static_cast<size_t>(kCells + 1) * slots_]);
+    how_.assign(static_cast<size_t>(kRing) * slots_, 0);
     const int start_a =
         spec_.start_attr < 0
             ? unknown_
@@ -314,7 +316,40 @@ class ScreenEncoder {
     for (int p = kCells - 1; p >= 0 && p / kCols + 1 > last_needed; --p)
       if (!want_[p].ok) last_needed = p / kCols + 1;
     const int stop_row = std::min(spec_.last_row, last_needed + 1);
-    for (int p = start_p_; p < kCells && p / kCols < stop_row; ++p) StepFrom(p);
+    row_entry_from_.assign(kRows + 1, 0);
+    row_entry_best_.assign(kRows, kInf);
+    for (int p = start_p_; p < kCells && p / kCols < stop_row; ++p) {
+      if (p % kCols == 0 || p == start_p_) KeepRowEntry(p);
+      StepFrom(p);
+    }
+  }
+
+  // What enters a row: the states at its first position before any move from there.
+  void KeepRowEntry(int p) {
+    const int row = p / kCols;
+    row_entry_from_[row] = static_cast<uint32_t>(row_entry_.size());
+    row_entry_best_[row] = row_end_best_;
+    for (int pend = 0; pend < 2; ++pend)
+      for (const int a : Live(p, pend))
+        row_entry_.push_back({static_cast<uint16_t>(a), static_cast<uint8_t>(pend), CostAt(p, a, pend)});
+    row_entry_from_[row + 1] = static_cast<uint32_t>(row_entry_.size());
+  }
+
+  // The search over one row again, from what entered it, for how its states were reached (and
+  // the next row's first position's). It finds no ends: those are known.
+  void SearchRowAgain(int row) {
+    std::fill(ring_.begin(), ring_.end(), kInf);
+    std::fill(live_count_.begin(), live_count_.end(), 0);
+    std::fill(how_.begin(), how_.end(), PackedOp{0});
+    const int from = std::max(row * kCols, start_p_);
+    for (uint32_t i = row_entry_from_[row]; i < row_entry_from_[row + 1]; ++i) {
+      const RowEntry& e = row_entry_[i];
+      Cost(from, e.a, e.pend) = e.cost;
+      Live(from, e.pend).push_back(e.a);
+    }
+    row_end_best_ = row_entry_best_[row];
+    again_ = true;
+    for (int p = from; p < std::min((row + 1) * kCols, kCells); ++p) StepFrom(p);
   }
 
   // The moves out of position p, and ending there.
@@ -428,7 +463,7 @@ class ScreenEncoder {
       const int best_f = CheapestBackgroundChange(p, 0, t, &best_c, f);
       if (best_f < 0 || best_c >= kInf) continue;
       if (best_c + line_end_cost_[t] >= CostAt(row * kCols, t, 0)) continue;
-      How(State(p, t, 0)) = Pack(Op{Op::kSgr, best_f});
+      How(p, t, 0) = Pack(Op{Op::kSgr, best_f});
       Relax(row * kCols, t, 0, best_c + line_end_cost_[t], Op{Op::kLineEnd, p % kCols + 1});
     }
   }
@@ -478,7 +513,7 @@ class ScreenEncoder {
       const int le = line_end_cost_[a];
       if (ok_run_[p] >= kCols - col + 1 && row < spec_.last_row)
         Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
-      if (all_ok_from_[p]) WeighFinish(p, State(p, a, pend), c, le);
+      if (all_ok_from_[p] && !again_) WeighFinish(p, State(p, a, pend), c, le);
     }
   }
 
@@ -521,9 +556,16 @@ class ScreenEncoder {
   // --- From the cheapest end back to the start.
   std::vector<Step> WalkBack() {
     std::vector<Step> path;
+    int row = best_state_ / 2 / nslots_ / kCols;
+    SearchRowAgain(row);
     for (int s = best_state_;;) {
       const int pend = s % 2, a = s / 2 % nslots_, p = s / 2 / nslots_;
-      const Op op = Unpack(How(s));
+      Op op = Unpack(How(p, a, pend));
+      if (op.kind == Op::kNone && p != start_p_ && p == row * kCols && row > 0) {
+        // Reached from the row above: its search again says how.
+        SearchRowAgain(--row);
+        op = Unpack(How(p, a, pend));
+      }
       if (op.kind == Op::kNone) break;
       path.push_back({p, a, op});
       switch (op.kind) {
@@ -613,7 +655,16 @@ class ScreenEncoder {
   std::vector<int32_t> ring_;
   std::vector<int> live_;        // per ring position and pending wrap: room for every colour
   std::vector<int> live_count_;  // how many of them have a cost
-  std::unique_ptr<PackedOp[]> how_;
+  std::vector<PackedOp> how_;  // per ring position, as the costs
+  struct RowEntry {
+    uint16_t a;
+    uint8_t pend;
+    int32_t cost;
+  };
+  std::vector<RowEntry> row_entry_;        // each row's entering states, row after row
+  std::vector<uint32_t> row_entry_from_;   // per row: where its entering states start
+  std::vector<int32_t> row_entry_best_;    // per row: the cheapest row end carried into it
+  bool again_ = false;                     // searching a row again for the walk back
   std::vector<int> blank_writers_;
   int32_t row_end_best_ = kInf;  // the cheapest state so far where the row may end
   int64_t best_ = kInf;
