@@ -159,14 +159,12 @@ class ScreenEncoder {
     // No way to the end: only when the end lies above and left of where the art ends, on row 1,
     // without a DoorGotoXY; no screen asks for that.
     if (best_state_ < 0) return out;
-    return Emit(WalkBack());
+    std::vector<PackedOp> path = WalkBack();
+    FreeSearch();
+    return Emit(path);
   }
 
  private:
-  struct Step {
-    int p, a;
-    Op op;
-  };
   static constexpr int kRing = kCols + 1;
 
   // --- The picture: what each cell must show, and which may be passed over.
@@ -193,10 +191,10 @@ class ScreenEncoder {
     all_ok_from_.assign(kCells + 1, 1);
     next_fg_.assign(kCells + 1, -1);
     for (int p = kCells - 1; p >= 0; --p) {
-      ok_run_[p] = want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0;
+      ok_run_[p] = static_cast<int16_t>(want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0);
       all_ok_from_[p] = want_[p].ok && all_ok_from_[p + 1] ? 1 : 0;
       const Want& n = want_[p + 1 < kCells ? p + 1 : p];
-      next_fg_[p] = p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? (n.cell.attr & 0x8F) : next_fg_[p + 1];
+      next_fg_[p] = static_cast<int16_t>(p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? (n.cell.attr & 0x8F) : next_fg_[p + 1]);
     }
   }
 
@@ -239,7 +237,7 @@ class ScreenEncoder {
         writers_.push_back(std::move(fit));
         it = kinds.end() - 1;
       }
-      kind_of_[p] = static_cast<int>(it - kinds.begin());
+      kind_of_[p] = static_cast<int16_t>(it - kinds.begin());
     }
   }
 
@@ -268,14 +266,14 @@ class ScreenEncoder {
   int32_t CostAt(int p, int a, int pend) const { return ring_[RingIndex(p, a, pend)]; }
   // The colours with a cost at a position, in the order they got one; each appears at most once.
   struct LiveList {
-    int* at;
+    uint16_t* at;
     int* count;
-    const int* begin() const { return at; }
-    const int* end() const { return at + *count; }
+    const uint16_t* begin() const { return at; }
+    const uint16_t* end() const { return at + *count; }
     size_t size() const { return static_cast<size_t>(*count); }
     bool empty() const { return *count == 0; }
     int operator[](size_t i) const { return at[i]; }
-    void push_back(int a) { at[(*count)++] = a; }
+    void push_back(int a) { at[(*count)++] = static_cast<uint16_t>(a); }
     void clear() { *count = 0; }
   };
   LiveList Live(int p, int pend) {
@@ -305,11 +303,11 @@ class ScreenEncoder {
     live_.assign(static_cast<size_t>(kRing) * 2 * static_cast<size_t>(nslots_), 0);
     live_count_.assign(static_cast<size_t>(kRing) * 2, 0);
     how_.assign(static_cast<size_t>(kRing) * slots_, 0);
-    const int start_a =
+    start_a_ =
         spec_.start_attr < 0
             ? unknown_
             : static_cast<int>(std::find(attrs_.begin(), attrs_.end(), spec_.start_attr) - attrs_.begin());
-    Relax(start_p_, start_a, 0, 0, Op{});
+    Relax(start_p_, start_a_, 0, 0, Op{});
     // Past the row below the last one with a cell to write and below the end's row, every way on
     // only goes further from the end and costs more: the search stops there.
     int last_needed = spec_.end_row;
@@ -373,7 +371,7 @@ class ScreenEncoder {
     const LiveList live = Live(p, pend);
     if (live.empty()) return;
     // The states that arrived here; the changes below add to the list after them.
-    const std::span<const int> arrived_at(live.begin(), live.size());
+    const std::span<const uint16_t> arrived_at(live.begin(), live.size());
     int first = -1, second = -1;
     for (const int a : arrived_at) {
       const int32_t c = CostAt(p, a, pend);
@@ -503,8 +501,8 @@ class ScreenEncoder {
       if (pend) continue;
       // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
       // stopping short and writing the rest of the way is never shorter.
-      const int max_skip = std::min(ok_run_[p], kCols - col);
-      const int targets[3] = {ok_run_[p], kCols - col, row == spec_.end_row ? spec_.end_col - col : 0};
+      const int max_skip = std::min(run, kCols - col);
+      const int targets[3] = {run, kCols - col, row == spec_.end_row ? spec_.end_col - col : 0};
       for (int i = 0; i < 3 && carried; ++i) {
         const int k = targets[i];
         if (k < 1 || k > max_skip || (i > 0 && k == targets[0]) || (i == 2 && k == targets[1])) continue;
@@ -554,8 +552,10 @@ class ScreenEncoder {
   }
 
   // --- From the cheapest end back to the start.
-  std::vector<Step> WalkBack() {
-    std::vector<Step> path;
+  // The path is the moves alone, two bytes each (a screen's path has one for every cell it
+  // writes): a colour change keeps the colour it goes to, and the positions follow from the start.
+  std::vector<PackedOp> WalkBack() {
+    std::vector<PackedOp> path;
     int row = best_state_ / 2 / nslots_ / kCols;
     SearchRowAgain(row);
     for (int s = best_state_;;) {
@@ -567,7 +567,7 @@ class ScreenEncoder {
         op = Unpack(How(p, a, pend));
       }
       if (op.kind == Op::kNone) break;
-      path.push_back({p, a, op});
+      path.push_back(Pack(op.kind == Op::kSgr ? Op{Op::kSgr, a} : op));
       switch (op.kind) {
         case Op::kSgr:
           s = State(p, op.arg, pend);
@@ -590,7 +590,16 @@ class ScreenEncoder {
   }
 
   // --- The path as writes: tokens go straight into pieces (as AppendPieces cuts them).
-  EncodedScreen Emit(const std::vector<Step>& path) {
+  void FreeSearch() {
+    std::vector<int32_t>().swap(ring_);
+    std::vector<PackedOp>().swap(how_);
+    std::vector<uint16_t>().swap(live_);
+    std::vector<int>().swap(live_count_);
+    std::vector<RowEntry>().swap(row_entry_);
+    std::vector<std::vector<int>>().swap(writers_);
+  }
+
+  EncodedScreen Emit(const std::vector<PackedOp>& path) {
     EncodedScreen out;
     std::string piece;
     auto token = [&](const std::string& t) {
@@ -604,19 +613,24 @@ class ScreenEncoder {
       out.writes.push_back({ScreenWrite::kLine, piece});
       piece.clear();
     };
-    for (const Step& st : path) {
-      switch (st.op.kind) {
+    int p = start_p_, a = start_a_;
+    for (const PackedOp packed : path) {
+      const Op op = Unpack(packed);
+      switch (op.kind) {
         case Op::kSgr:
-          token(SgrChange(st.op.arg == unknown_ ? -1 : attrs_[st.op.arg], attrs_[st.a]));
+          token(SgrChange(a == unknown_ ? -1 : attrs_[a], attrs_[op.arg]));
+          a = op.arg;
           break;
         case Op::kWrite:
-          token(std::string(1, static_cast<char>(want_[st.p - 1].cell.ch)));
+          token(std::string(1, static_cast<char>(want_[p++].cell.ch)));
           break;
         case Op::kSkip:
-          token(Skip(st.op.arg));
+          token(Skip(op.arg));
+          p += op.arg;
           break;
         case Op::kLineEnd:
           line_end();
+          p = (p / kCols + 1) * kCols;
           break;
         case Op::kNone:
           break;
@@ -638,22 +652,22 @@ class ScreenEncoder {
   const EncodeSpec& spec_;
   const Canvas& art_;
   std::vector<Want> want_;
-  std::vector<int> ok_run_;
+  std::vector<int16_t> ok_run_;
   std::vector<uint8_t> all_ok_from_;
-  std::vector<int> next_fg_;  // foreground and blink of the next cell that shows one, -1 none
+  std::vector<int16_t> next_fg_;  // foreground and blink of the next cell that shows one, -1 none
   std::vector<uint8_t> attrs_;
   int na_ = 0, unknown_ = 0, nslots_ = 0;
   size_t slots_ = 0;
-  std::vector<int> kind_of_;                 // per position: its kind of cell, -1 not writable
+  std::vector<int16_t> kind_of_;               // per position: its kind of cell, -1 not writable
   std::vector<std::vector<int>> writers_;    // per kind: the colours that write it
   std::vector<int> full_cost_;
   std::array<int, 256> attr_index_{};        // each colour's index, -1 where none
   std::vector<uint8_t> bg_reachable_;          // by changing only the background (from its foreground)
   std::vector<int> bg_cost_;                 // a background-only change into each colour
   std::vector<int> line_end_cost_;           // the door's line end with each colour in force
-  int start_p_ = 0, end_p_ = 0;
+  int start_p_ = 0, end_p_ = 0, start_a_ = 0;
   std::vector<int32_t> ring_;
-  std::vector<int> live_;        // per ring position and pending wrap: room for every colour
+  std::vector<uint16_t> live_;   // per ring position and pending wrap: room for every colour
   std::vector<int> live_count_;  // how many of them have a cost
   std::vector<PackedOp> how_;  // per ring position, as the costs
   struct RowEntry {
