@@ -185,16 +185,16 @@ class ScreenEncoder {
         w.cell = ArtCell{' ', kBlankBlack, kCareBlank, false};
       }
     }
-    // ok_run[p]: cells from p to the end of its row that may be passed over; all_ok_from[p]:
-    // every cell from p to the end of the screen may.
+    // ok_run[p]: cells from p to the end of its row that may be passed over; from all_ok_from_
+    // on, every cell to the end of the screen may.
     ok_run_.assign(kCells + 1, 0);
-    all_ok_from_.assign(kCells + 1, 1);
-    next_fg_.assign(kCells + 1, -1);
+    next_fg_.assign(kCells + 1, kNoFg);
+    all_ok_from_ = kCells;
     for (int p = kCells - 1; p >= 0; --p) {
-      ok_run_[p] = static_cast<int16_t>(want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0);
-      all_ok_from_[p] = want_[p].ok && all_ok_from_[p + 1] ? 1 : 0;
+      ok_run_[p] = static_cast<uint8_t>(want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0);
+      if (want_[p].ok && all_ok_from_ == p + 1) all_ok_from_ = p;
       const Want& n = want_[p + 1 < kCells ? p + 1 : p];
-      next_fg_[p] = static_cast<int16_t>(p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? (n.cell.attr & 0x8F) : next_fg_[p + 1]);
+      next_fg_[p] = p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? static_cast<uint8_t>(n.cell.attr & 0x8F) : next_fg_[p + 1];
     }
   }
 
@@ -397,7 +397,7 @@ class ScreenEncoder {
       };
       for (const int a : arrived_at)
         if (a != unknown_) add(attrs_[a] & 0x8F);
-      if (next_fg_[p] >= 0) add(next_fg_[p]);
+      if (next_fg_[p] != kNoFg) add(next_fg_[p]);
       add(0x07);
       for (size_t i = 1; i < take.size(); ++i)  // a handful: sorted in place
         for (size_t j = i; j > 0 && take[j - 1] > take[j]; --j) std::swap(take[j - 1], take[j]);
@@ -511,7 +511,7 @@ class ScreenEncoder {
       const int le = line_end_cost_[a];
       if (ok_run_[p] >= kCols - col + 1 && row < spec_.last_row)
         Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
-      if (all_ok_from_[p] && !again_) WeighFinish(p, State(p, a, pend), c, le);
+      if (p >= all_ok_from_ && !again_) WeighFinish(p, State(p, a, pend), c, le);
     }
   }
 
@@ -652,9 +652,10 @@ class ScreenEncoder {
   const EncodeSpec& spec_;
   const Canvas& art_;
   std::vector<Want> want_;
-  std::vector<int16_t> ok_run_;
-  std::vector<uint8_t> all_ok_from_;
-  std::vector<int16_t> next_fg_;  // foreground and blink of the next cell that shows one, -1 none
+  std::vector<uint8_t> ok_run_;
+  int all_ok_from_ = kCells;
+  static constexpr uint8_t kNoFg = 0xFF;
+  std::vector<uint8_t> next_fg_;  // foreground and blink of the next cell that shows one, or kNoFg
   std::vector<uint8_t> attrs_;
   int na_ = 0, unknown_ = 0, nslots_ = 0;
   size_t slots_ = 0;
