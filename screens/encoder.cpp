@@ -135,7 +135,7 @@ struct Finish {
 };
 
 // The shortest writes for a picture, found as the cheapest path through the states (position,
-// colour in force, wrap pending) from the start to the end the spec asks for. Every move stays in
+// colour in force, wrap pending) from the start to the end the caller names. Every move stays in
 // its row or goes to the start of the next one, so the costs, and how each state was reached,
 // live in a ring of kCols + 1 positions. What entered each row (its first position's states, in
 // the order they came, and the cheapest row end carried in) is kept; the walk back searches
