@@ -137,7 +137,7 @@ class TelnetLine : public Line {
   // such a subnegotiation is changed to one libtelnet only reports, so it is dropped like any
   // other. The IAC pairs are followed across reads exactly as the parser pairs them.
   void DisarmCompression(uint8_t* bytes, size_t n) {
-    constexpr uint8_t kSb = 0xFA, kCompress = 85, kCompress2 = 86, kHarmless = 0;
+    constexpr uint8_t kSb = 0xFA, kWill = 0xFB, kCompress = 85, kCompress2 = 86, kHarmless = 0;
     for (size_t i = 0; i < n; ++i) {
       const uint8_t b = bytes[i];
       switch (scan_) {
@@ -145,7 +145,11 @@ class TelnetLine : public Line {
           if (b == kIac) scan_ = Scan::kIac;
           break;
         case Scan::kIac:
-          scan_ = b == kSb ? Scan::kSbOption : Scan::kData;
+          // WILL, WONT, DO and DONT take an option byte, which may itself be 0xFF.
+          scan_ = b == kSb ? Scan::kSbOption : (b >= kWill && b != kIac) ? Scan::kOption : Scan::kData;
+          break;
+        case Scan::kOption:
+          scan_ = Scan::kData;
           break;
         case Scan::kSbOption:
           if (b == kCompress || b == kCompress2) bytes[i] = kHarmless;
@@ -168,7 +172,7 @@ class TelnetLine : public Line {
   std::string data_;  // the caller's bytes, parsed, not yet handed out
   std::string owed_;  // protocol bytes not yet taken by the line
   bool after_cr_ = false;
-  enum class Scan { kData, kIac, kSbOption } scan_ = Scan::kData;
+  enum class Scan { kData, kIac, kOption, kSbOption } scan_ = Scan::kData;
 };
 
 }  // namespace

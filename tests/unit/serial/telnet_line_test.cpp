@@ -100,6 +100,7 @@ TEST(TelnetLine, OnlyTheCallersBytesReachTheDoorHoweverTheReadsAreCut) {
       {"no-operation and go-ahead commands", {"a" + kIac + "\xF1" + kIac + "\xF9" + "b"}, "ab"},
       // Nobody agreed to compression: what follows is the caller's plain typing, not a zlib stream.
       {"a client's compression start", {"a" + kIac + "\xFA" "\x56" + kIac + "\xF0" "bc"}, "abc"},
+      {"a compression start after an offer of option 0xFF", {"a" + kIac + kWill + kIac + kIac + "\xFA" "\x56" "b" + kIac + "\xF0" "c"}, "ac"},
       {"a compression start cut short, in pieces", {"a" + kIac, "\xFA", "\x55" "x" + kIac, std::string(1, '\0') + "bc"}, "abc"},
   };
   for (const auto& c : cases) {
