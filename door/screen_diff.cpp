@@ -16,7 +16,7 @@ std::string Csi(int n, char final) { return n == 1 ? std::string("\x1b[") + fina
 
 // Moves the cursor from where `s` has it to (col, row), the cheapest way both kinds of terminal
 // read alike.
-std::string MoveBytes(const CallerScreen& s, int col, int row, bool allow_bs = true) {
+std::string MoveBytes(const CallerScreen& s, int col, int row, int max_bs = 1) {
   std::string cup = "\x1b[" + Num(row) + (col > 1 ? ";" + Num(col) : "") + "H";
   if (row == 1 && col == 1) cup = "\x1b[H";
   if (!s.CursorKnown() || s.WrapPending()) return cup;
@@ -30,7 +30,8 @@ std::string MoveBytes(const CallerScreen& s, int col, int row, bool allow_bs = t
     h = Csi(c0 - col, 'D');
     const std::string cr = col == 1 ? "\r" : "\r" + Csi(col - 1, 'C');
     if (cr.size() < h.size()) h = cr;
-    if (allow_bs && c0 - col == 1 && h.size() > 1) h = "\b";  // some terminals rub out: only onto a cell written next
+    // Some terminals rub out: back only over cells that are written next.
+    if (c0 - col <= max_bs && static_cast<size_t>(c0 - col) < h.size()) h = std::string(c0 - col, '\b');
   }
   std::string best = v + h;
   return cup.size() < best.size() ? cup : best;
@@ -55,7 +56,7 @@ class DiffWriter {
     return true;
   }
   void Settle(int col, int row, int attr) {
-    PlaceCursor(col, row, false);
+    PlaceCursor(col, row, 0);
     SetColor(attr);
   }
   std::string Take() { return std::move(out_); }
@@ -73,9 +74,9 @@ class DiffWriter {
     out_ += bytes;
     s_.Feed(bytes);
   }
-  void PlaceCursor(int col, int row, bool allow_bs = true) {
+  void PlaceCursor(int col, int row, int max_bs) {
     if (s_.CursorKnown() && !s_.WrapPending() && s_.Col() == col && s_.Row() == row) return;
-    Send(MoveBytes(s_, col, row, allow_bs));
+    Send(MoveBytes(s_, col, row, max_bs));
   }
   void SetColor(int attr) {
     if (s_.AttrInForce() != attr) Send(SgrStep(s_.AttrInForce(), attr));
@@ -107,6 +108,12 @@ class DiffWriter {
     const char c = static_cast<char>(want.ch);
     Send(std::string_view(&c, 1));
   }
+  // How many cells from (col, row) on are to change, one after another: they are written next.
+  int DirtyRun(int col, int row) const {
+    int n = 0;
+    while (col + n <= kCols && Dirty(col + n, row)) ++n;
+    return n;
+  }
   // Whether cells [col, 80] of the row are all to be blanks on black, so "\e[K" draws them.
   bool BlankTail(int col, int row) const {
     for (int c = col; c <= kCols; ++c) {
@@ -126,11 +133,12 @@ class DiffWriter {
       const bool same_row = s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() < col;
       const bool wraps_here = s_.WrapPending() && col == 1 && s_.Row() + 1 == row;
       if (!wraps_here) {
-        const size_t move = MoveBytes(s_, col, row).size();
+        const int run = DirtyRun(col, row);
+        const size_t move = MoveBytes(s_, col, row, run).size();
         if (same_row && WriteCost(s_.Col(), col, row) <= move) {
           for (int c = s_.Col(); c < col; ++c) WriteCell(c, row);
         } else {
-          PlaceCursor(col, row);
+          PlaceCursor(col, row, run);
         }
       }
       // Not while a wrap is pending: the two kinds of terminal would erase different rows.
