@@ -12,7 +12,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # VELLORA_BIN points the report at another build's door.
-BIN = os.environ.get("VELLORA_BIN") or os.path.join(ROOT, "build", "bin", "vellora")
+BIN = os.path.abspath(os.environ.get("VELLORA_BIN") or os.path.join(ROOT, "build", "bin", "vellora"))
 TICK = os.sysconf("SC_CLK_TCK")
 
 
