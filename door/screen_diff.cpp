@@ -136,6 +136,13 @@ class DiffWriter {
     SetColor(attr);
   }
   std::string Take() { return std::move(out_); }
+  size_t Size() const { return out_.size(); }
+  // Bytes still to send for the cursor and colour to be `to`'s.
+  size_t OwedSize() const {
+    const size_t colour = s_.AttrInForce() == to_.AttrInForce() ? 0 : SgrStep(s_.AttrInForce(), to_.AttrInForce()).size();
+    const bool there = s_.CursorKnown() && !s_.WrapPending() && s_.Col() == to_.Col() && s_.Row() == to_.Row();
+    return colour + (there ? 0 : PlanMove(s_, to_.Col(), to_.Row(), 0).size);
+  }
 
  private:
   bool Dirty(int col, int row) const {
@@ -289,18 +296,28 @@ std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const Call
     changes.first[row] = static_cast<uint16_t>(changes.cols.size());
   }
   if (bottom == 0) top = bottom = 1;  // nothing changes: only the cursor and colour, maybe
+  // Every order for the two or three colours of a symbol or a field; fewer where there are more.
   std::vector<DiffWriter::Order> orders;
   for (const bool up : {false, true}) orders.push_back({-1, false, {up, up}});
   if (colours.size() >= 2 && colours.size() <= 8)
     for (const int colour : colours)
       for (const bool first : {false, true})
-        for (const int ups : {0, 1, 2, 3}) orders.push_back({colour, first, {(ups & 1) != 0, (ups & 2) != 0}});
+        for (const int ups : {0, 1, 2, 3}) {
+          if (colours.size() > 3 && (first || ups == 1 || ups == 2)) continue;
+          orders.push_back({colour, first, {(ups & 1) != 0, (ups & 2) != 0}});
+        }
+  // Of two as short, the one that leaves less to settle: the colour and cursor `to` has are what
+  // the next bytes as written start from.
   std::optional<std::string> best;
+  size_t best_owed = 0;
   for (const DiffWriter::Order& order : orders) {
     if (best && best->empty()) break;
     DiffWriter w(from, to, changes);
-    if (!w.Run(place_end, order, top, bottom, best ? best->size() - 1 : static_cast<size_t>(-1))) continue;
+    if (!w.Run(place_end, order, top, bottom, best ? best->size() : static_cast<size_t>(-1))) continue;
+    const size_t owed = w.OwedSize();
+    if (best && w.Size() == best->size() && owed >= best_owed) continue;
     best = w.Take();
+    best_owed = owed;
   }
   return best;
 }
