@@ -306,16 +306,19 @@ std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const Call
           if (colours.size() > 3 && (first || ups == 1 || ups == 2)) continue;
           orders.push_back({colour, first, {(ups & 1) != 0, (ups & 2) != 0}});
         }
-  // Of two as short, the one that leaves less to settle: the colour and cursor `to` has are what
-  // the next bytes as written start from.
+  // The cursor and colour a difference leaves are settled to `to`'s before the next bytes sent as
+  // written and before any wait for a key, which follows most updates: the shortest with that
+  // counted, and of those the one that sends less now.
   std::optional<std::string> best;
   size_t best_owed = 0;
   for (const DiffWriter::Order& order : orders) {
     if (best && best->empty()) break;
     DiffWriter w(from, to, changes);
-    if (!w.Run(place_end, order, top, bottom, best ? best->size() : static_cast<size_t>(-1))) continue;
+    if (!w.Run(place_end, order, top, bottom, best ? best->size() + best_owed : static_cast<size_t>(-1))) continue;
     const size_t owed = w.OwedSize();
-    if (best && w.Size() == best->size() && owed >= best_owed) continue;
+    if (best && (w.Size() + owed > best->size() + best_owed ||
+                 (w.Size() + owed == best->size() + best_owed && w.Size() >= best->size())))
+      continue;
     best = w.Take();
     best_owed = owed;
   }
