@@ -139,7 +139,8 @@ class DiffWriter {
   size_t Size() const { return out_.size(); }
   // Bytes still to send for the cursor and colour to be `to`'s.
   size_t OwedSize() const {
-    const size_t colour = s_.AttrInForce() == to_.AttrInForce() ? 0 : SgrStep(s_.AttrInForce(), to_.AttrInForce()).size();
+    const int now = s_.AttrInForce();
+    const size_t colour = now == to_.AttrInForce() ? 0 : SgrStep(now, to_.AttrInForce()).size();
     const bool there = s_.CursorKnown() && !s_.WrapPending() && s_.Col() == to_.Col() && s_.Row() == to_.Row();
     return colour + (there ? 0 : PlanMove(s_, to_.Col(), to_.Row(), 0).size);
   }
@@ -297,12 +298,14 @@ std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const Call
   }
   if (bottom == 0) top = bottom = 1;  // nothing changes: only the cursor and colour, maybe
   // Every order for the two or three colours of a symbol or a field; fewer where there are more.
+  // On one row, up and down are the same.
+  const int directions = top == bottom ? 1 : 4;
   std::vector<DiffWriter::Order> orders;
-  for (const bool up : {false, true}) orders.push_back({-1, false, {up, up}});
+  for (int ups = 0; ups < directions; ups += 3) orders.push_back({-1, false, {ups != 0, ups != 0}});
   if (colours.size() >= 2 && colours.size() <= 8)
     for (const int colour : colours)
       for (const bool first : {false, true})
-        for (const int ups : {0, 1, 2, 3}) {
+        for (int ups = 0; ups < directions; ++ups) {
           if (colours.size() > 3 && (first || ups == 1 || ups == 2)) continue;
           orders.push_back({colour, first, {(ups & 1) != 0, (ups & 2) != 0}});
         }
@@ -314,7 +317,8 @@ std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const Call
   for (const DiffWriter::Order& order : orders) {
     if (best && best->empty()) break;
     DiffWriter w(from, to, changes);
-    if (!w.Run(place_end, order, top, bottom, best ? best->size() + best_owed : static_cast<size_t>(-1))) continue;
+    const size_t limit = best ? best->size() + best_owed : static_cast<size_t>(-1);
+    if (!w.Run(place_end, order, top, bottom, limit)) continue;
     const size_t owed = w.OwedSize();
     if (best && (w.Size() + owed > best->size() + best_owed ||
                  (w.Size() + owed == best->size() + best_owed && w.Size() >= best->size())))
