@@ -1,6 +1,8 @@
 #include "door/screen_diff.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -11,63 +13,145 @@ namespace {
 constexpr int kCols = CallerScreen::kCols;
 constexpr int kRows = CallerScreen::kRows;
 
-std::string Num(int n) { return std::to_string(n); }
-std::string Csi(int n, char final) { return n == 1 ? std::string("\x1b[") + final : "\x1b[" + Num(n) + final; }
+size_t Digits(int n) {
+  size_t d = 1;
+  for (; n >= 10; n /= 10) ++d;
+  return d;
+}
+size_t CsiSize(int n) { return n == 1 ? 3 : 3 + Digits(n); }
+void AppendCsi(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) out += std::to_string(n);
+  out += final;
+}
 
-// Moves the cursor from where `s` has it to (col, row), the cheapest way both kinds of terminal
-// read alike.
-std::string MoveBytes(const CallerScreen& s, int col, int row, int max_bs = 1) {
-  std::string cup = "\x1b[" + Num(row) + (col > 1 ? ";" + Num(col) : "") + "H";
-  if (row == 1 && col == 1) cup = "\x1b[H";
+// A way to move the cursor from where a screen has it to (col, row): CUP, or an up or down move
+// with a move along the row.
+struct Move {
+  enum Along { kStay, kRight, kLeft, kReturn, kBack } along = kStay;
+  bool cup = false;
+  size_t size = 0;
+};
+
+// The cheapest move both kinds of terminal read alike.
+Move PlanMove(const CallerScreen& s, int col, int row, int max_bs) {
+  Move cup;
+  cup.cup = true;
+  cup.size = row == 1 && col == 1 ? 3 : 3 + Digits(row) + (col > 1 ? 1 + Digits(col) : 0);
   if (!s.CursorKnown() || s.WrapPending()) return cup;
   const int c0 = s.Col(), r0 = s.Row();
-  std::string v;
-  if (row < r0) v = Csi(r0 - row, 'A');
-  if (row > r0) v = Csi(row - r0, 'B');
-  std::string h;
-  if (col > c0) h = Csi(col - c0, 'C');
-  if (col < c0) {
-    h = Csi(c0 - col, 'D');
-    const std::string cr = col == 1 ? "\r" : "\r" + Csi(col - 1, 'C');
-    if (cr.size() < h.size()) h = cr;
-    // Some terminals rub out: back only over cells that are written next.
-    if (c0 - col <= max_bs && static_cast<size_t>(c0 - col) < h.size()) h = std::string(c0 - col, '\b');
+  Move m;
+  if (row != r0) m.size = CsiSize(row < r0 ? r0 - row : row - r0);
+  size_t h = 0;
+  if (col > c0) {
+    m.along = Move::kRight;
+    h = CsiSize(col - c0);
   }
-  std::string best = v + h;
-  return cup.size() < best.size() ? cup : best;
+  if (col < c0) {
+    m.along = Move::kLeft;
+    h = CsiSize(c0 - col);
+    const size_t cr = col == 1 ? 1 : 1 + CsiSize(col - 1);
+    if (cr < h) {
+      m.along = Move::kReturn;
+      h = cr;
+    }
+    // Some terminals rub out: back only over cells that are written next.
+    if (c0 - col <= max_bs && static_cast<size_t>(c0 - col) < h) {
+      m.along = Move::kBack;
+      h = static_cast<size_t>(c0 - col);
+    }
+  }
+  m.size += h;
+  return cup.size < m.size ? cup : m;
 }
+
+void AppendMove(std::string& out, const CallerScreen& s, const Move& m, int col, int row) {
+  if (m.cup) {
+    out += "\x1b[";
+    if (row != 1 || col != 1) out += std::to_string(row);
+    if (col > 1) out += ";" + std::to_string(col);
+    out += 'H';
+    return;
+  }
+  const int c0 = s.Col(), r0 = s.Row();
+  if (row < r0) AppendCsi(out, r0 - row, 'A');
+  if (row > r0) AppendCsi(out, row - r0, 'B');
+  switch (m.along) {
+    case Move::kStay:
+      break;
+    case Move::kRight:
+      AppendCsi(out, col - c0, 'C');
+      break;
+    case Move::kLeft:
+      AppendCsi(out, c0 - col, 'D');
+      break;
+    case Move::kReturn:
+      out += '\r';
+      if (col > 1) AppendCsi(out, col - 1, 'C');
+      break;
+    case Move::kBack:
+      out.append(static_cast<size_t>(c0 - col), '\b');
+      break;
+  }
+}
+
+// The cells an update changes, row by row: those of row r are in columns
+// cols[first[r - 1]] .. cols[first[r] - 1], left to right. A writer only ever makes cells right,
+// so no other cell needs looking at.
+struct Changes {
+  std::vector<uint8_t> cols;
+  std::array<uint16_t, kRows + 1> first{};
+};
 
 class DiffWriter {
  public:
-  DiffWriter(const CallerScreen& from, const CallerScreen& to) : s_(from), to_(to) {}
+  DiffWriter(const CallerScreen& from, const CallerScreen& to, const Changes& changes)
+      : s_(from), to_(to), changes_(changes) {}
 
-  // With `split` a colour: its cells are drawn in a pass of their own after all the others,
-  // which saves the colour changes where it alternates with another along the rows.
-  bool Run(bool place_end, int split = -1) {
-    later_ = split;
-    for (int row = 1; row <= kRows; ++row)
-      if (!DrawRow(row)) return false;
-    if (split >= 0) {
-      later_ = -1;
-      for (int row = 1; row <= kRows; ++row)
-        if (!DrawRow(row)) return false;
+  // The order the changes are drawn in. With `colour` one of theirs, that colour's cells are drawn
+  // in a pass of their own, after all the others or (`colour_first`) before them, which saves the
+  // colour changes where it alternates with another along the rows. Each pass goes down the rows
+  // or (`up`) from the bottom up, which changes where the cursor is left for what comes next.
+  struct Order {
+    int colour = -1;
+    bool colour_first = false;
+    bool up[2] = {false, false};
+  };
+  // Draws rows [top, bottom]; gives up once more than `limit` bytes are needed.
+  bool Run(bool place_end, const Order& order, int top, int bottom, size_t limit) {
+    limit_ = limit;
+    const int passes = order.colour >= 0 ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      pass_colour_ = pass + 1 < passes ? order.colour : -1;
+      pass_only_ = order.colour_first;
+      const bool up = order.up[pass];
+      for (int i = 0; i <= bottom - top; ++i)
+        if (!DrawRow(up ? bottom - i : top + i) || out_.size() > limit_) return false;
     }
     if (place_end) Settle(to_.Col(), to_.Row(), to_.AttrInForce());
-    return true;
+    return out_.size() <= limit_;
   }
   void Settle(int col, int row, int attr) {
     PlaceCursor(col, row, 0);
     SetColor(attr);
   }
   std::string Take() { return std::move(out_); }
+  size_t Size() const { return out_.size(); }
+  // Bytes still to send for the cursor and colour to be `to`'s.
+  size_t OwedSize() const {
+    const int now = s_.AttrInForce();
+    const size_t colour = now == to_.AttrInForce() ? 0 : SgrStep(now, to_.AttrInForce()).size();
+    const bool there = s_.CursorKnown() && !s_.WrapPending() && s_.Col() == to_.Col() && s_.Row() == to_.Row();
+    return colour + (there ? 0 : PlanMove(s_, to_.Col(), to_.Row(), 0).size);
+  }
 
  private:
   bool Dirty(int col, int row) const {
     const CallerCell& want = to_.At(col, row);
     const CallerCell& have = s_.At(col, row);
     if (!want.known || (have.known && CallerCellsLookAlike(have, want))) return false;
-    if (later_ < 0) return true;
-    return !(want.ch != ' ' && want.attr == later_);
+    if (pass_colour_ < 0) return true;
+    return (want.ch != ' ' && want.attr == pass_colour_) == pass_only_;
   }
 
   void Send(std::string_view bytes) {
@@ -76,7 +160,9 @@ class DiffWriter {
   }
   void PlaceCursor(int col, int row, int max_bs) {
     if (s_.CursorKnown() && !s_.WrapPending() && s_.Col() == col && s_.Row() == row) return;
-    Send(MoveBytes(s_, col, row, max_bs));
+    std::string bytes;
+    AppendMove(bytes, s_, PlanMove(s_, col, row, max_bs), col, row);
+    Send(bytes);
   }
   void SetColor(int attr) {
     if (s_.AttrInForce() != attr) Send(SgrStep(s_.AttrInForce(), attr));
@@ -85,6 +171,7 @@ class DiffWriter {
   int ColorFor(const CallerCell& want) const {
     const int now = s_.AttrInForce();
     if (want.ch != ' ' || now < 0) return want.attr;
+    if ((now & 0xF0) == (want.attr & 0xF0)) return now;
     const int keep = (now & 0x0F) | (want.attr & 0xF0);
     return SgrStep(now, keep).size() <= SgrStep(now, want.attr).size() ? keep : want.attr;
   }
@@ -124,17 +211,17 @@ class DiffWriter {
   }
   bool DrawRow(int row) {
     int col = 1;
-    while (col <= kCols) {
-      if (!Dirty(col, row)) {
-        ++col;
-        continue;
-      }
+    for (int i = changes_.first[row - 1]; i < changes_.first[row]; ++i) {
+      if (changes_.cols[i] < col) continue;  // written on the way to another
+      col = changes_.cols[i];
+      if (!Dirty(col, row)) continue;
       // Reach the cell: by a move, or by writing over what already shows right on the way.
       const bool same_row = s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() < col;
       const bool wraps_here = s_.WrapPending() && col == 1 && s_.Row() + 1 == row;
-      if (!wraps_here) {
+      const bool there = s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() == col;
+      if (!wraps_here && !there) {
         const int run = DirtyRun(col, row);
-        const size_t move = MoveBytes(s_, col, row, run).size();
+        const size_t move = PlanMove(s_, col, row, run).size;
         if (same_row && WriteCost(s_.Col(), col, row) <= move) {
           for (int c = s_.Col(); c < col; ++c) WriteCell(c, row);
         } else {
@@ -168,8 +255,11 @@ class DiffWriter {
 
   CallerScreen s_;
   const CallerScreen& to_;
+  const Changes& changes_;
   std::string out_;
-  int later_ = -1;
+  int pass_colour_ = -1;  // the colour this pass draws only or leaves for the next, or -1: all
+  bool pass_only_ = false;
+  size_t limit_ = static_cast<size_t>(-1);
 };
 
 }  // namespace
@@ -189,31 +279,60 @@ bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool
 
 std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to, bool place_end) {
   if (!to.CursorKnown() || to.WrapPending() || to.AttrInForce() < 0) return std::nullopt;
-  // The colours of the cells to change (a few, in an update): each is tried as the one drawn last.
+  // The cells that change and their colours (a few, in an update).
+  Changes changes;
   std::vector<int> colours;
-  for (int row = 1; row <= kRows; ++row)
+  int top = kRows + 1, bottom = 0;
+  for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       const CallerCell& want = to.At(col, row);
       const CallerCell& have = from.At(col, row);
-      if (!want.known || want.ch == ' ' || (have.known && CallerCellsLookAlike(have, want))) continue;
+      if (!want.known || (have.known && CallerCellsLookAlike(have, want))) continue;
+      changes.cols.push_back(static_cast<uint8_t>(col));
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      if (want.ch == ' ') continue;
       if (std::find(colours.begin(), colours.end(), want.attr) == colours.end()) colours.push_back(want.attr);
     }
+    changes.first[row] = static_cast<uint16_t>(changes.cols.size());
+  }
+  if (bottom == 0) top = bottom = 1;  // nothing changes: only the cursor and colour, maybe
+  // Every order for the two or three colours of a symbol or a field; fewer where there are more.
+  // On one row, up and down are the same.
+  const int directions = top == bottom ? 1 : 4;
+  std::vector<DiffWriter::Order> orders;
+  for (int ups = 0; ups < directions; ups += 3) orders.push_back({-1, false, {ups != 0, ups != 0}});
+  if (colours.size() >= 2 && colours.size() <= 8)
+    for (const int colour : colours)
+      for (const bool first : {false, true})
+        for (int ups = 0; ups < directions; ++ups) {
+          if (colours.size() > 3 && (first || ups == 1 || ups == 2)) continue;
+          orders.push_back({colour, first, {(ups & 1) != 0, (ups & 2) != 0}});
+        }
+  // The cursor and colour a difference leaves are settled to `to`'s before the next bytes sent as
+  // written and before any wait for a key, which follows most updates: the shortest with that
+  // counted, and of those the one that sends less now.
   std::optional<std::string> best;
-  DiffWriter plain(from, to);
-  if (plain.Run(place_end)) best = plain.Take();
-  if (colours.size() < 2 || colours.size() > 8) return best;
-  for (const int split : colours) {
-    DiffWriter w(from, to);
-    if (!w.Run(place_end, split)) continue;
-    std::string bytes = w.Take();
-    if (!best || bytes.size() < best->size()) best = std::move(bytes);
+  size_t best_owed = 0;
+  for (const DiffWriter::Order& order : orders) {
+    if (best && best->empty()) break;
+    DiffWriter w(from, to, changes);
+    const size_t limit = best ? best->size() + best_owed : static_cast<size_t>(-1);
+    if (!w.Run(place_end, order, top, bottom, limit)) continue;
+    const size_t owed = w.OwedSize();
+    if (best && (w.Size() + owed > best->size() + best_owed ||
+                 (w.Size() + owed == best->size() + best_owed && w.Size() >= best->size())))
+      continue;
+    best = w.Take();
+    best_owed = owed;
   }
   return best;
 }
 
 std::string SettleBytes(const CallerScreen& from, int col, int row, int attr) {
   CallerScreen none;  // no cells to change
-  DiffWriter w(from, none);
+  const Changes nothing;
+  DiffWriter w(from, none, nothing);
   w.Settle(col, row, attr);
   return w.Take();
 }

@@ -136,6 +136,8 @@ TEST(DiffCallerScreen, SendsOnlyTheChangeAndLeavesCursorAndColourAsWritten) {
       {"nothing changes", "\x1b[0;30;47m\x1b[3;10Hhello", "\x1b[3;10Hhello", ""},
       {"a blank tail on black is erased", "\x1b[0m\x1b[5;1H" "abcdefghijklmnopqrstuvwxyz",
        "\x1b[5;1Hab                        \x1b[5;3H", "\x1b[24D\x1b[K"},
+      {"drawn from the cursor's row up when that is shorter", "\x1b[0m\x1b[5;1Hxxxxxxxxx",
+       "\x1b[3;20Habc\x1b[4;20Habc\x1b[5;20Habc\x1b[3;23H", "\x1b[10Cabc\x1b[A\b\b\babc\x1b[A\b\b\babc"},
       {"a second colour costs one change", "\x1b[0m", "\x1b[2;2H\x1b[0;1;33;44mA\x1b[0;1;33;44mB", nullptr},
   };
   for (const Case& c : cases) {
