@@ -202,8 +202,10 @@ class ScreenEncoder {
   // block that leaves bits open, each of those with its background swapped, light grey (after a
   // reset); and for each kind of cell, the colours that can write it.
   void CollectColours() {
+    std::bitset<256> have;
     auto add = [&](uint8_t a) {
-      if (std::find(attrs_.begin(), attrs_.end(), a) == attrs_.end()) attrs_.push_back(a);
+      if (!have[a]) attrs_.push_back(a);
+      have[a] = true;
     };
     add(7);
     if (spec_.start_attr >= 0) add(static_cast<uint8_t>(spec_.start_attr));
@@ -218,16 +220,30 @@ class ScreenEncoder {
     attr_index_.fill(-1);
     for (int t = 0; t < na_; ++t) attr_index_[attrs_[t]] = t;
     unknown_ = na_;  // an extra colour index for "not known yet"
+    std::array<int16_t, 256> group_of_fg;
+    group_of_fg.fill(-1);
+    fg_group_.resize(na_);
+    for (int t = 0; t < na_; ++t) {
+      int16_t& g = group_of_fg[attrs_[t] & 0x8F];
+      if (g < 0) g = static_cast<int16_t>(nfg_++);
+      fg_group_[t] = static_cast<uint16_t>(g);
+    }
+    fg_best_.assign(static_cast<size_t>(nfg_) * 2, FgBest{});
     nslots_ = na_ + 1;
     slots_ = static_cast<size_t>(nslots_) * 2;
 
     // Cells alike in what they need share one list of the colours that write them.
     std::vector<std::pair<uint8_t, uint8_t>> kinds;  // (care, attr & care)
     kind_of_.assign(kCells, -1);
+    int16_t last = -1;  // neighbours are mostly alike: the last kind is tried first
     for (int p = 0; p < kCells; ++p) {
       const Want& w = want_[p];
       if (!w.writable) continue;
       const std::pair<uint8_t, uint8_t> k{w.cell.care, static_cast<uint8_t>(w.cell.attr & w.cell.care)};
+      if (last >= 0 && kinds[static_cast<size_t>(last)] == k) {
+        kind_of_[p] = last;
+        continue;
+      }
       auto it = std::find(kinds.begin(), kinds.end(), k);
       if (it == kinds.end()) {
         kinds.push_back(k);
@@ -237,7 +253,7 @@ class ScreenEncoder {
         writers_.push_back(std::move(fit));
         it = kinds.end() - 1;
       }
-      kind_of_[p] = static_cast<int16_t>(it - kinds.begin());
+      kind_of_[p] = last = static_cast<int16_t>(it - kinds.begin());
     }
   }
 
@@ -282,12 +298,44 @@ class ScreenEncoder {
   }
   PackedOp& How(int p, int a, int pend) { return how_[RingIndex(p, a, pend)]; }
 
-  void Relax(int p, int a, int pend, int64_t c, Op op) {
+  // Whether the state got cheaper.
+  bool Relax(int p, int a, int pend, int32_t c, Op op) {
     int32_t& have = Cost(p, a, pend);
-    if (c >= have) return;
+    if (c >= have) return false;
     if (have >= kInf) Live(p, pend).push_back(a);
-    have = static_cast<int32_t>(c);
+    have = c;
     How(p, a, pend) = Pack(op);
+    return true;
+  }
+
+  // The two best states at the position being stepped from among the colours of each
+  // foreground (with blink), best first: the lowest cost, of equal ones the first colour. A
+  // background-only change comes from the best of them other than the colour it goes to.
+  // Costs there only fall while it is stepped from, so two are always enough.
+  bool Better(int p, int pend, int g, int h) const {
+    const int32_t cg = CostAt(p, g, pend), ch = CostAt(p, h, pend);
+    return cg < ch || (cg == ch && g < h);
+  }
+  void RankByForeground(int p, int pend, int g) {
+    if (g == unknown_) return;
+    const size_t i = static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + fg_group_[static_cast<size_t>(g)];
+    FgBest& b = fg_best_[i];
+    if (b.stamp != stamp_) {
+      b = FgBest{stamp_, static_cast<int16_t>(g), -1};
+    } else if (b.first == g) {
+    } else if (b.second == g) {
+      if (Better(p, pend, g, b.first)) std::swap(b.first, b.second);
+    } else if (Better(p, pend, g, b.first)) {
+      b.second = b.first;
+      b.first = static_cast<int16_t>(g);
+    } else if (b.second < 0 || Better(p, pend, g, b.second)) {
+      b.second = static_cast<int16_t>(g);
+    }
+  }
+  void RankArrivals(int p) {
+    ++stamp_;
+    for (int pend = 0; pend < 2; ++pend)
+      for (const int a : Live(p, pend)) RankByForeground(p, pend, a);
   }
   void ClearPosition(int p) {
     for (int pend = 0; pend < 2; ++pend) {
@@ -335,14 +383,22 @@ class ScreenEncoder {
 
   // The search over one row again, from what entered it, for how its states were reached (and
   // the next row's first position's). It finds no ends: those are known.
+  // Only the states with a cost are cleared (every one is on its position's live list): after
+  // the forward search any position may hold some, after a row's search only the next row's
+  // first. How a state was reached is read only for states reached in this search, or entered
+  // (set here).
   void SearchRowAgain(int row) {
-    std::fill(ring_.begin(), ring_.end(), kInf);
-    std::fill(live_count_.begin(), live_count_.end(), 0);
-    std::fill(how_.begin(), how_.end(), PackedOp{0});
+    if (again_) {
+      ClearPosition((again_row_ + 1) * kCols);
+    } else {
+      for (int q = 0; q < kRing; ++q) ClearPosition(q);
+    }
+    again_row_ = row;
     const int from = std::max(row * kCols, start_p_);
     for (uint32_t i = row_entry_from_[row]; i < row_entry_from_[row + 1]; ++i) {
       const RowEntry& e = row_entry_[i];
       Cost(from, e.a, e.pend) = e.cost;
+      How(from, e.a, e.pend) = PackedOp{0};
       Live(from, e.pend).push_back(e.a);
     }
     row_end_best_ = row_entry_best_[row];
@@ -358,6 +414,7 @@ class ScreenEncoder {
       if (!row_may_end) row_end_best_ = kInf;
       return;
     }
+    RankArrivals(p);
     for (int pend = 0; pend < 2; ++pend) ChangeColours(p, pend);
     if (row_may_end) ChangeColoursToEndTheRow(p, row);
     else row_end_best_ = kInf;
@@ -405,31 +462,25 @@ class ScreenEncoder {
     }
     for (const int t : *writers) {
       const int f = first != t ? first : second;
-      int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, pend)) + full_cost_[t] : kInf;
+      int32_t best_c = f >= 0 ? CostAt(p, f, pend) + full_cost_[t] : kInf;
       const int best_f = CheapestBackgroundChange(p, pend, t, &best_c, f);
-      if (best_f >= 0 && best_c < kInf) Relax(p, t, pend, best_c, Op{Op::kSgr, best_f});
+      if (best_f >= 0 && best_c < kInf && Relax(p, t, pend, best_c, Op{Op::kSgr, best_f}))
+        RankByForeground(p, pend, t);
     }
   }
 
   // The cheapest state at (p, pend) that reaches colour t by changing only the background, if
   // that beats `*best_c` (then lowered to it); else `otherwise`. Of equal ones, the first colour.
-  int CheapestBackgroundChange(int p, int pend, int t, int64_t* best_c, int otherwise) {
+  int CheapestBackgroundChange(int p, int pend, int t, int32_t* best_c, int otherwise) {
     if (!bg_reachable_[static_cast<size_t>(t)]) return otherwise;
-    const int fg = attrs_[t] & 0x8F;
-    int best_f = otherwise;
-    bool by_bg = false;
-    const LiveList here = Live(p, pend);
-    for (size_t i = 0; i < here.size(); ++i) {
-      const int g = here[i];
-      if (g == t || g == unknown_ || (attrs_[g] & 0x8F) != fg) continue;
-      const int64_t via = static_cast<int64_t>(CostAt(p, g, pend)) + bg_cost_[t];
-      if (via < *best_c || (via == *best_c && by_bg && g < best_f)) {
-        *best_c = via;
-        best_f = g;
-        by_bg = true;
-      }
-    }
-    return best_f;
+    const FgBest& b = fg_best_[static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + fg_group_[static_cast<size_t>(t)]];
+    if (b.stamp != stamp_) return otherwise;
+    const int g = b.first != t ? b.first : b.second;
+    if (g < 0) return otherwise;
+    const int32_t via = CostAt(p, g, pend) + bg_cost_[t];
+    if (via >= *best_c) return otherwise;
+    *best_c = via;
+    return g;
   }
 
   // Where the row may end, a change of colour just before the line end can pay (the door's line
@@ -457,7 +508,7 @@ class ScreenEncoder {
     for (int t = 0; t < na_; ++t) {
       if (CostAt(p, t, 0) < kInf) continue;  // a state of its own: it ends the row itself
       const int f = first != t ? first : second;
-      int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, 0)) + full_cost_[t] : kInf;
+      int32_t best_c = f >= 0 ? CostAt(p, f, 0) + full_cost_[t] : kInf;
       const int best_f = CheapestBackgroundChange(p, 0, t, &best_c, f);
       if (best_f < 0 || best_c >= kInf) continue;
       if (best_c + line_end_cost_[t] >= CostAt(row * kCols, t, 0)) continue;
@@ -491,11 +542,11 @@ class ScreenEncoder {
     const bool end_near = spec_.end_col > col && spec_.end_col - col < 6;
     const bool skip_wins = !pend && w.ok && run >= (col + run > kCols ? 6 : 5) && !end_near;
     for (const int a : here) {
-      const int64_t c = CostAt(p, a, pend);
+      const int32_t c = CostAt(p, a, pend);
       // A colour that could be taken up further on for no more than it costs to carry it there
       // is not carried: not over cells passed by, nor through a cell the cheapest state writes.
       // A state carried over a run where skipping wins goes on by the skip (or a line end).
-      const bool carried = a == unknown_ || c < static_cast<int64_t>(best) + full_cost_[a];
+      const bool carried = a == unknown_ || c < best + full_cost_[a];
       if (!(skip_wins && carried) && fits(a) && (carried || !best_fits) && !(col == kCols && row == spec_.last_row))
         Relax(p + 1, a, col == kCols ? 1 : 0, c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
       if (pend) continue;
@@ -602,18 +653,23 @@ class ScreenEncoder {
   EncodedScreen Emit(const std::vector<PackedOp>& path) {
     EncodedScreen out;
     std::string piece;
+    // The bytes and the colour after them are counted as the writes are made: the colour follows
+    // the path's changes, and a line end costs the door's two changes around it.
+    int64_t bytes = 0;
     auto token = [&](const std::string& t) {
       if (!piece.empty() && piece.size() + t.size() > spec_.piece_limit) {
+        bytes += static_cast<int64_t>(piece.size());
         out.writes.push_back({ScreenWrite::kPrint, piece});
         piece.clear();
       }
       piece += t;
     };
+    int p = start_p_, a = start_a_;
     auto line_end = [&] {
+      bytes += static_cast<int64_t>(piece.size()) + LineEndBytes(a == unknown_ ? 7 : attrs_[a]);
       out.writes.push_back({ScreenWrite::kLine, piece});
       piece.clear();
     };
-    int p = start_p_, a = start_a_;
     for (const PackedOp packed : path) {
       const Op op = Unpack(packed);
       switch (op.kind) {
@@ -639,13 +695,18 @@ class ScreenEncoder {
     for (int i = 0; i < best_end_.ups; ++i) token("\x1b[A");
     if (best_end_.line) line_end();
     if (best_end_.skip > 0) token(Skip(best_end_.skip));
-    if (spec_.end == EndKind::kText) token("\x1b[0m\x1b[255D");
+    out.end_attr = a == unknown_ ? 7 : attrs_[a];
+    if (spec_.end == EndKind::kText) {
+      token("\x1b[0m\x1b[255D");
+      out.end_attr = 7;
+    }
+    bytes += static_cast<int64_t>(piece.size());
     if (!piece.empty()) out.writes.push_back({ScreenWrite::kPrint, piece});
-    if (best_end_.go) out.writes.push_back({ScreenWrite::kGoto, "", spec_.end_col, spec_.end_row});
-
-    uint8_t attr = spec_.start_attr >= 0 ? static_cast<uint8_t>(spec_.start_attr) : 7;
-    out.bytes = static_cast<int64_t>(WritesToBytes(out.writes, &attr).size());
-    out.end_attr = attr;
+    if (best_end_.go) {
+      bytes += GotoBytes(spec_.end_col, spec_.end_row);
+      out.writes.push_back({ScreenWrite::kGoto, "", spec_.end_col, spec_.end_row});
+    }
+    out.bytes = bytes;
     return out;
   }
 
@@ -680,7 +741,16 @@ class ScreenEncoder {
   std::vector<uint32_t> row_entry_from_;   // per row: where its entering states start
   std::vector<int32_t> row_entry_best_;    // per row: the cheapest row end carried into it
   bool again_ = false;                     // searching a row again for the walk back
+  int again_row_ = 0;                      // the row searched again last
   std::vector<int> blank_writers_;
+  struct FgBest {
+    uint32_t stamp = 0;
+    int16_t first = -1, second = -1;
+  };
+  int nfg_ = 0;                      // foregrounds (with blink) among the colours
+  std::vector<uint16_t> fg_group_;   // per colour: its foreground's index
+  std::vector<FgBest> fg_best_;      // per pending wrap and foreground, at the position stepped from
+  uint32_t stamp_ = 0;               // which position fg_best_ holds
   int32_t row_end_best_ = kInf;  // the cheapest state so far where the row may end
   int64_t best_ = kInf;
   int best_state_ = -1;
