@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <span>
@@ -137,11 +138,9 @@ struct Finish {
 // The shortest writes for a picture, found as the cheapest path through the states (position,
 // colour in force, wrap pending) from the start to the end the caller names. Every move stays in
 // its row or goes to the start of the next one, so the costs, and how each state was reached,
-// live in a ring of kCols + 1 positions. What entered each row (its first position's states, in
-// the order they came, and the cheapest row end carried in) is kept; the walk back searches
-// each row again from that record, which gives the same choices, and follows how its states
-// were reached back to the row's start. Two searches cost far less memory than a record of
-// every state (a few hundred kilobytes per screen).
+// live in a ring of kCols + 1 positions. How each state that got a cost was reached is kept, four
+// bytes a state, as its position is left: a few thousand states for a whole screen, far less
+// than room for every state at every position (a few hundred kilobytes per screen).
 //
 // Only the states worth having are kept: a colour is taken up where it can write the cell (or a
 // row may end), and a colour that could be taken up later at no more cost is not carried along
@@ -155,12 +154,14 @@ class ScreenEncoder {
     CollectColours();
     PriceColourChanges();
     Search();
+    FreeSearch();
     EncodedScreen out;
     // No way to the end: only when the end lies above and left of where the art ends, on row 1,
     // without a DoorGotoXY; no screen asks for that.
     if (best_state_ < 0) return out;
     std::vector<PackedOp> path = WalkBack();
-    FreeSearch();
+    std::deque<uint32_t>().swap(reached_);
+    std::vector<uint16_t>().swap(reached_count_);
     return Emit(path);
   }
 
@@ -168,22 +169,25 @@ class ScreenEncoder {
   static constexpr int kRing = kCols + 1;
 
   // --- The picture: what each cell must show, and which may be passed over.
+  // Per cell only what it is (the painted cells are read from the art): a byte a cell.
+  static constexpr uint8_t kPainted = 1, kWritable = 2, kOk = 4;
+  Want WantAt(int p) const {
+    const uint8_t f = want_[static_cast<size_t>(p)];
+    if (f & kPainted) return Want{true, (f & kOk) != 0, art_.At(p % kCols + 1, p / kCols + 1)};
+    return Want{(f & kWritable) != 0, true, ArtCell{' ', kBlankBlack, kCareBlank, false}};
+  }
+  bool OkAt(int p) const { return (want_[static_cast<size_t>(p)] & kOk) != 0; }
+
   void FindWantedCells() {
     want_.resize(kCells);
     for (int p = 0; p < kCells; ++p) {
       const int col = p % kCols + 1, row = p / kCols + 1;
       const ArtCell& a = art_.At(col, row);
       const bool known = row >= spec_.known_blank_from_row;
-      Want& w = want_[p];
-      if (a.painted) {
-        w.cell = a;
-        w.writable = true;
-        w.ok = known && CellShows(a, ' ', kBlankBlack);
-      } else {
-        w.ok = true;
-        w.writable = known;
-        w.cell = ArtCell{' ', kBlankBlack, kCareBlank, false};
-      }
+      if (a.painted)
+        want_[p] = static_cast<uint8_t>(kPainted | kWritable | (known && CellShows(a, ' ', kBlankBlack) ? kOk : 0));
+      else
+        want_[p] = static_cast<uint8_t>(kOk | (known ? kWritable : 0));
     }
     // ok_run[p]: cells from p to the end of its row that may be passed over; from all_ok_from_
     // on, every cell to the end of the screen may.
@@ -191,9 +195,9 @@ class ScreenEncoder {
     next_fg_.assign(kCells + 1, kNoFg);
     all_ok_from_ = kCells;
     for (int p = kCells - 1; p >= 0; --p) {
-      ok_run_[p] = static_cast<uint8_t>(want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0);
-      if (want_[p].ok && all_ok_from_ == p + 1) all_ok_from_ = p;
-      const Want& n = want_[p + 1 < kCells ? p + 1 : p];
+      ok_run_[p] = static_cast<uint8_t>(OkAt(p) ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0);
+      if (OkAt(p) && all_ok_from_ == p + 1) all_ok_from_ = p;
+      const Want n = WantAt(p + 1 < kCells ? p + 1 : p);
       next_fg_[p] = p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? static_cast<uint8_t>(n.cell.attr & 0x8F) : next_fg_[p + 1];
     }
   }
@@ -209,7 +213,8 @@ class ScreenEncoder {
     };
     add(7);
     if (spec_.start_attr >= 0) add(static_cast<uint8_t>(spec_.start_attr));
-    for (const Want& w : want_) {
+    for (int p = 0; p < kCells; ++p) {
+      const Want w = WantAt(p);
       if (!w.writable) continue;
       const uint8_t open = static_cast<uint8_t>(~w.cell.care);
       add(static_cast<uint8_t>((w.cell.attr & w.cell.care) | (0x07 & open)));
@@ -237,7 +242,7 @@ class ScreenEncoder {
     kind_of_.assign(kCells, -1);
     int16_t last = -1;  // neighbours are mostly alike: the last kind is tried first
     for (int p = 0; p < kCells; ++p) {
-      const Want& w = want_[p];
+      const Want w = WantAt(p);
       if (!w.writable) continue;
       const std::pair<uint8_t, uint8_t> k{w.cell.care, static_cast<uint8_t>(w.cell.attr & w.cell.care)};
       if (last >= 0 && kinds[static_cast<size_t>(last)] == k) {
@@ -360,50 +365,19 @@ class ScreenEncoder {
     // only goes further from the end and costs more: the search stops there.
     int last_needed = spec_.end_row;
     for (int p = kCells - 1; p >= 0 && p / kCols + 1 > last_needed; --p)
-      if (!want_[p].ok) last_needed = p / kCols + 1;
+      if (!OkAt(p)) last_needed = p / kCols + 1;
     const int stop_row = std::min(spec_.last_row, last_needed + 1);
-    row_entry_from_.assign(kRows + 1, 0);
-    row_entry_best_.assign(kRows, kInf);
+    reached_count_.assign(kCells, 0);
     for (int p = start_p_; p < kCells && p / kCols < stop_row; ++p) {
-      if (p % kCols == 0 || p == start_p_) KeepRowEntry(p);
       StepFrom(p);
     }
   }
 
-  // What enters a row: the states at its first position before any move from there.
-  void KeepRowEntry(int p) {
-    const int row = p / kCols;
-    row_entry_from_[row] = static_cast<uint32_t>(row_entry_.size());
-    row_entry_best_[row] = row_end_best_;
-    for (int pend = 0; pend < 2; ++pend)
-      for (const int a : Live(p, pend))
-        row_entry_.push_back({static_cast<uint16_t>(a), static_cast<uint8_t>(pend), CostAt(p, a, pend)});
-    row_entry_from_[row + 1] = static_cast<uint32_t>(row_entry_.size());
-  }
-
-  // The search over one row again, from what entered it, for how its states were reached (and
-  // the next row's first position's). It finds no ends: those are known.
-  // Only the states with a cost are cleared (every one is on its position's live list): after
-  // the forward search any position may hold some, after a row's search only the next row's
-  // first. How a state was reached is read only for states reached in this search, or entered
-  // (set here).
-  void SearchRowAgain(int row) {
-    if (again_) {
-      ClearPosition((again_row_ + 1) * kCols);
-    } else {
-      for (int q = 0; q < kRing; ++q) ClearPosition(q);
-    }
-    again_row_ = row;
-    const int from = std::max(row * kCols, start_p_);
-    for (uint32_t i = row_entry_from_[row]; i < row_entry_from_[row + 1]; ++i) {
-      const RowEntry& e = row_entry_[i];
-      Cost(from, e.a, e.pend) = e.cost;
-      How(from, e.a, e.pend) = PackedOp{0};
-      Live(from, e.pend).push_back(e.a);
-    }
-    row_end_best_ = row_entry_best_[row];
-    again_ = true;
-    for (int p = from; p < std::min((row + 1) * kCols, kCells); ++p) StepFrom(p);
+  // How each state was reached, kept as its position is left (its costs are final then), in
+  // the order of the positions: per state its colour, pending wrap and move.
+  void KeepHowReached(int p, int a, int pend) {
+    reached_.push_back(static_cast<uint32_t>(a << 1 | pend) << 16 | How(p, a, pend));
+    ++reached_count_[static_cast<size_t>(p)];
   }
 
   // The moves out of position p, and ending there.
@@ -419,6 +393,8 @@ class ScreenEncoder {
     if (row_may_end) ChangeColoursToEndTheRow(p, row);
     else row_end_best_ = kInf;
     for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend);
+    for (int pend = 0; pend < 2; ++pend)
+      for (const int a : Live(p, pend)) KeepHowReached(p, a, pend);
     ClearPosition(p);
   }
 
@@ -441,11 +417,12 @@ class ScreenEncoder {
     }
     if (kind_of_[p] < 0) return;
     const std::vector<int>* writers = &writers_[static_cast<size_t>(kind_of_[p])];
-    if (want_[p].cell.care == kCareBlank) {
+    const Want w = WantAt(p);
+    if (w.cell.care == kCareBlank) {
       // A blank shows only its background: of the many colours that write it, those worth
       // taking up keep a foreground in force, take the next one a cell needs, or are plain
       // light grey. Each foreground has one such colour; they are taken in the writers' order.
-      const int bg = want_[p].cell.attr & 0x70;
+      const int bg = w.cell.attr & 0x70;
       std::vector<int>& take = blank_writers_;
       take.clear();
       auto add = [&](int fg) {
@@ -513,6 +490,7 @@ class ScreenEncoder {
       if (best_f < 0 || best_c >= kInf) continue;
       if (best_c + line_end_cost_[t] >= CostAt(row * kCols, t, 0)) continue;
       How(p, t, 0) = Pack(Op{Op::kSgr, best_f});
+      KeepHowReached(p, t, 0);
       Relax(row * kCols, t, 0, best_c + line_end_cost_[t], Op{Op::kLineEnd, p % kCols + 1});
     }
   }
@@ -521,7 +499,7 @@ class ScreenEncoder {
   void MoveOn(int p, int pend) {
     const int col = p % kCols + 1, row = p / kCols + 1;
     const LiveList here = Live(p, pend);  // the moves lead only to later positions
-    const Want& w = want_[p];
+    const Want w = WantAt(p);
     auto fits = [&](int a) { return a != unknown_ && w.writable && ((attrs_[a] ^ w.cell.attr) & w.cell.care) == 0; };
     int32_t best = kInf;
     bool best_fits = false;
@@ -562,7 +540,7 @@ class ScreenEncoder {
       const int le = line_end_cost_[a];
       if (ok_run_[p] >= kCols - col + 1 && row < spec_.last_row)
         Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
-      if (p >= all_ok_from_ && !again_) WeighFinish(p, State(p, a, pend), c, le);
+      if (p >= all_ok_from_) WeighFinish(p, State(p, a, pend), c, le);
     }
   }
 
@@ -605,20 +583,28 @@ class ScreenEncoder {
   // --- From the cheapest end back to the start.
   // The path is the moves alone, two bytes each (a screen's path has one for every cell it
   // writes): a colour change keeps the colour it goes to, and the positions follow from the start.
+  // Walked twice: to count the moves, then to put them in place (no room grown by doubling).
   std::vector<PackedOp> WalkBack() {
-    std::vector<PackedOp> path;
-    int row = best_state_ / 2 / nslots_ / kCols;
-    SearchRowAgain(row);
+    size_t n = 0;
+    WalkBack([&](PackedOp) { ++n; });
+    std::vector<PackedOp> path(n);
+    WalkBack([&](PackedOp op) { path[--n] = op; });
+    return path;
+  }
+  template <typename Take>
+  void WalkBack(Take take) {
+    // The walk only goes back: the record is read from its end, a position at a time.
+    int at = kCells - 1;
+    size_t upto = reached_.size();  // the record of the positions up to `at` ends here
     for (int s = best_state_;;) {
       const int pend = s % 2, a = s / 2 % nslots_, p = s / 2 / nslots_;
-      Op op = Unpack(How(p, a, pend));
-      if (op.kind == Op::kNone && p != start_p_ && p == row * kCols && row > 0) {
-        // Reached from the row above: its search again says how.
-        SearchRowAgain(--row);
-        op = Unpack(How(p, a, pend));
-      }
+      for (; at > p; --at) upto -= reached_count_[static_cast<size_t>(at)];
+      const uint32_t key = static_cast<uint32_t>(a << 1 | pend);
+      Op op{};
+      for (size_t i = upto - reached_count_[static_cast<size_t>(p)]; i < upto; ++i)
+        if (reached_[i] >> 16 == key) op = Unpack(static_cast<PackedOp>(reached_[i] & 0xFFFF));
       if (op.kind == Op::kNone) break;
-      path.push_back(Pack(op.kind == Op::kSgr ? Op{Op::kSgr, a} : op));
+      take(Pack(op.kind == Op::kSgr ? Op{Op::kSgr, a} : op));
       switch (op.kind) {
         case Op::kSgr:
           s = State(p, op.arg, pend);
@@ -636,20 +622,18 @@ class ScreenEncoder {
           break;
       }
     }
-    std::reverse(path.begin(), path.end());
-    return path;
   }
 
-  // --- The path as writes: tokens go straight into pieces (as AppendPieces cuts them).
+  // The search's buffers, freed before the walk back.
   void FreeSearch() {
     std::vector<int32_t>().swap(ring_);
     std::vector<PackedOp>().swap(how_);
     std::vector<uint16_t>().swap(live_);
     std::vector<int>().swap(live_count_);
-    std::vector<RowEntry>().swap(row_entry_);
     std::vector<std::vector<int>>().swap(writers_);
   }
 
+  // --- The path as writes: tokens go straight into pieces (as AppendPieces cuts them).
   EncodedScreen Emit(const std::vector<PackedOp>& path) {
     EncodedScreen out;
     std::string piece;
@@ -678,7 +662,7 @@ class ScreenEncoder {
           a = op.arg;
           break;
         case Op::kWrite:
-          token(std::string(1, static_cast<char>(want_[p++].cell.ch)));
+          token(std::string(1, static_cast<char>(WantAt(p++).cell.ch)));
           break;
         case Op::kSkip:
           token(Skip(op.arg));
@@ -712,7 +696,7 @@ class ScreenEncoder {
 
   const EncodeSpec& spec_;
   const Canvas& art_;
-  std::vector<Want> want_;
+  std::vector<uint8_t> want_;  // per cell: kPainted, kWritable, kOk
   std::vector<uint8_t> ok_run_;
   int all_ok_from_ = kCells;
   static constexpr uint8_t kNoFg = 0xFF;
@@ -732,16 +716,9 @@ class ScreenEncoder {
   std::vector<uint16_t> live_;   // per ring position and pending wrap: room for every colour
   std::vector<int> live_count_;  // how many of them have a cost
   std::vector<PackedOp> how_;  // per ring position, as the costs
-  struct RowEntry {
-    uint16_t a;
-    uint8_t pend;
-    int32_t cost;
-  };
-  std::vector<RowEntry> row_entry_;        // each row's entering states, row after row
-  std::vector<uint32_t> row_entry_from_;   // per row: where its entering states start
-  std::vector<int32_t> row_entry_best_;    // per row: the cheapest row end carried into it
-  bool again_ = false;                     // searching a row again for the walk back
-  int again_row_ = 0;                      // the row searched again last
+  std::deque<uint32_t> reached_;           // how each state was reached, position after position
+                                           // (in blocks: its room never doubles)
+  std::vector<uint16_t> reached_count_;    // per position: how many of them are its
   std::vector<int> blank_writers_;
   struct FgBest {
     uint32_t stamp = 0;
