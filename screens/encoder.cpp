@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <span>
@@ -160,7 +159,7 @@ class ScreenEncoder {
     // without a DoorGotoXY; no screen asks for that.
     if (best_state_ < 0) return out;
     std::vector<PackedOp> path = WalkBack();
-    std::deque<uint32_t>().swap(reached_);
+    std::vector<std::unique_ptr<uint32_t[]>>().swap(reached_);
     std::vector<uint16_t>().swap(reached_count_);
     return Emit(path);
   }
@@ -173,39 +172,14 @@ class ScreenEncoder {
   static constexpr uint8_t kPainted = 1, kWritable = 2, kOk = 4;
   Want WantAt(int p) const {
     const uint8_t f = want_[static_cast<size_t>(p)];
-    if (f & kPainted) return Want{true, (f & kOk) != 0, art_.At(p % kCols + 1, p / kCols + 1)};
+    if (f & kPainted) return Want{true, (f & kOk) != 0, art_.Row(p / kCols + 1)[p % kCols]};
     return Want{(f & kWritable) != 0, true, ArtCell{' ', kBlankBlack, kCareBlank, false}};
   }
   bool OkAt(int p) const { return (want_[static_cast<size_t>(p)] & kOk) != 0; }
 
+  // One pass over the cells for what each must show, the colours they ask for (every one a cell
+  // asks for, the cheapest for each blank or block that leaves bits open) and their kinds.
   void FindWantedCells() {
-    want_.resize(kCells);
-    for (int p = 0; p < kCells; ++p) {
-      const int col = p % kCols + 1, row = p / kCols + 1;
-      const ArtCell& a = art_.At(col, row);
-      const bool known = row >= spec_.known_blank_from_row;
-      if (a.painted)
-        want_[p] = static_cast<uint8_t>(kPainted | kWritable | (known && CellShows(a, ' ', kBlankBlack) ? kOk : 0));
-      else
-        want_[p] = static_cast<uint8_t>(kOk | (known ? kWritable : 0));
-    }
-    // ok_run[p]: cells from p to the end of its row that may be passed over; from all_ok_from_
-    // on, every cell to the end of the screen may.
-    ok_run_.assign(kCells + 1, 0);
-    next_fg_.assign(kCells + 1, kNoFg);
-    all_ok_from_ = kCells;
-    for (int p = kCells - 1; p >= 0; --p) {
-      ok_run_[p] = static_cast<uint8_t>(OkAt(p) ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0);
-      if (OkAt(p) && all_ok_from_ == p + 1) all_ok_from_ = p;
-      const Want n = WantAt(p + 1 < kCells ? p + 1 : p);
-      next_fg_[p] = p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? static_cast<uint8_t>(n.cell.attr & 0x8F) : next_fg_[p + 1];
-    }
-  }
-
-  // --- The colours worth being in: every one a cell asks for, the cheapest for each blank or
-  // block that leaves bits open, each of those with its background swapped, light grey (after a
-  // reset); and for each kind of cell, the colours that can write it.
-  void CollectColours() {
     std::bitset<256> have;
     auto add = [&](uint8_t a) {
       if (!have[a]) attrs_.push_back(a);
@@ -213,14 +187,60 @@ class ScreenEncoder {
     };
     add(7);
     if (spec_.start_attr >= 0) add(static_cast<uint8_t>(spec_.start_attr));
-    for (int p = 0; p < kCells; ++p) {
-      const Want w = WantAt(p);
-      if (!w.writable) continue;
-      const uint8_t open = static_cast<uint8_t>(~w.cell.care);
-      add(static_cast<uint8_t>((w.cell.attr & w.cell.care) | (0x07 & open)));
+    want_.resize(kCells);
+    next_fg_.assign(kCells + 1, kNoFg);
+    kind_of_.assign(kCells, -1);
+    // Cells alike in what they need share one list of the colours that write them.
+    auto kind = [&](const std::pair<uint8_t, uint8_t>& k) {
+      auto it = std::find(kinds_.begin(), kinds_.end(), k);
+      if (it == kinds_.end()) it = kinds_.insert(kinds_.end(), k);
+      return static_cast<int16_t>(it - kinds_.begin());
+    };
+    int16_t last = -1;  // neighbours are mostly alike: the last kind is tried first
+    int16_t blank = -1;  // an unpainted cell's (its colour, light grey, is the first one)
+    for (int row = 1, p = 0; row <= kRows; ++row) {
+      const ArtCell* line = art_.Row(row);
+      const bool known = row >= spec_.known_blank_from_row;
+      for (int col = 0; col < kCols; ++col, ++p) {
+        const ArtCell& a = line[col];
+        if (!a.painted) {
+          want_[p] = static_cast<uint8_t>(kOk | (known ? kWritable : 0));
+          if (known) kind_of_[p] = blank >= 0 ? blank : (blank = kind({kCareBlank, 0}));
+          continue;
+        }
+        want_[p] = static_cast<uint8_t>(kPainted | kWritable | (known && CellShows(a, ' ', kBlankBlack) ? kOk : 0));
+        add(static_cast<uint8_t>((a.attr & a.care) | (0x07 & ~a.care)));
+        if (a.care & 0x0F) next_fg_[p] = static_cast<uint8_t>(a.attr & 0x8F);  // turned below
+        const std::pair<uint8_t, uint8_t> k{a.care, static_cast<uint8_t>(a.attr & a.care)};
+        if (last < 0 || kinds_[static_cast<size_t>(last)] != k) last = kind(k);
+        kind_of_[p] = last;
+      }
     }
+    // ok_run[p]: cells from p to the end of its row that may be passed over; from all_ok_from_
+    // on, every cell to the end of the screen may. next_fg_[p]: the next cell's that shows one.
+    ok_run_.assign(kCells + 1, 0);
+    all_ok_from_ = kCells;
+    uint8_t next = kNoFg;
+    for (int p = kCells - 1; p >= 0; --p) {
+      ok_run_[p] = static_cast<uint8_t>(OkAt(p) ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0);
+      if (OkAt(p) && all_ok_from_ == p + 1) all_ok_from_ = p;
+      const uint8_t own = next_fg_[p];
+      next_fg_[p] = next;
+      if (own != kNoFg) next = own;
+    }
+  }
+
+  // --- The colours worth being in: those the cells ask for, each of those with its background
+  // swapped, light grey (after a reset); and for each kind of cell, the colours that can write it.
+  void CollectColours() {
+    std::bitset<256> have;
+    for (const uint8_t a : attrs_) have[a] = true;
     for (size_t i = 0, n = attrs_.size(); i < n; ++i)
-      for (const int bg : {0, 1, 7}) add(static_cast<uint8_t>((attrs_[i] & 0x8F) | bg << 4));
+      for (const int bg : {0, 1, 7}) {
+        const uint8_t a = static_cast<uint8_t>((attrs_[i] & 0x8F) | bg << 4);
+        if (!have[a]) attrs_.push_back(a);
+        have[a] = true;
+      }
     na_ = static_cast<int>(attrs_.size());
     attr_index_.fill(-1);
     for (int t = 0; t < na_; ++t) attr_index_[attrs_[t]] = t;
@@ -236,29 +256,11 @@ class ScreenEncoder {
     fg_best_.assign(static_cast<size_t>(nfg_) * 2, FgBest{});
     nslots_ = na_ + 1;
     slots_ = static_cast<size_t>(nslots_) * 2;
-
-    // Cells alike in what they need share one list of the colours that write them.
-    std::vector<std::pair<uint8_t, uint8_t>> kinds;  // (care, attr & care)
-    kind_of_.assign(kCells, -1);
-    int16_t last = -1;  // neighbours are mostly alike: the last kind is tried first
-    for (int p = 0; p < kCells; ++p) {
-      const Want w = WantAt(p);
-      if (!w.writable) continue;
-      const std::pair<uint8_t, uint8_t> k{w.cell.care, static_cast<uint8_t>(w.cell.attr & w.cell.care)};
-      if (last >= 0 && kinds[static_cast<size_t>(last)] == k) {
-        kind_of_[p] = last;
-        continue;
-      }
-      auto it = std::find(kinds.begin(), kinds.end(), k);
-      if (it == kinds.end()) {
-        kinds.push_back(k);
-        std::vector<int> fit;
-        for (int t = 0; t < na_; ++t)
-          if ((attrs_[t] & k.first) == k.second) fit.push_back(t);
-        writers_.push_back(std::move(fit));
-        it = kinds.end() - 1;
-      }
-      kind_of_[p] = last = static_cast<int16_t>(it - kinds.begin());
+    for (const auto& [care, attr] : kinds_) {
+      std::vector<int> fit;
+      for (int t = 0; t < na_; ++t)
+        if ((attrs_[t] & care) == attr) fit.push_back(t);
+      writers_.push_back(std::move(fit));
     }
   }
 
@@ -376,9 +378,11 @@ class ScreenEncoder {
   // How each state was reached, kept as its position is left (its costs are final then), in
   // the order of the positions: per state its colour, pending wrap and move.
   void KeepHowReached(int p, int a, int pend) {
-    reached_.push_back(static_cast<uint32_t>(a << 1 | pend) << 16 | How(p, a, pend));
+    if (reached_n_ % kBlock == 0) reached_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlock));
+    reached_.back()[reached_n_++ % kBlock] = static_cast<uint32_t>(a << 1 | pend) << 16 | How(p, a, pend);
     ++reached_count_[static_cast<size_t>(p)];
   }
+  uint32_t Reached(size_t i) const { return reached_[i / kBlock][i % kBlock]; }
 
   // The moves out of position p, and ending there.
   void StepFrom(int p) {
@@ -389,10 +393,11 @@ class ScreenEncoder {
       return;
     }
     RankArrivals(p);
-    for (int pend = 0; pend < 2; ++pend) ChangeColours(p, pend);
+    const Want cell = WantAt(p);
+    for (int pend = 0; pend < 2; ++pend) ChangeColours(p, pend, cell);
     if (row_may_end) ChangeColoursToEndTheRow(p, row);
     else row_end_best_ = kInf;
-    for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend);
+    for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend, cell);
     for (int pend = 0; pend < 2; ++pend)
       for (const int a : Live(p, pend)) KeepHowReached(p, a, pend);
     ClearPosition(p);
@@ -400,7 +405,7 @@ class ScreenEncoder {
 
   // Colour changes at p, from the costs of arriving there, into the colours that can write the
   // cell.
-  void ChangeColours(int p, int pend) {
+  void ChangeColours(int p, int pend, const Want& w) {
     const LiveList live = Live(p, pend);
     if (live.empty()) return;
     // The states that arrived here; the changes below add to the list after them.
@@ -417,7 +422,6 @@ class ScreenEncoder {
     }
     if (kind_of_[p] < 0) return;
     const std::vector<int>* writers = &writers_[static_cast<size_t>(kind_of_[p])];
-    const Want w = WantAt(p);
     if (w.cell.care == kCareBlank) {
       // A blank shows only its background: of the many colours that write it, those worth
       // taking up keep a foreground in force, take the next one a cell needs, or are plain
@@ -496,10 +500,9 @@ class ScreenEncoder {
   }
 
   // Writing the cell, passing over cells, a line end; and ending here.
-  void MoveOn(int p, int pend) {
+  void MoveOn(int p, int pend, const Want& w) {
     const int col = p % kCols + 1, row = p / kCols + 1;
     const LiveList here = Live(p, pend);  // the moves lead only to later positions
-    const Want w = WantAt(p);
     auto fits = [&](int a) { return a != unknown_ && w.writable && ((attrs_[a] ^ w.cell.attr) & w.cell.care) == 0; };
     int32_t best = kInf;
     bool best_fits = false;
@@ -595,14 +598,14 @@ class ScreenEncoder {
   void WalkBack(Take take) {
     // The walk only goes back: the record is read from its end, a position at a time.
     int at = kCells - 1;
-    size_t upto = reached_.size();  // the record of the positions up to `at` ends here
+    size_t upto = reached_n_;  // the record of the positions up to `at` ends here
     for (int s = best_state_;;) {
       const int pend = s % 2, a = s / 2 % nslots_, p = s / 2 / nslots_;
       for (; at > p; --at) upto -= reached_count_[static_cast<size_t>(at)];
       const uint32_t key = static_cast<uint32_t>(a << 1 | pend);
       Op op{};
       for (size_t i = upto - reached_count_[static_cast<size_t>(p)]; i < upto; ++i)
-        if (reached_[i] >> 16 == key) op = Unpack(static_cast<PackedOp>(reached_[i] & 0xFFFF));
+        if (Reached(i) >> 16 == key) op = Unpack(static_cast<PackedOp>(Reached(i) & 0xFFFF));
       if (op.kind == Op::kNone) break;
       take(Pack(op.kind == Op::kSgr ? Op{Op::kSgr, a} : op));
       switch (op.kind) {
@@ -706,6 +709,7 @@ class ScreenEncoder {
   size_t slots_ = 0;
   std::vector<int16_t> kind_of_;               // per position: its kind of cell, -1 not writable
   std::vector<std::vector<int>> writers_;    // per kind: the colours that write it
+  std::vector<std::pair<uint8_t, uint8_t>> kinds_;  // (care, attr & care)
   std::vector<int> full_cost_;
   std::array<int, 256> attr_index_{};        // each colour's index, -1 where none
   std::vector<uint8_t> bg_reachable_;          // by changing only the background (from its foreground)
@@ -716,8 +720,10 @@ class ScreenEncoder {
   std::vector<uint16_t> live_;   // per ring position and pending wrap: room for every colour
   std::vector<int> live_count_;  // how many of them have a cost
   std::vector<PackedOp> how_;  // per ring position, as the costs
-  std::deque<uint32_t> reached_;           // how each state was reached, position after position
-                                           // (in blocks: its room never doubles)
+  // How each state was reached, position after position, in blocks: its room never doubles.
+  static constexpr size_t kBlock = 1024;
+  std::vector<std::unique_ptr<uint32_t[]>> reached_;
+  size_t reached_n_ = 0;
   std::vector<uint16_t> reached_count_;    // per position: how many of them are its
   std::vector<int> blank_writers_;
   struct FgBest {

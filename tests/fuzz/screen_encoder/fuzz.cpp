@@ -11,6 +11,28 @@
 #include "screens/encoder.h"
 #include "tests/unit/screens/two_terminals.h"
 
+namespace {
+
+// Every cell read once from each terminal: the two agree (as Disagreements checks), and from
+// `row1` down both show the canvas (as ArtMismatches checks, unpainted cells blank on black).
+bool BothShow(const Canvas& art, const TwoTerminals& t, int row1) {
+  const ArtCell cleared{' ', 0x0F, kCareBlank, false};
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      const Cell a = t.ours.At(col, row);
+      const VtCell v = t.vt.At(col, row);
+      const uint8_t va = VtAttr(v);
+      const uint8_t mask = a.ch == ' ' ? 0xF0 : 0xFF;
+      if (a.ch != v.ch || ((a.attr ^ va) & mask) != 0) return false;
+      if (row < row1) continue;
+      const ArtCell& w = art.Painted(col, row) ? art.At(col, row) : cleared;
+      if (!CellShows(w, a.ch, a.attr) || !CellShows(w, v.ch, va)) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   size_t at = 0;
@@ -53,7 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;
     if (w.kind != ScreenWrite::kGoto && !OnlyArtSequences(w.text, &why)) __builtin_trap();
   }
-  TwoTerminals t;
+  // One pair of terminals for every input, each brought back to its first state.
+  static TwoTerminals t;
+  t.ours = Screen();
+  t.interp = AnsiInterpreter();
+  t.vt.Reset();
   t.Feed("\x1b[0;1;37;40m\x1b[2J");
   if (mode & 16) {
     for (int row = 1; row < spec.start_row; ++row) t.Feed("\x1b[0;5;1;31;44m" + std::string(79, '#') + "\r\n");
@@ -62,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   uint8_t attr = t.ours.Attr();
   t.Feed(WritesToBytes(e.writes, &attr));
-  if (!ArtMismatches(c, t, spec.start_row, 25, {}, 1).empty()) __builtin_trap();
-  if (!Disagreements(t, 1).empty()) __builtin_trap();
+  if (!BothShow(c, t, spec.start_row)) __builtin_trap();
   if (t.ours.WhereX() != spec.end_col || t.ours.WhereY() != spec.end_row) __builtin_trap();
   if (t.vt.CursorCol() != spec.end_col || t.vt.CursorRow() != spec.end_row) __builtin_trap();
   return 0;
