@@ -118,7 +118,7 @@ struct Op {
 // One per state for the walk back: kind in bits 0-2, prev_pend in bit 3, arg above (twelve bits:
 // wide enough for every colour a screen can hold, the "unknown" one after them, and any column).
 using PackedOp = uint16_t;
-PackedOp Pack(Op op) {
+[[gnu::always_inline]] inline PackedOp Pack(Op op) {
   return static_cast<PackedOp>(op.kind) | static_cast<PackedOp>(op.prev_pend & 1) << 3 |
          static_cast<PackedOp>(op.arg) << 4;
 }
@@ -221,11 +221,15 @@ class ScreenEncoder {
     ok_run_.assign(kCells + 1, 0);
     all_ok_from_ = kCells;
     uint8_t next = kNoFg;
+    const uint8_t* flags = want_.data();
+    uint8_t* run = ok_run_.data();
+    uint8_t* fg = next_fg_.data();
     for (int p = kCells - 1; p >= 0; --p) {
-      ok_run_[p] = static_cast<uint8_t>(OkAt(p) ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0);
-      if (OkAt(p) && all_ok_from_ == p + 1) all_ok_from_ = p;
-      const uint8_t own = next_fg_[p];
-      next_fg_[p] = next;
+      const bool ok = (flags[p] & kOk) != 0;
+      run[p] = static_cast<uint8_t>(ok ? 1 + (p % kCols == kCols - 1 ? 0 : run[p + 1]) : 0);
+      if (ok && all_ok_from_ == p + 1) all_ok_from_ = p;
+      const uint8_t own = fg[p];
+      fg[p] = next;
       if (own != kNoFg) next = own;
     }
   }
@@ -280,33 +284,33 @@ class ScreenEncoder {
     line_end_cost_[unknown_] = LineEndBytes(0xFF);
   }
 
-  // --- States and their costs.
+  // --- States and their costs. The accessors the search runs through for every state are
+  // inlined in every build: the sanitizer builds otherwise leave them out of line.
   int State(int p, int a, int pend) const { return (p * nslots_ + a) * 2 + pend; }
-  size_t RingIndex(int p, int a, int pend) const {
+  [[gnu::always_inline]] size_t RingIndex(int p, int a, int pend) const {
     return static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(a) * 2 + static_cast<size_t>(pend);
   }
-  int32_t& Cost(int p, int a, int pend) { return ring_[RingIndex(p, a, pend)]; }
-  int32_t CostAt(int p, int a, int pend) const { return ring_[RingIndex(p, a, pend)]; }
+  [[gnu::always_inline]] int32_t& Cost(int p, int a, int pend) { return cost_at_[RingIndex(p, a, pend)]; }
+  [[gnu::always_inline]] int32_t CostAt(int p, int a, int pend) const { return cost_at_[RingIndex(p, a, pend)]; }
   // The colours with a cost at a position, in the order they got one; each appears at most once.
   struct LiveList {
     uint16_t* at;
     int* count;
-    const uint16_t* begin() const { return at; }
-    const uint16_t* end() const { return at + *count; }
-    size_t size() const { return static_cast<size_t>(*count); }
-    bool empty() const { return *count == 0; }
-    int operator[](size_t i) const { return at[i]; }
-    void push_back(int a) { at[(*count)++] = static_cast<uint16_t>(a); }
-    void clear() { *count = 0; }
+    [[gnu::always_inline]] const uint16_t* begin() const { return at; }
+    [[gnu::always_inline]] const uint16_t* end() const { return at + *count; }
+    [[gnu::always_inline]] size_t size() const { return static_cast<size_t>(*count); }
+    [[gnu::always_inline]] bool empty() const { return *count == 0; }
+    [[gnu::always_inline]] void push_back(int a) { at[(*count)++] = static_cast<uint16_t>(a); }
+    [[gnu::always_inline]] void clear() { *count = 0; }
   };
-  LiveList Live(int p, int pend) {
+  [[gnu::always_inline]] LiveList Live(int p, int pend) {
     const size_t i = static_cast<size_t>(p % kRing) * 2 + static_cast<size_t>(pend);
-    return LiveList{live_.data() + i * static_cast<size_t>(nslots_), live_count_.data() + i};
+    return LiveList{live_at_ + i * static_cast<size_t>(nslots_), live_count_at_ + i};
   }
-  PackedOp& How(int p, int a, int pend) { return how_[RingIndex(p, a, pend)]; }
+  [[gnu::always_inline]] PackedOp& How(int p, int a, int pend) { return how_at_[RingIndex(p, a, pend)]; }
 
   // Whether the state got cheaper.
-  bool Relax(int p, int a, int pend, int32_t c, Op op) {
+  [[gnu::always_inline]] bool Relax(int p, int a, int pend, int32_t c, Op op) {
     int32_t& have = Cost(p, a, pend);
     if (c >= have) return false;
     if (have >= kInf) Live(p, pend).push_back(a);
@@ -319,7 +323,7 @@ class ScreenEncoder {
   // foreground (with blink), best first: the lowest cost, of equal ones the first colour. A
   // background-only change comes from the best of them other than the colour it goes to.
   // Costs there only fall while it is stepped from, so two are always enough.
-  bool Better(int p, int pend, int g, int h) const {
+  [[gnu::always_inline]] bool Better(int p, int pend, int g, int h) const {
     const int32_t cg = CostAt(p, g, pend), ch = CostAt(p, h, pend);
     return cg < ch || (cg == ch && g < h);
   }
@@ -358,6 +362,10 @@ class ScreenEncoder {
     live_.assign(static_cast<size_t>(kRing) * 2 * static_cast<size_t>(nslots_), 0);
     live_count_.assign(static_cast<size_t>(kRing) * 2, 0);
     how_.assign(static_cast<size_t>(kRing) * slots_, 0);
+    cost_at_ = ring_.data();
+    how_at_ = how_.data();
+    live_at_ = live_.data();
+    live_count_at_ = live_count_.data();
     start_a_ =
         spec_.start_attr < 0
             ? unknown_
@@ -411,16 +419,22 @@ class ScreenEncoder {
     // The states that arrived here; the changes below add to the list after them.
     const std::span<const uint16_t> arrived_at(live.begin(), live.size());
     int first = -1, second = -1;
+    int32_t first_c = kInf, second_c = kInf;
     for (const int a : arrived_at) {
       const int32_t c = CostAt(p, a, pend);
-      if (first < 0 || c < CostAt(p, first, pend)) {
+      if (first < 0 || c < first_c) {
         second = first;
+        second_c = first_c;
         first = a;
-      } else if (second < 0 || c < CostAt(p, second, pend)) {
+        first_c = c;
+      } else if (second < 0 || c < second_c) {
         second = a;
+        second_c = c;
       }
     }
     if (kind_of_[p] < 0) return;
+    // No change costs less than four bytes, and none starts below the cheapest arrival.
+    const int32_t no_change_beats = first_c + 4;
     const std::vector<int>* writers = &writers_[static_cast<size_t>(kind_of_[p])];
     if (w.cell.care == kCareBlank) {
       // A blank shows only its background: of the many colours that write it, those worth
@@ -442,8 +456,9 @@ class ScreenEncoder {
       writers = &take;
     }
     for (const int t : *writers) {
+      if (CostAt(p, t, pend) <= no_change_beats) continue;
       const int f = first != t ? first : second;
-      int32_t best_c = f >= 0 ? CostAt(p, f, pend) + full_cost_[t] : kInf;
+      int32_t best_c = f >= 0 ? CostAt(p, f, pend) + full_cost_[t] : kInf;  // (it may have fallen)
       const int best_f = CheapestBackgroundChange(p, pend, t, &best_c, f);
       if (best_f >= 0 && best_c < kInf && Relax(p, t, pend, best_c, Op{Op::kSgr, best_f}))
         RankByForeground(p, pend, t);
@@ -522,27 +537,33 @@ class ScreenEncoder {
     const int run = ok_run_[p];
     const bool end_near = spec_.end_col > col && spec_.end_col - col < 6;
     const bool skip_wins = !pend && w.ok && run >= (col + run > kCols ? 6 : 5) && !end_near;
+    // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
+    // stopping short and writing the rest of the way is never shorter.
+    int skips[3], nskips = 0;
+    if (!pend) {
+      const int max_skip = std::min(run, kCols - col);
+      const int targets[3] = {run, kCols - col, row == spec_.end_row ? spec_.end_col - col : 0};
+      for (int i = 0; i < 3; ++i) {
+        const int k = targets[i];
+        if (k < 1 || k > max_skip || (i > 0 && k == targets[0]) || (i == 2 && k == targets[1])) continue;
+        skips[nskips++] = k;
+      }
+    }
+    const bool line_end = !pend && run >= kCols - col + 1 && row < spec_.last_row;
+    const bool write_on = !(col == kCols && row == spec_.last_row);
     for (const int a : here) {
       const int32_t c = CostAt(p, a, pend);
       // A colour that could be taken up further on for no more than it costs to carry it there
       // is not carried: not over cells passed by, nor through a cell the cheapest state writes.
       // A state carried over a run where skipping wins goes on by the skip (or a line end).
       const bool carried = a == unknown_ || c < best + full_cost_[a];
-      if (!(skip_wins && carried) && fits(a) && (carried || !best_fits) && !(col == kCols && row == spec_.last_row))
+      if (write_on && !(skip_wins && carried) && (carried || !best_fits) && fits(a))
         Relax(p + 1, a, col == kCols ? 1 : 0, c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
       if (pend) continue;
-      // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
-      // stopping short and writing the rest of the way is never shorter.
-      const int max_skip = std::min(run, kCols - col);
-      const int targets[3] = {run, kCols - col, row == spec_.end_row ? spec_.end_col - col : 0};
-      for (int i = 0; i < 3 && carried; ++i) {
-        const int k = targets[i];
-        if (k < 1 || k > max_skip || (i > 0 && k == targets[0]) || (i == 2 && k == targets[1])) continue;
-        Relax(p + k, a, 0, c + SkipBytes(k), Op{Op::kSkip, k});
-      }
+      if (carried)
+        for (int i = 0; i < nskips; ++i) Relax(p + skips[i], a, 0, c + SkipBytes(skips[i]), Op{Op::kSkip, skips[i]});
       const int le = line_end_cost_[a];
-      if (ok_run_[p] >= kCols - col + 1 && row < spec_.last_row)
-        Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
+      if (line_end) Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
       if (p >= all_ok_from_) WeighFinish(p, State(p, a, pend), c, le);
     }
   }
@@ -720,6 +741,10 @@ class ScreenEncoder {
   std::vector<uint16_t> live_;   // per ring position and pending wrap: room for every colour
   std::vector<int> live_count_;  // how many of them have a cost
   std::vector<PackedOp> how_;  // per ring position, as the costs
+  int32_t* cost_at_ = nullptr;  // the data of the four above
+  PackedOp* how_at_ = nullptr;
+  uint16_t* live_at_ = nullptr;
+  int* live_count_at_ = nullptr;
   // How each state was reached, position after position, in blocks: its room never doubles.
   static constexpr size_t kBlock = 1024;
   std::vector<std::unique_ptr<uint32_t[]>> reached_;
