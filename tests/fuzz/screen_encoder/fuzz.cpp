@@ -17,17 +17,21 @@ namespace {
 // `row1` down both show the canvas (as ArtMismatches checks, unpainted cells blank on black).
 bool BothShow(const Canvas& art, const TwoTerminals& t, int row1) {
   const ArtCell cleared{' ', 0x0F, kCareBlank, false};
-  for (int row = 1; row <= 25; ++row)
+  const Screen::Image ours = t.ours.Save();
+  for (int row = 1; row <= 25; ++row) {
+    const ArtCell* line = art.Row(row);
     for (int col = 1; col <= 80; ++col) {
-      const Cell a = t.ours.At(col, row);
+      const size_t i = static_cast<size_t>((row - 1) * 80 + col - 1) * 2;
+      const uint8_t ch = ours[i], attr = ours[i + 1];
       const VtCell v = t.vt.At(col, row);
       const uint8_t va = VtAttr(v);
-      const uint8_t mask = a.ch == ' ' ? 0xF0 : 0xFF;
-      if (a.ch != v.ch || ((a.attr ^ va) & mask) != 0) return false;
+      const uint8_t mask = ch == ' ' ? 0xF0 : 0xFF;
+      if (ch != v.ch || ((attr ^ va) & mask) != 0) return false;
       if (row < row1) continue;
-      const ArtCell& w = art.Painted(col, row) ? art.At(col, row) : cleared;
-      if (!CellShows(w, a.ch, a.attr) || !CellShows(w, v.ch, va)) return false;
+      const ArtCell& w = line[col - 1].painted ? line[col - 1] : cleared;
+      if (!CellShows(w, ch, attr) || !CellShows(w, v.ch, va)) return false;
     }
+  }
   return true;
 }
 
