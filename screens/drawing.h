@@ -44,6 +44,8 @@ class Canvas {
   // 1-based, column first; outside the screen reads an unpainted cell and paints nothing.
   const ArtCell& At(int col, int row) const;
   bool Painted(int col, int row) const { return At(col, row).painted; }
+  // Row `row` (1 to kRows) as its kCols cells from column 1, for reading a whole screen.
+  const ArtCell* Row(int row) const { return &cells_[static_cast<size_t>(row - 1) * kCols]; }
 
   // Paints one cell; `care` defaults to kCareBlank for a blank, kCareAll for anything else.
   void Put(int col, int row, uint8_t ch, uint8_t attr, int care = -1);

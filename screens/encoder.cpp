@@ -118,7 +118,7 @@ struct Op {
 // One per state for the walk back: kind in bits 0-2, prev_pend in bit 3, arg above (twelve bits:
 // wide enough for every colour a screen can hold, the "unknown" one after them, and any column).
 using PackedOp = uint16_t;
-PackedOp Pack(Op op) {
+[[gnu::always_inline]] inline PackedOp Pack(Op op) {
   return static_cast<PackedOp>(op.kind) | static_cast<PackedOp>(op.prev_pend & 1) << 3 |
          static_cast<PackedOp>(op.arg) << 4;
 }
@@ -137,11 +137,9 @@ struct Finish {
 // The shortest writes for a picture, found as the cheapest path through the states (position,
 // colour in force, wrap pending) from the start to the end the caller names. Every move stays in
 // its row or goes to the start of the next one, so the costs, and how each state was reached,
-// live in a ring of kCols + 1 positions. What entered each row (its first position's states, in
-// the order they came, and the cheapest row end carried in) is kept; the walk back searches
-// each row again from that record, which gives the same choices, and follows how its states
-// were reached back to the row's start. Two searches cost far less memory than a record of
-// every state (a few hundred kilobytes per screen).
+// live in a ring of kCols + 1 positions. How each state that got a cost was reached is kept, four
+// bytes a state, as its position is left: a few thousand states for a whole screen, far less
+// than room for every state at every position (a few hundred kilobytes per screen).
 //
 // Only the states worth having are kept: a colour is taken up where it can write the cell (or a
 // row may end), and a colour that could be taken up later at no more cost is not carried along
@@ -155,12 +153,14 @@ class ScreenEncoder {
     CollectColours();
     PriceColourChanges();
     Search();
+    FreeSearch();
     EncodedScreen out;
     // No way to the end: only when the end lies above and left of where the art ends, on row 1,
     // without a DoorGotoXY; no screen asks for that.
     if (best_state_ < 0) return out;
     std::vector<PackedOp> path = WalkBack();
-    FreeSearch();
+    std::vector<std::unique_ptr<uint32_t[]>>().swap(reached_);
+    std::vector<uint16_t>().swap(reached_count_);
     return Emit(path);
   }
 
@@ -168,76 +168,103 @@ class ScreenEncoder {
   static constexpr int kRing = kCols + 1;
 
   // --- The picture: what each cell must show, and which may be passed over.
-  void FindWantedCells() {
-    want_.resize(kCells);
-    for (int p = 0; p < kCells; ++p) {
-      const int col = p % kCols + 1, row = p / kCols + 1;
-      const ArtCell& a = art_.At(col, row);
-      const bool known = row >= spec_.known_blank_from_row;
-      Want& w = want_[p];
-      if (a.painted) {
-        w.cell = a;
-        w.writable = true;
-        w.ok = known && CellShows(a, ' ', kBlankBlack);
-      } else {
-        w.ok = true;
-        w.writable = known;
-        w.cell = ArtCell{' ', kBlankBlack, kCareBlank, false};
-      }
-    }
-    // ok_run[p]: cells from p to the end of its row that may be passed over; from all_ok_from_
-    // on, every cell to the end of the screen may.
-    ok_run_.assign(kCells + 1, 0);
-    next_fg_.assign(kCells + 1, kNoFg);
-    all_ok_from_ = kCells;
-    for (int p = kCells - 1; p >= 0; --p) {
-      ok_run_[p] = static_cast<uint8_t>(want_[p].ok ? 1 + (p % kCols == kCols - 1 ? 0 : ok_run_[p + 1]) : 0);
-      if (want_[p].ok && all_ok_from_ == p + 1) all_ok_from_ = p;
-      const Want& n = want_[p + 1 < kCells ? p + 1 : p];
-      next_fg_[p] = p + 1 < kCells && n.writable && (n.cell.care & 0x0F) ? static_cast<uint8_t>(n.cell.attr & 0x8F) : next_fg_[p + 1];
-    }
+  // Per cell only what it is (the painted cells are read from the art): a byte a cell.
+  static constexpr uint8_t kPainted = 1, kWritable = 2, kOk = 4;
+  Want WantAt(int p) const {
+    const uint8_t f = want_[static_cast<size_t>(p)];
+    if (f & kPainted) return Want{true, (f & kOk) != 0, art_.Row(p / kCols + 1)[p % kCols]};
+    return Want{(f & kWritable) != 0, true, ArtCell{' ', kBlankBlack, kCareBlank, false}};
   }
+  bool OkAt(int p) const { return (want_[static_cast<size_t>(p)] & kOk) != 0; }
 
-  // --- The colours worth being in: every one a cell asks for, the cheapest for each blank or
-  // block that leaves bits open, each of those with its background swapped, light grey (after a
-  // reset); and for each kind of cell, the colours that can write it.
-  void CollectColours() {
+  // One pass over the cells for what each must show, the colours they ask for (every one a cell
+  // asks for, the cheapest for each blank or block that leaves bits open) and their kinds.
+  void FindWantedCells() {
+    std::bitset<256> have;
     auto add = [&](uint8_t a) {
-      if (std::find(attrs_.begin(), attrs_.end(), a) == attrs_.end()) attrs_.push_back(a);
+      if (!have[a]) attrs_.push_back(a);
+      have[a] = true;
     };
     add(7);
     if (spec_.start_attr >= 0) add(static_cast<uint8_t>(spec_.start_attr));
-    for (const Want& w : want_) {
-      if (!w.writable) continue;
-      const uint8_t open = static_cast<uint8_t>(~w.cell.care);
-      add(static_cast<uint8_t>((w.cell.attr & w.cell.care) | (0x07 & open)));
+    want_.resize(kCells);
+    next_fg_.assign(kCells + 1, kNoFg);
+    kind_of_.assign(kCells, -1);
+    // Cells alike in what they need share one list of the colours that write them.
+    auto kind = [&](const std::pair<uint8_t, uint8_t>& k) {
+      auto it = std::find(kinds_.begin(), kinds_.end(), k);
+      if (it == kinds_.end()) it = kinds_.insert(kinds_.end(), k);
+      return static_cast<int16_t>(it - kinds_.begin());
+    };
+    int16_t last = -1;  // neighbours are mostly alike: the last kind is tried first
+    int16_t blank = -1;  // an unpainted cell's (its colour, light grey, is the first one)
+    for (int row = 1, p = 0; row <= kRows; ++row) {
+      const ArtCell* line = art_.Row(row);
+      const bool known = row >= spec_.known_blank_from_row;
+      for (int col = 0; col < kCols; ++col, ++p) {
+        const ArtCell& a = line[col];
+        if (!a.painted) {
+          want_[p] = static_cast<uint8_t>(kOk | (known ? kWritable : 0));
+          if (known) kind_of_[p] = blank >= 0 ? blank : (blank = kind({kCareBlank, 0}));
+          continue;
+        }
+        want_[p] = static_cast<uint8_t>(kPainted | kWritable | (known && CellShows(a, ' ', kBlankBlack) ? kOk : 0));
+        add(static_cast<uint8_t>((a.attr & a.care) | (0x07 & ~a.care)));
+        if (a.care & 0x0F) next_fg_[p] = static_cast<uint8_t>(a.attr & 0x8F);  // turned below
+        const std::pair<uint8_t, uint8_t> k{a.care, static_cast<uint8_t>(a.attr & a.care)};
+        if (last < 0 || kinds_[static_cast<size_t>(last)] != k) last = kind(k);
+        kind_of_[p] = last;
+      }
     }
+    // ok_run[p]: cells from p to the end of its row that may be passed over; from all_ok_from_
+    // on, every cell to the end of the screen may. next_fg_[p]: the next cell's that shows one.
+    ok_run_.assign(kCells + 1, 0);
+    all_ok_from_ = kCells;
+    uint8_t next = kNoFg;
+    const uint8_t* flags = want_.data();
+    uint8_t* run = ok_run_.data();
+    uint8_t* fg = next_fg_.data();
+    for (int p = kCells - 1; p >= 0; --p) {
+      const bool ok = (flags[p] & kOk) != 0;
+      run[p] = static_cast<uint8_t>(ok ? 1 + (p % kCols == kCols - 1 ? 0 : run[p + 1]) : 0);
+      if (ok && all_ok_from_ == p + 1) all_ok_from_ = p;
+      const uint8_t own = fg[p];
+      fg[p] = next;
+      if (own != kNoFg) next = own;
+    }
+  }
+
+  // --- The colours worth being in: those the cells ask for, each of those with its background
+  // swapped, light grey (after a reset); and for each kind of cell, the colours that can write it.
+  void CollectColours() {
+    std::bitset<256> have;
+    for (const uint8_t a : attrs_) have[a] = true;
     for (size_t i = 0, n = attrs_.size(); i < n; ++i)
-      for (const int bg : {0, 1, 7}) add(static_cast<uint8_t>((attrs_[i] & 0x8F) | bg << 4));
+      for (const int bg : {0, 1, 7}) {
+        const uint8_t a = static_cast<uint8_t>((attrs_[i] & 0x8F) | bg << 4);
+        if (!have[a]) attrs_.push_back(a);
+        have[a] = true;
+      }
     na_ = static_cast<int>(attrs_.size());
     attr_index_.fill(-1);
     for (int t = 0; t < na_; ++t) attr_index_[attrs_[t]] = t;
     unknown_ = na_;  // an extra colour index for "not known yet"
+    std::array<int16_t, 256> group_of_fg;
+    group_of_fg.fill(-1);
+    fg_group_.resize(na_);
+    for (int t = 0; t < na_; ++t) {
+      int16_t& g = group_of_fg[attrs_[t] & 0x8F];
+      if (g < 0) g = static_cast<int16_t>(nfg_++);
+      fg_group_[t] = static_cast<uint16_t>(g);
+    }
+    fg_best_.assign(static_cast<size_t>(nfg_) * 2, FgBest{});
     nslots_ = na_ + 1;
     slots_ = static_cast<size_t>(nslots_) * 2;
-
-    // Cells alike in what they need share one list of the colours that write them.
-    std::vector<std::pair<uint8_t, uint8_t>> kinds;  // (care, attr & care)
-    kind_of_.assign(kCells, -1);
-    for (int p = 0; p < kCells; ++p) {
-      const Want& w = want_[p];
-      if (!w.writable) continue;
-      const std::pair<uint8_t, uint8_t> k{w.cell.care, static_cast<uint8_t>(w.cell.attr & w.cell.care)};
-      auto it = std::find(kinds.begin(), kinds.end(), k);
-      if (it == kinds.end()) {
-        kinds.push_back(k);
-        std::vector<int> fit;
-        for (int t = 0; t < na_; ++t)
-          if ((attrs_[t] & k.first) == k.second) fit.push_back(t);
-        writers_.push_back(std::move(fit));
-        it = kinds.end() - 1;
-      }
-      kind_of_[p] = static_cast<int16_t>(it - kinds.begin());
+    for (const auto& [care, attr] : kinds_) {
+      std::vector<int> fit;
+      for (int t = 0; t < na_; ++t)
+        if ((attrs_[t] & care) == attr) fit.push_back(t);
+      writers_.push_back(std::move(fit));
     }
   }
 
@@ -257,37 +284,69 @@ class ScreenEncoder {
     line_end_cost_[unknown_] = LineEndBytes(0xFF);
   }
 
-  // --- States and their costs.
+  // --- States and their costs. The accessors the search runs through for every state are
+  // inlined in every build: the sanitizer builds otherwise leave them out of line.
   int State(int p, int a, int pend) const { return (p * nslots_ + a) * 2 + pend; }
-  size_t RingIndex(int p, int a, int pend) const {
+  [[gnu::always_inline]] size_t RingIndex(int p, int a, int pend) const {
     return static_cast<size_t>(p % kRing) * slots_ + static_cast<size_t>(a) * 2 + static_cast<size_t>(pend);
   }
-  int32_t& Cost(int p, int a, int pend) { return ring_[RingIndex(p, a, pend)]; }
-  int32_t CostAt(int p, int a, int pend) const { return ring_[RingIndex(p, a, pend)]; }
+  [[gnu::always_inline]] int32_t& Cost(int p, int a, int pend) { return cost_at_[RingIndex(p, a, pend)]; }
+  [[gnu::always_inline]] int32_t CostAt(int p, int a, int pend) const { return cost_at_[RingIndex(p, a, pend)]; }
   // The colours with a cost at a position, in the order they got one; each appears at most once.
   struct LiveList {
     uint16_t* at;
     int* count;
-    const uint16_t* begin() const { return at; }
-    const uint16_t* end() const { return at + *count; }
-    size_t size() const { return static_cast<size_t>(*count); }
-    bool empty() const { return *count == 0; }
-    int operator[](size_t i) const { return at[i]; }
-    void push_back(int a) { at[(*count)++] = static_cast<uint16_t>(a); }
-    void clear() { *count = 0; }
+    [[gnu::always_inline]] const uint16_t* begin() const { return at; }
+    [[gnu::always_inline]] const uint16_t* end() const { return at + *count; }
+    [[gnu::always_inline]] size_t size() const { return static_cast<size_t>(*count); }
+    [[gnu::always_inline]] bool empty() const { return *count == 0; }
+    [[gnu::always_inline]] void push_back(int a) { at[(*count)++] = static_cast<uint16_t>(a); }
+    [[gnu::always_inline]] void clear() { *count = 0; }
   };
-  LiveList Live(int p, int pend) {
+  [[gnu::always_inline]] LiveList Live(int p, int pend) {
     const size_t i = static_cast<size_t>(p % kRing) * 2 + static_cast<size_t>(pend);
-    return LiveList{live_.data() + i * static_cast<size_t>(nslots_), live_count_.data() + i};
+    return LiveList{live_at_ + i * static_cast<size_t>(nslots_), live_count_at_ + i};
   }
-  PackedOp& How(int p, int a, int pend) { return how_[RingIndex(p, a, pend)]; }
+  [[gnu::always_inline]] PackedOp& How(int p, int a, int pend) { return how_at_[RingIndex(p, a, pend)]; }
 
-  void Relax(int p, int a, int pend, int64_t c, Op op) {
+  // Whether the state got cheaper.
+  [[gnu::always_inline]] bool Relax(int p, int a, int pend, int32_t c, Op op) {
     int32_t& have = Cost(p, a, pend);
-    if (c >= have) return;
+    if (c >= have) return false;
     if (have >= kInf) Live(p, pend).push_back(a);
-    have = static_cast<int32_t>(c);
+    have = c;
     How(p, a, pend) = Pack(op);
+    return true;
+  }
+
+  // The two best states at the position being stepped from among the colours of each
+  // foreground (with blink), best first: the lowest cost, of equal ones the first colour. A
+  // background-only change comes from the best of them other than the colour it goes to.
+  // Costs there only fall while it is stepped from, so two are always enough.
+  [[gnu::always_inline]] bool Better(int p, int pend, int g, int h) const {
+    const int32_t cg = CostAt(p, g, pend), ch = CostAt(p, h, pend);
+    return cg < ch || (cg == ch && g < h);
+  }
+  void RankByForeground(int p, int pend, int g) {
+    if (g == unknown_) return;
+    const size_t i = static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + fg_group_[static_cast<size_t>(g)];
+    FgBest& b = fg_best_[i];
+    if (b.stamp != stamp_) {
+      b = FgBest{stamp_, static_cast<int16_t>(g), -1};
+    } else if (b.first == g) {
+    } else if (b.second == g) {
+      if (Better(p, pend, g, b.first)) std::swap(b.first, b.second);
+    } else if (Better(p, pend, g, b.first)) {
+      b.second = b.first;
+      b.first = static_cast<int16_t>(g);
+    } else if (b.second < 0 || Better(p, pend, g, b.second)) {
+      b.second = static_cast<int16_t>(g);
+    }
+  }
+  void RankArrivals(int p) {
+    ++stamp_;
+    for (int pend = 0; pend < 2; ++pend)
+      for (const int a : Live(p, pend)) RankByForeground(p, pend, a);
   }
   void ClearPosition(int p) {
     for (int pend = 0; pend < 2; ++pend) {
@@ -303,6 +362,10 @@ class ScreenEncoder {
     live_.assign(static_cast<size_t>(kRing) * 2 * static_cast<size_t>(nslots_), 0);
     live_count_.assign(static_cast<size_t>(kRing) * 2, 0);
     how_.assign(static_cast<size_t>(kRing) * slots_, 0);
+    cost_at_ = ring_.data();
+    how_at_ = how_.data();
+    live_at_ = live_.data();
+    live_count_at_ = live_count_.data();
     start_a_ =
         spec_.start_attr < 0
             ? unknown_
@@ -312,43 +375,22 @@ class ScreenEncoder {
     // only goes further from the end and costs more: the search stops there.
     int last_needed = spec_.end_row;
     for (int p = kCells - 1; p >= 0 && p / kCols + 1 > last_needed; --p)
-      if (!want_[p].ok) last_needed = p / kCols + 1;
+      if (!OkAt(p)) last_needed = p / kCols + 1;
     const int stop_row = std::min(spec_.last_row, last_needed + 1);
-    row_entry_from_.assign(kRows + 1, 0);
-    row_entry_best_.assign(kRows, kInf);
+    reached_count_.assign(kCells, 0);
     for (int p = start_p_; p < kCells && p / kCols < stop_row; ++p) {
-      if (p % kCols == 0 || p == start_p_) KeepRowEntry(p);
       StepFrom(p);
     }
   }
 
-  // What enters a row: the states at its first position before any move from there.
-  void KeepRowEntry(int p) {
-    const int row = p / kCols;
-    row_entry_from_[row] = static_cast<uint32_t>(row_entry_.size());
-    row_entry_best_[row] = row_end_best_;
-    for (int pend = 0; pend < 2; ++pend)
-      for (const int a : Live(p, pend))
-        row_entry_.push_back({static_cast<uint16_t>(a), static_cast<uint8_t>(pend), CostAt(p, a, pend)});
-    row_entry_from_[row + 1] = static_cast<uint32_t>(row_entry_.size());
+  // How each state was reached, kept as its position is left (its costs are final then), in
+  // the order of the positions: per state its colour, pending wrap and move.
+  void KeepHowReached(int p, int a, int pend) {
+    if (reached_n_ % kBlock == 0) reached_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlock));
+    reached_.back()[reached_n_++ % kBlock] = static_cast<uint32_t>(a << 1 | pend) << 16 | How(p, a, pend);
+    ++reached_count_[static_cast<size_t>(p)];
   }
-
-  // The search over one row again, from what entered it, for how its states were reached (and
-  // the next row's first position's). It finds no ends: those are known.
-  void SearchRowAgain(int row) {
-    std::fill(ring_.begin(), ring_.end(), kInf);
-    std::fill(live_count_.begin(), live_count_.end(), 0);
-    std::fill(how_.begin(), how_.end(), PackedOp{0});
-    const int from = std::max(row * kCols, start_p_);
-    for (uint32_t i = row_entry_from_[row]; i < row_entry_from_[row + 1]; ++i) {
-      const RowEntry& e = row_entry_[i];
-      Cost(from, e.a, e.pend) = e.cost;
-      Live(from, e.pend).push_back(e.a);
-    }
-    row_end_best_ = row_entry_best_[row];
-    again_ = true;
-    for (int p = from; p < std::min((row + 1) * kCols, kCells); ++p) StepFrom(p);
-  }
+  uint32_t Reached(size_t i) const { return reached_[i / kBlock][i % kBlock]; }
 
   // The moves out of position p, and ending there.
   void StepFrom(int p) {
@@ -358,37 +400,47 @@ class ScreenEncoder {
       if (!row_may_end) row_end_best_ = kInf;
       return;
     }
-    for (int pend = 0; pend < 2; ++pend) ChangeColours(p, pend);
+    RankArrivals(p);
+    const Want cell = WantAt(p);
+    for (int pend = 0; pend < 2; ++pend) ChangeColours(p, pend, cell);
     if (row_may_end) ChangeColoursToEndTheRow(p, row);
     else row_end_best_ = kInf;
-    for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend);
+    for (int pend = 0; pend < 2; ++pend) MoveOn(p, pend, cell);
+    for (int pend = 0; pend < 2; ++pend)
+      for (const int a : Live(p, pend)) KeepHowReached(p, a, pend);
     ClearPosition(p);
   }
 
   // Colour changes at p, from the costs of arriving there, into the colours that can write the
   // cell.
-  void ChangeColours(int p, int pend) {
+  void ChangeColours(int p, int pend, const Want& w) {
     const LiveList live = Live(p, pend);
     if (live.empty()) return;
     // The states that arrived here; the changes below add to the list after them.
     const std::span<const uint16_t> arrived_at(live.begin(), live.size());
     int first = -1, second = -1;
+    int32_t first_c = kInf, second_c = kInf;
     for (const int a : arrived_at) {
       const int32_t c = CostAt(p, a, pend);
-      if (first < 0 || c < CostAt(p, first, pend)) {
+      if (first < 0 || c < first_c) {
         second = first;
+        second_c = first_c;
         first = a;
-      } else if (second < 0 || c < CostAt(p, second, pend)) {
+        first_c = c;
+      } else if (second < 0 || c < second_c) {
         second = a;
+        second_c = c;
       }
     }
     if (kind_of_[p] < 0) return;
+    // No change costs less than four bytes, and none starts below the cheapest arrival.
+    const int32_t no_change_beats = first_c + 4;
     const std::vector<int>* writers = &writers_[static_cast<size_t>(kind_of_[p])];
-    if (want_[p].cell.care == kCareBlank) {
+    if (w.cell.care == kCareBlank) {
       // A blank shows only its background: of the many colours that write it, those worth
       // taking up keep a foreground in force, take the next one a cell needs, or are plain
       // light grey. Each foreground has one such colour; they are taken in the writers' order.
-      const int bg = want_[p].cell.attr & 0x70;
+      const int bg = w.cell.attr & 0x70;
       std::vector<int>& take = blank_writers_;
       take.clear();
       auto add = [&](int fg) {
@@ -404,32 +456,27 @@ class ScreenEncoder {
       writers = &take;
     }
     for (const int t : *writers) {
+      if (CostAt(p, t, pend) <= no_change_beats) continue;
       const int f = first != t ? first : second;
-      int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, pend)) + full_cost_[t] : kInf;
+      int32_t best_c = f >= 0 ? CostAt(p, f, pend) + full_cost_[t] : kInf;  // (it may have fallen)
       const int best_f = CheapestBackgroundChange(p, pend, t, &best_c, f);
-      if (best_f >= 0 && best_c < kInf) Relax(p, t, pend, best_c, Op{Op::kSgr, best_f});
+      if (best_f >= 0 && best_c < kInf && Relax(p, t, pend, best_c, Op{Op::kSgr, best_f}))
+        RankByForeground(p, pend, t);
     }
   }
 
   // The cheapest state at (p, pend) that reaches colour t by changing only the background, if
   // that beats `*best_c` (then lowered to it); else `otherwise`. Of equal ones, the first colour.
-  int CheapestBackgroundChange(int p, int pend, int t, int64_t* best_c, int otherwise) {
+  int CheapestBackgroundChange(int p, int pend, int t, int32_t* best_c, int otherwise) {
     if (!bg_reachable_[static_cast<size_t>(t)]) return otherwise;
-    const int fg = attrs_[t] & 0x8F;
-    int best_f = otherwise;
-    bool by_bg = false;
-    const LiveList here = Live(p, pend);
-    for (size_t i = 0; i < here.size(); ++i) {
-      const int g = here[i];
-      if (g == t || g == unknown_ || (attrs_[g] & 0x8F) != fg) continue;
-      const int64_t via = static_cast<int64_t>(CostAt(p, g, pend)) + bg_cost_[t];
-      if (via < *best_c || (via == *best_c && by_bg && g < best_f)) {
-        *best_c = via;
-        best_f = g;
-        by_bg = true;
-      }
-    }
-    return best_f;
+    const FgBest& b = fg_best_[static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + fg_group_[static_cast<size_t>(t)]];
+    if (b.stamp != stamp_) return otherwise;
+    const int g = b.first != t ? b.first : b.second;
+    if (g < 0) return otherwise;
+    const int32_t via = CostAt(p, g, pend) + bg_cost_[t];
+    if (via >= *best_c) return otherwise;
+    *best_c = via;
+    return g;
   }
 
   // Where the row may end, a change of colour just before the line end can pay (the door's line
@@ -457,20 +504,20 @@ class ScreenEncoder {
     for (int t = 0; t < na_; ++t) {
       if (CostAt(p, t, 0) < kInf) continue;  // a state of its own: it ends the row itself
       const int f = first != t ? first : second;
-      int64_t best_c = f >= 0 ? static_cast<int64_t>(CostAt(p, f, 0)) + full_cost_[t] : kInf;
+      int32_t best_c = f >= 0 ? CostAt(p, f, 0) + full_cost_[t] : kInf;
       const int best_f = CheapestBackgroundChange(p, 0, t, &best_c, f);
       if (best_f < 0 || best_c >= kInf) continue;
       if (best_c + line_end_cost_[t] >= CostAt(row * kCols, t, 0)) continue;
       How(p, t, 0) = Pack(Op{Op::kSgr, best_f});
+      KeepHowReached(p, t, 0);
       Relax(row * kCols, t, 0, best_c + line_end_cost_[t], Op{Op::kLineEnd, p % kCols + 1});
     }
   }
 
   // Writing the cell, passing over cells, a line end; and ending here.
-  void MoveOn(int p, int pend) {
+  void MoveOn(int p, int pend, const Want& w) {
     const int col = p % kCols + 1, row = p / kCols + 1;
     const LiveList here = Live(p, pend);  // the moves lead only to later positions
-    const Want& w = want_[p];
     auto fits = [&](int a) { return a != unknown_ && w.writable && ((attrs_[a] ^ w.cell.attr) & w.cell.care) == 0; };
     int32_t best = kInf;
     bool best_fits = false;
@@ -490,28 +537,34 @@ class ScreenEncoder {
     const int run = ok_run_[p];
     const bool end_near = spec_.end_col > col && spec_.end_col - col < 6;
     const bool skip_wins = !pend && w.ok && run >= (col + run > kCols ? 6 : 5) && !end_near;
+    // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
+    // stopping short and writing the rest of the way is never shorter.
+    int skips[3], nskips = 0;
+    if (!pend) {
+      const int max_skip = std::min(run, kCols - col);
+      const int targets[3] = {run, kCols - col, row == spec_.end_row ? spec_.end_col - col : 0};
+      for (int i = 0; i < 3; ++i) {
+        const int k = targets[i];
+        if (k < 1 || k > max_skip || (i > 0 && k == targets[0]) || (i == 2 && k == targets[1])) continue;
+        skips[nskips++] = k;
+      }
+    }
+    const bool line_end = !pend && run >= kCols - col + 1 && row < spec_.last_row;
+    const bool write_on = !(col == kCols && row == spec_.last_row);
     for (const int a : here) {
-      const int64_t c = CostAt(p, a, pend);
+      const int32_t c = CostAt(p, a, pend);
       // A colour that could be taken up further on for no more than it costs to carry it there
       // is not carried: not over cells passed by, nor through a cell the cheapest state writes.
       // A state carried over a run where skipping wins goes on by the skip (or a line end).
-      const bool carried = a == unknown_ || c < static_cast<int64_t>(best) + full_cost_[a];
-      if (!(skip_wins && carried) && fits(a) && (carried || !best_fits) && !(col == kCols && row == spec_.last_row))
+      const bool carried = a == unknown_ || c < best + full_cost_[a];
+      if (write_on && !(skip_wins && carried) && (carried || !best_fits) && fits(a))
         Relax(p + 1, a, col == kCols ? 1 : 0, c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
       if (pend) continue;
-      // Passing over cells pays only to reach a cell to write, column 80 (to wrap) or the end:
-      // stopping short and writing the rest of the way is never shorter.
-      const int max_skip = std::min(run, kCols - col);
-      const int targets[3] = {run, kCols - col, row == spec_.end_row ? spec_.end_col - col : 0};
-      for (int i = 0; i < 3 && carried; ++i) {
-        const int k = targets[i];
-        if (k < 1 || k > max_skip || (i > 0 && k == targets[0]) || (i == 2 && k == targets[1])) continue;
-        Relax(p + k, a, 0, c + SkipBytes(k), Op{Op::kSkip, k});
-      }
+      if (carried)
+        for (int i = 0; i < nskips; ++i) Relax(p + skips[i], a, 0, c + SkipBytes(skips[i]), Op{Op::kSkip, skips[i]});
       const int le = line_end_cost_[a];
-      if (ok_run_[p] >= kCols - col + 1 && row < spec_.last_row)
-        Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
-      if (p >= all_ok_from_ && !again_) WeighFinish(p, State(p, a, pend), c, le);
+      if (line_end) Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
+      if (p >= all_ok_from_) WeighFinish(p, State(p, a, pend), c, le);
     }
   }
 
@@ -554,20 +607,28 @@ class ScreenEncoder {
   // --- From the cheapest end back to the start.
   // The path is the moves alone, two bytes each (a screen's path has one for every cell it
   // writes): a colour change keeps the colour it goes to, and the positions follow from the start.
+  // Walked twice: to count the moves, then to put them in place (no room grown by doubling).
   std::vector<PackedOp> WalkBack() {
-    std::vector<PackedOp> path;
-    int row = best_state_ / 2 / nslots_ / kCols;
-    SearchRowAgain(row);
+    size_t n = 0;
+    WalkBack([&](PackedOp) { ++n; });
+    std::vector<PackedOp> path(n);
+    WalkBack([&](PackedOp op) { path[--n] = op; });
+    return path;
+  }
+  template <typename Take>
+  void WalkBack(Take take) {
+    // The walk only goes back: the record is read from its end, a position at a time.
+    int at = kCells - 1;
+    size_t upto = reached_n_;  // the record of the positions up to `at` ends here
     for (int s = best_state_;;) {
       const int pend = s % 2, a = s / 2 % nslots_, p = s / 2 / nslots_;
-      Op op = Unpack(How(p, a, pend));
-      if (op.kind == Op::kNone && p != start_p_ && p == row * kCols && row > 0) {
-        // Reached from the row above: its search again says how.
-        SearchRowAgain(--row);
-        op = Unpack(How(p, a, pend));
-      }
+      for (; at > p; --at) upto -= reached_count_[static_cast<size_t>(at)];
+      const uint32_t key = static_cast<uint32_t>(a << 1 | pend);
+      Op op{};
+      for (size_t i = upto - reached_count_[static_cast<size_t>(p)]; i < upto; ++i)
+        if (Reached(i) >> 16 == key) op = Unpack(static_cast<PackedOp>(Reached(i) & 0xFFFF));
       if (op.kind == Op::kNone) break;
-      path.push_back(Pack(op.kind == Op::kSgr ? Op{Op::kSgr, a} : op));
+      take(Pack(op.kind == Op::kSgr ? Op{Op::kSgr, a} : op));
       switch (op.kind) {
         case Op::kSgr:
           s = State(p, op.arg, pend);
@@ -585,35 +646,38 @@ class ScreenEncoder {
           break;
       }
     }
-    std::reverse(path.begin(), path.end());
-    return path;
   }
 
-  // --- The path as writes: tokens go straight into pieces (as AppendPieces cuts them).
+  // The search's buffers, freed before the walk back.
   void FreeSearch() {
     std::vector<int32_t>().swap(ring_);
     std::vector<PackedOp>().swap(how_);
     std::vector<uint16_t>().swap(live_);
     std::vector<int>().swap(live_count_);
-    std::vector<RowEntry>().swap(row_entry_);
     std::vector<std::vector<int>>().swap(writers_);
   }
 
+  // --- The path as writes: tokens go straight into pieces (as AppendPieces cuts them).
   EncodedScreen Emit(const std::vector<PackedOp>& path) {
     EncodedScreen out;
     std::string piece;
+    // The bytes and the colour after them are counted as the writes are made: the colour follows
+    // the path's changes, and a line end costs the door's two changes around it.
+    int64_t bytes = 0;
     auto token = [&](const std::string& t) {
       if (!piece.empty() && piece.size() + t.size() > spec_.piece_limit) {
+        bytes += static_cast<int64_t>(piece.size());
         out.writes.push_back({ScreenWrite::kPrint, piece});
         piece.clear();
       }
       piece += t;
     };
+    int p = start_p_, a = start_a_;
     auto line_end = [&] {
+      bytes += static_cast<int64_t>(piece.size()) + LineEndBytes(a == unknown_ ? 7 : attrs_[a]);
       out.writes.push_back({ScreenWrite::kLine, piece});
       piece.clear();
     };
-    int p = start_p_, a = start_a_;
     for (const PackedOp packed : path) {
       const Op op = Unpack(packed);
       switch (op.kind) {
@@ -622,7 +686,7 @@ class ScreenEncoder {
           a = op.arg;
           break;
         case Op::kWrite:
-          token(std::string(1, static_cast<char>(want_[p++].cell.ch)));
+          token(std::string(1, static_cast<char>(WantAt(p++).cell.ch)));
           break;
         case Op::kSkip:
           token(Skip(op.arg));
@@ -639,19 +703,24 @@ class ScreenEncoder {
     for (int i = 0; i < best_end_.ups; ++i) token("\x1b[A");
     if (best_end_.line) line_end();
     if (best_end_.skip > 0) token(Skip(best_end_.skip));
-    if (spec_.end == EndKind::kText) token("\x1b[0m\x1b[255D");
+    out.end_attr = a == unknown_ ? 7 : attrs_[a];
+    if (spec_.end == EndKind::kText) {
+      token("\x1b[0m\x1b[255D");
+      out.end_attr = 7;
+    }
+    bytes += static_cast<int64_t>(piece.size());
     if (!piece.empty()) out.writes.push_back({ScreenWrite::kPrint, piece});
-    if (best_end_.go) out.writes.push_back({ScreenWrite::kGoto, "", spec_.end_col, spec_.end_row});
-
-    uint8_t attr = spec_.start_attr >= 0 ? static_cast<uint8_t>(spec_.start_attr) : 7;
-    out.bytes = static_cast<int64_t>(WritesToBytes(out.writes, &attr).size());
-    out.end_attr = attr;
+    if (best_end_.go) {
+      bytes += GotoBytes(spec_.end_col, spec_.end_row);
+      out.writes.push_back({ScreenWrite::kGoto, "", spec_.end_col, spec_.end_row});
+    }
+    out.bytes = bytes;
     return out;
   }
 
   const EncodeSpec& spec_;
   const Canvas& art_;
-  std::vector<Want> want_;
+  std::vector<uint8_t> want_;  // per cell: kPainted, kWritable, kOk
   std::vector<uint8_t> ok_run_;
   int all_ok_from_ = kCells;
   static constexpr uint8_t kNoFg = 0xFF;
@@ -661,6 +730,7 @@ class ScreenEncoder {
   size_t slots_ = 0;
   std::vector<int16_t> kind_of_;               // per position: its kind of cell, -1 not writable
   std::vector<std::vector<int>> writers_;    // per kind: the colours that write it
+  std::vector<std::pair<uint8_t, uint8_t>> kinds_;  // (care, attr & care)
   std::vector<int> full_cost_;
   std::array<int, 256> attr_index_{};        // each colour's index, -1 where none
   std::vector<uint8_t> bg_reachable_;          // by changing only the background (from its foreground)
@@ -671,16 +741,24 @@ class ScreenEncoder {
   std::vector<uint16_t> live_;   // per ring position and pending wrap: room for every colour
   std::vector<int> live_count_;  // how many of them have a cost
   std::vector<PackedOp> how_;  // per ring position, as the costs
-  struct RowEntry {
-    uint16_t a;
-    uint8_t pend;
-    int32_t cost;
-  };
-  std::vector<RowEntry> row_entry_;        // each row's entering states, row after row
-  std::vector<uint32_t> row_entry_from_;   // per row: where its entering states start
-  std::vector<int32_t> row_entry_best_;    // per row: the cheapest row end carried into it
-  bool again_ = false;                     // searching a row again for the walk back
+  int32_t* cost_at_ = nullptr;  // the data of the four above
+  PackedOp* how_at_ = nullptr;
+  uint16_t* live_at_ = nullptr;
+  int* live_count_at_ = nullptr;
+  // How each state was reached, position after position, in blocks: its room never doubles.
+  static constexpr size_t kBlock = 1024;
+  std::vector<std::unique_ptr<uint32_t[]>> reached_;
+  size_t reached_n_ = 0;
+  std::vector<uint16_t> reached_count_;    // per position: how many of them are its
   std::vector<int> blank_writers_;
+  struct FgBest {
+    uint32_t stamp = 0;
+    int16_t first = -1, second = -1;
+  };
+  int nfg_ = 0;                      // foregrounds (with blink) among the colours
+  std::vector<uint16_t> fg_group_;   // per colour: its foreground's index
+  std::vector<FgBest> fg_best_;      // per pending wrap and foreground, at the position stepped from
+  uint32_t stamp_ = 0;               // which position fg_best_ holds
   int32_t row_end_best_ = kInf;  // the cheapest state so far where the row may end
   int64_t best_ = kInf;
   int best_state_ = -1;

@@ -283,6 +283,60 @@ void BM_EncodeScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeScreen)->DenseRange(0, kScreenCount - 1)->Unit(benchmark::kMillisecond);
 
+// The whole-screen encoder's time per update, on a reel tile (a cherry over whatever the tile
+// covers, nothing known beneath it): 0 its seven rows one at a time, as the reels build them; 1
+// the whole tile in place on the slot machine, from its top-left cell to the cell after its end.
+void BM_EncodeUpdate(benchmark::State& state) {
+  Canvas rows[7], tile;
+  for (int k = 0; k < 7; ++k) {
+    Screen cells;
+    AnsiInterpreter interp;
+    for (const char c : SymbolRowBytes(Cherry, k)) interp.Feed(cells, static_cast<uint8_t>(c));
+    for (int col = 1; col <= 12; ++col) {
+      const Cell cell = cells.At(col, 1);
+      rows[k].Put(col, 1, cell.ch, cell.attr);
+      tile.Put(ReelColumn(1) + col - 1, kReelRow + k, cell.ch, cell.attr);
+    }
+  }
+  std::vector<EncodeSpec> specs;
+  if (state.range(0) == 0) {
+    for (const Canvas& c : rows) {
+      EncodeSpec spec;
+      spec.art = &c;
+      spec.known_blank_from_row = 26;
+      spec.start_attr = -1;
+      spec.end = EndKind::kAt;
+      spec.end_col = 13;
+      spec.end_row = 1;
+      spec.last_row = 1;
+      specs.push_back(spec);
+    }
+  } else {
+    EncodeSpec spec;
+    spec.art = &tile;
+    spec.known_blank_from_row = 26;
+    spec.start_col = ReelColumn(1);
+    spec.start_row = kReelRow;
+    spec.start_attr = -1;
+    spec.end = EndKind::kAt;
+    spec.end_col = ReelColumn(1) + 12;
+    spec.end_row = kReelRow + 6;
+    specs.push_back(spec);
+  }
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const EncodeSpec& spec : specs) {
+      const EncodedScreen e = EncodeScreen(spec);
+      bytes += e.bytes;
+      benchmark::DoNotOptimize(e);
+    }
+  }
+  state.SetLabel(state.range(0) == 0 ? "reel tile, row by row" : "reel tile in place");
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeUpdate)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
 // The difference encoder's time per update, from the caller's screen after the slot machine:
 // 0 a reel frame (a symbol over the blank tile), 1 the whole jackpot screen over the machine.
 void BM_DiffUpdate(benchmark::State& state) {

@@ -88,6 +88,14 @@ void VtermScreen::FeedUtf8(std::string_view bytes) {
   vterm_screen_flush_damage(impl_->screen);
 }
 
+void VtermScreen::Reset() {
+  vterm_screen_reset(impl_->screen, 1);
+  cursor_visible_ = true;
+  alt_screen_used_ = false;
+  bells_ = 0;
+  replies_.clear();
+}
+
 VtCell VtermScreen::At(int col, int row) const {
   VtCell out;
   if (col < 1 || row < 1 || col > cols_ || row > rows_) return out;

@@ -29,6 +29,8 @@ class VtermScreen {
   void Feed(std::string_view cp437_bytes);
   // A UTF-8 terminal stream as it is (the sysop's display).
   void FeedUtf8(std::string_view bytes);
+  // Back to the state of a new one (a hard reset), keeping its memory: for a check run many times.
+  void Reset();
 
   int cols() const { return cols_; }
   int rows() const { return rows_; }
