@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -15,7 +16,9 @@ namespace {
 constexpr int kCols = Canvas::kCols;
 constexpr int kRows = Canvas::kRows;
 constexpr int kCells = kCols * kRows;
-constexpr int32_t kInf = std::numeric_limits<int32_t>::max() / 4;
+// No cost yet. Every byte 0x3F, so the search's costs start out as one memset; any sum of it and
+// a few bytes still fits.
+constexpr int32_t kInf = 0x3F3F3F3F;
 constexpr uint8_t kBlankBlack = 0x0F;  // what a cleared cell holds (ResetScreen clears in white)
 
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
@@ -258,6 +261,7 @@ class ScreenEncoder {
       fg_group_[t] = static_cast<uint16_t>(g);
     }
     fg_best_.assign(static_cast<size_t>(nfg_) * 2, FgBest{});
+    taken_.assign(static_cast<size_t>(na_), 0);
     nslots_ = na_ + 1;
     slots_ = static_cast<size_t>(nslots_) * 2;
     for (const auto& [care, attr] : kinds_) {
@@ -343,10 +347,27 @@ class ScreenEncoder {
       b.second = static_cast<int16_t>(g);
     }
   }
+  // Also the two cheapest arrivals of all, for each pending wrap (of equal ones the first).
   void RankArrivals(int p) {
     ++stamp_;
-    for (int pend = 0; pend < 2; ++pend)
-      for (const int a : Live(p, pend)) RankByForeground(p, pend, a);
+    for (int pend = 0; pend < 2; ++pend) {
+      int first = -1, second = -1;
+      int32_t first_c = kInf, second_c = kInf;
+      for (const int a : Live(p, pend)) {
+        RankByForeground(p, pend, a);
+        const int32_t c = CostAt(p, a, pend);
+        if (first < 0 || c < first_c) {
+          second = first;
+          second_c = first_c;
+          first = a;
+          first_c = c;
+        } else if (second < 0 || c < second_c) {
+          second = a;
+          second_c = c;
+        }
+      }
+      arrived_best_[pend] = {first, second, first_c};
+    }
   }
   void ClearPosition(int p) {
     for (int pend = 0; pend < 2; ++pend) {
@@ -358,13 +379,17 @@ class ScreenEncoder {
   void Search() {
     start_p_ = (spec_.start_row - 1) * kCols + (spec_.start_col - 1);
     end_p_ = (spec_.end_row - 1) * kCols + (spec_.end_col - 1);
-    ring_.assign(static_cast<size_t>(kRing) * slots_, kInf);
-    live_.assign(static_cast<size_t>(kRing) * 2 * static_cast<size_t>(nslots_), 0);
+    // Only the costs need a first value: a colour's place in a list and how a state was reached
+    // are read only once it has a cost.
+    const size_t ring_size = static_cast<size_t>(kRing) * slots_;
+    ring_ = std::make_unique_for_overwrite<int32_t[]>(ring_size);
+    std::memset(ring_.get(), 0x3F, ring_size * sizeof(int32_t));
+    live_ = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(kRing) * 2 * static_cast<size_t>(nslots_));
     live_count_.assign(static_cast<size_t>(kRing) * 2, 0);
-    how_.assign(static_cast<size_t>(kRing) * slots_, 0);
-    cost_at_ = ring_.data();
-    how_at_ = how_.data();
-    live_at_ = live_.data();
+    how_ = std::make_unique_for_overwrite<PackedOp[]>(ring_size);
+    cost_at_ = ring_.get();
+    how_at_ = how_.get();
+    live_at_ = live_.get();
     live_count_at_ = live_count_.data();
     start_a_ =
         spec_.start_attr < 0
@@ -415,24 +440,10 @@ class ScreenEncoder {
   // cell.
   void ChangeColours(int p, int pend, const Want& w) {
     const LiveList live = Live(p, pend);
-    if (live.empty()) return;
+    if (live.empty() || kind_of_[p] < 0) return;
     // The states that arrived here; the changes below add to the list after them.
     const std::span<const uint16_t> arrived_at(live.begin(), live.size());
-    int first = -1, second = -1;
-    int32_t first_c = kInf, second_c = kInf;
-    for (const int a : arrived_at) {
-      const int32_t c = CostAt(p, a, pend);
-      if (first < 0 || c < first_c) {
-        second = first;
-        second_c = first_c;
-        first = a;
-        first_c = c;
-      } else if (second < 0 || c < second_c) {
-        second = a;
-        second_c = c;
-      }
-    }
-    if (kind_of_[p] < 0) return;
+    const auto [first, second, first_c] = arrived_best_[pend];
     // No change costs less than four bytes, and none starts below the cheapest arrival.
     const int32_t no_change_beats = first_c + 4;
     const std::vector<int>* writers = &writers_[static_cast<size_t>(kind_of_[p])];
@@ -443,9 +454,14 @@ class ScreenEncoder {
       const int bg = w.cell.attr & 0x70;
       std::vector<int>& take = blank_writers_;
       take.clear();
+      ++taken_stamp_;
       auto add = [&](int fg) {
         const int t = attr_index_[static_cast<size_t>(fg | bg)];
-        if (t >= 0 && std::find(take.begin(), take.end(), t) == take.end()) take.push_back(t);
+        if (t < 0) return;
+        uint32_t& mark = taken_[static_cast<size_t>(t)];
+        if (mark == taken_stamp_) return;
+        mark = taken_stamp_;
+        take.push_back(t);
       };
       for (const int a : arrived_at)
         if (a != unknown_) add(attrs_[a] & 0x8F);
@@ -650,9 +666,9 @@ class ScreenEncoder {
 
   // The search's buffers, freed before the walk back.
   void FreeSearch() {
-    std::vector<int32_t>().swap(ring_);
-    std::vector<PackedOp>().swap(how_);
-    std::vector<uint16_t>().swap(live_);
+    ring_.reset();
+    how_.reset();
+    live_.reset();
     std::vector<int>().swap(live_count_);
     std::vector<std::vector<int>>().swap(writers_);
   }
@@ -737,10 +753,10 @@ class ScreenEncoder {
   std::vector<int> bg_cost_;                 // a background-only change into each colour
   std::vector<int> line_end_cost_;           // the door's line end with each colour in force
   int start_p_ = 0, end_p_ = 0, start_a_ = 0;
-  std::vector<int32_t> ring_;
-  std::vector<uint16_t> live_;   // per ring position and pending wrap: room for every colour
+  std::unique_ptr<int32_t[]> ring_;
+  std::unique_ptr<uint16_t[]> live_;   // per ring position and pending wrap: room for every colour
   std::vector<int> live_count_;  // how many of them have a cost
-  std::vector<PackedOp> how_;  // per ring position, as the costs
+  std::unique_ptr<PackedOp[]> how_;  // per ring position, as the costs
   int32_t* cost_at_ = nullptr;  // the data of the four above
   PackedOp* how_at_ = nullptr;
   uint16_t* live_at_ = nullptr;
@@ -751,6 +767,8 @@ class ScreenEncoder {
   size_t reached_n_ = 0;
   std::vector<uint16_t> reached_count_;    // per position: how many of them are its
   std::vector<int> blank_writers_;
+  std::vector<uint32_t> taken_;  // per colour: the blank cell it was last taken for
+  uint32_t taken_stamp_ = 0;
   struct FgBest {
     uint32_t stamp = 0;
     int16_t first = -1, second = -1;
@@ -759,6 +777,11 @@ class ScreenEncoder {
   std::vector<uint16_t> fg_group_;   // per colour: its foreground's index
   std::vector<FgBest> fg_best_;      // per pending wrap and foreground, at the position stepped from
   uint32_t stamp_ = 0;               // which position fg_best_ holds
+  struct ArrivedBest {
+    int first, second;
+    int32_t first_c;
+  };
+  std::array<ArrivedBest, 2> arrived_best_{};  // per pending wrap, at the position stepped from
   int32_t row_end_best_ = kInf;  // the cheapest state so far where the row may end
   int64_t best_ = kInf;
   int best_state_ = -1;
