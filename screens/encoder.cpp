@@ -317,7 +317,10 @@ class ScreenEncoder {
   [[gnu::always_inline]] bool Relax(int p, int a, int pend, int32_t c, Op op) {
     int32_t& have = Cost(p, a, pend);
     if (c >= have) return false;
-    if (have >= kInf) Live(p, pend).push_back(a);
+    if (have >= kInf) {
+      Live(p, pend).push_back(a);
+      arrived_[static_cast<size_t>(p) >> 6] |= uint64_t{1} << (p & 63);
+    }
     have = c;
     How(p, a, pend) = Pack(op);
     return true;
@@ -398,14 +401,47 @@ class ScreenEncoder {
     Relax(start_p_, start_a_, 0, 0, Op{});
     // Past the row below the last one with a cell to write and below the end's row, every way on
     // only goes further from the end and costs more: the search stops there.
-    int last_needed = spec_.end_row;
-    for (int p = kCells - 1; p >= 0 && p / kCols + 1 > last_needed; --p)
-      if (!OkAt(p)) last_needed = p / kCols + 1;
+    // (Every cell from all_ok_from_ on may be passed over: the last one to write is just before.)
+    const int last_needed = all_ok_from_ > 0 ? std::max(spec_.end_row, (all_ok_from_ - 1) / kCols + 1) : spec_.end_row;
     const int stop_row = std::min(spec_.last_row, last_needed + 1);
     reached_count_.assign(kCells, 0);
-    for (int p = start_p_; p < kCells && p / kCols < stop_row; ++p) {
+    // Most positions are passed over by a skip or a line end: the search goes from one position
+    // that was reached to the next.
+    for (int p = start_p_; p < kCells && p / kCols < stop_row;) {
       StepFrom(p);
+      const int next = NextReached(p + 1);
+      PassOver(p + 1, std::min(next, kCells) - 1);
+      p = next;
     }
+  }
+
+  // The first position from `from` on that a move reached (past the last one: kCells + kCols).
+  int NextReached(int from) const {
+    constexpr int kEnd = kCells + kCols;
+    if (from >= kEnd) return kEnd;
+    size_t w = static_cast<size_t>(from) >> 6;
+    uint64_t bits = arrived_[w] & (~uint64_t{0} << (from & 63));
+    while (bits == 0) {
+      if (++w == arrived_.size()) return kEnd;
+      bits = arrived_[w];
+    }
+    return static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+  }
+
+  // Positions first to last, which nothing reached: a row may not end from one where a cell to
+  // write follows, so the cheapest way to end the row so far starts again after it.
+  void PassOver(int first, int last) {
+    if (first > last) return;
+    auto may_end = [&](int r) { return ok_run_[r] >= kCols - r % kCols && r / kCols + 1 < spec_.last_row; };
+    if (!may_end(first)) {
+      row_end_best_ = kInf;
+      return;
+    }
+    for (int r = (first / kCols + 1) * kCols; r <= last; r += kCols)
+      if (!may_end(r)) {
+        row_end_best_ = kInf;
+        return;
+      }
   }
 
   // How each state was reached, kept as its position is left (its costs are final then), in
@@ -783,6 +819,8 @@ class ScreenEncoder {
   };
   std::array<ArrivedBest, 2> arrived_best_{};  // per pending wrap, at the position stepped from
   int32_t row_end_best_ = kInf;  // the cheapest state so far where the row may end
+  // Per position (from the start up to a row past the screen): whether a move reached it.
+  std::array<uint64_t, (kCells + kCols + 63) / 64> arrived_{};
   int64_t best_ = kInf;
   int best_state_ = -1;
   Finish best_end_;
