@@ -163,7 +163,7 @@ class ScreenEncoder {
     if (best_state_ < 0) return out;
     std::vector<PackedOp> path = WalkBack();
     std::vector<std::unique_ptr<uint32_t[]>>().swap(reached_);
-    std::vector<uint16_t>().swap(reached_count_);
+    reached_count_.reset();
     return Emit(path);
   }
 
@@ -190,9 +190,12 @@ class ScreenEncoder {
     };
     add(7);
     if (spec_.start_attr >= 0) add(static_cast<uint8_t>(spec_.start_attr));
-    want_.resize(kCells);
-    next_fg_.assign(kCells + 1, kNoFg);
-    kind_of_.assign(kCells, -1);
+    // Set with memset: a fill a cell at a time is dear in the instrumented builds.
+    want_ = std::make_unique_for_overwrite<uint8_t[]>(kCells);  // every cell is set below
+    next_fg_ = std::make_unique_for_overwrite<uint8_t[]>(kCells + 1);
+    std::memset(next_fg_.get(), kNoFg, kCells + 1);
+    kind_of_ = std::make_unique_for_overwrite<int16_t[]>(kCells);
+    std::memset(kind_of_.get(), 0xFF, kCells * sizeof(int16_t));  // -1
     // Cells alike in what they need share one list of the colours that write them.
     auto kind = [&](const std::pair<uint8_t, uint8_t>& k) {
       auto it = std::find(kinds_.begin(), kinds_.end(), k);
@@ -221,12 +224,13 @@ class ScreenEncoder {
     }
     // ok_run[p]: cells from p to the end of its row that may be passed over; from all_ok_from_
     // on, every cell to the end of the screen may. next_fg_[p]: the next cell's that shows one.
-    ok_run_.assign(kCells + 1, 0);
+    ok_run_ = std::make_unique_for_overwrite<uint8_t[]>(kCells + 1);
+    ok_run_[kCells] = 0;  // the others are set below
     all_ok_from_ = kCells;
     uint8_t next = kNoFg;
-    const uint8_t* flags = want_.data();
-    uint8_t* run = ok_run_.data();
-    uint8_t* fg = next_fg_.data();
+    const uint8_t* flags = want_.get();
+    uint8_t* run = ok_run_.get();
+    uint8_t* fg = next_fg_.get();
     for (int p = kCells - 1; p >= 0; --p) {
       const bool ok = (flags[p] & kOk) != 0;
       run[p] = static_cast<uint8_t>(ok ? 1 + (p % kCols == kCols - 1 ? 0 : run[p + 1]) : 0);
@@ -404,7 +408,8 @@ class ScreenEncoder {
     // (Every cell from all_ok_from_ on may be passed over: the last one to write is just before.)
     const int last_needed = all_ok_from_ > 0 ? std::max(spec_.end_row, (all_ok_from_ - 1) / kCols + 1) : spec_.end_row;
     const int stop_row = std::min(spec_.last_row, last_needed + 1);
-    reached_count_.assign(kCells, 0);
+    reached_count_ = std::make_unique_for_overwrite<uint16_t[]>(kCells);
+    std::memset(reached_count_.get(), 0, kCells * sizeof(uint16_t));
     // Most positions are passed over by a skip or a line end: the search goes from one position
     // that was reached to the next.
     for (int p = start_p_; p < kCells && p / kCols < stop_row;) {
@@ -426,6 +431,18 @@ class ScreenEncoder {
       bits = arrived_[w];
     }
     return static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+  }
+
+  // The last position up to `from` that a move reached (none: -1).
+  int PrevReached(int from) const {
+    if (from < 0) return -1;
+    size_t w = static_cast<size_t>(from) >> 6;
+    uint64_t bits = arrived_[w] & (~uint64_t{0} >> (63 - (from & 63)));
+    while (bits == 0) {
+      if (w == 0) return -1;
+      bits = arrived_[--w];
+    }
+    return static_cast<int>(w * 64 + 63 - static_cast<size_t>(__builtin_clzll(bits)));
   }
 
   // Positions first to last, which nothing reached: a row may not end from one where a cell to
@@ -669,16 +686,22 @@ class ScreenEncoder {
   }
   template <typename Take>
   void WalkBack(Take take) {
-    // The walk only goes back: the record is read from its end, a position at a time.
-    int at = kCells - 1;
+    // The walk only goes back: the record is read from its end, a position at a time (only
+    // positions a move reached have any).
+    int at = PrevReached(kCells - 1);
     size_t upto = reached_n_;  // the record of the positions up to `at` ends here
     for (int s = best_state_;;) {
       const int pend = s % 2, a = s / 2 % nslots_, p = s / 2 / nslots_;
-      for (; at > p; --at) upto -= reached_count_[static_cast<size_t>(at)];
+      for (; at > p; at = PrevReached(at - 1)) upto -= reached_count_[static_cast<size_t>(at)];
       const uint32_t key = static_cast<uint32_t>(a << 1 | pend);
       Op op{};
-      for (size_t i = upto - reached_count_[static_cast<size_t>(p)]; i < upto; ++i)
-        if (Reached(i) >> 16 == key) op = Unpack(static_cast<PackedOp>(Reached(i) & 0xFFFF));
+      for (size_t i = upto, first = upto - reached_count_[static_cast<size_t>(p)]; i > first; --i) {
+        const uint32_t r = Reached(i - 1);
+        if (r >> 16 == key) {
+          op = Unpack(static_cast<PackedOp>(r & 0xFFFF));
+          break;
+        }
+      }
       if (op.kind == Op::kNone) break;
       take(Pack(op.kind == Op::kSgr ? Op{Op::kSgr, a} : op));
       switch (op.kind) {
@@ -772,15 +795,15 @@ class ScreenEncoder {
 
   const EncodeSpec& spec_;
   const Canvas& art_;
-  std::vector<uint8_t> want_;  // per cell: kPainted, kWritable, kOk
-  std::vector<uint8_t> ok_run_;
+  std::unique_ptr<uint8_t[]> want_;  // per cell: kPainted, kWritable, kOk
+  std::unique_ptr<uint8_t[]> ok_run_;
   int all_ok_from_ = kCells;
   static constexpr uint8_t kNoFg = 0xFF;
-  std::vector<uint8_t> next_fg_;  // foreground and blink of the next cell that shows one, or kNoFg
+  std::unique_ptr<uint8_t[]> next_fg_;  // foreground and blink of the next cell that shows one, or kNoFg
   std::vector<uint8_t> attrs_;
   int na_ = 0, unknown_ = 0, nslots_ = 0;
   size_t slots_ = 0;
-  std::vector<int16_t> kind_of_;               // per position: its kind of cell, -1 not writable
+  std::unique_ptr<int16_t[]> kind_of_;               // per position: its kind of cell, -1 not writable
   std::vector<std::vector<int>> writers_;    // per kind: the colours that write it
   std::vector<std::pair<uint8_t, uint8_t>> kinds_;  // (care, attr & care)
   std::vector<int> full_cost_;
@@ -801,7 +824,7 @@ class ScreenEncoder {
   static constexpr size_t kBlock = 1024;
   std::vector<std::unique_ptr<uint32_t[]>> reached_;
   size_t reached_n_ = 0;
-  std::vector<uint16_t> reached_count_;    // per position: how many of them are its
+  std::unique_ptr<uint16_t[]> reached_count_;    // per position: how many of them are its
   std::vector<int> blank_writers_;
   std::vector<uint32_t> taken_;  // per colour: the blank cell it was last taken for
   uint32_t taken_stamp_ = 0;
