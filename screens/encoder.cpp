@@ -163,7 +163,8 @@ class ScreenEncoder {
     if (best_state_ < 0) return out;
     std::vector<PackedOp> path = WalkBack();
     std::vector<std::unique_ptr<uint32_t[]>>().swap(reached_);
-    reached_count_.reset();
+    reached_count_buf_.reset();
+    reached_count_ = nullptr;
     return Emit(path);
   }
 
@@ -191,11 +192,14 @@ class ScreenEncoder {
     add(7);
     if (spec_.start_attr >= 0) add(static_cast<uint8_t>(spec_.start_attr));
     // Set with memset: a fill a cell at a time is dear in the instrumented builds.
-    want_ = std::make_unique_for_overwrite<uint8_t[]>(kCells);  // every cell is set below
-    next_fg_ = std::make_unique_for_overwrite<uint8_t[]>(kCells + 1);
-    std::memset(next_fg_.get(), kNoFg, kCells + 1);
-    kind_of_ = std::make_unique_for_overwrite<int16_t[]>(kCells);
-    std::memset(kind_of_.get(), 0xFF, kCells * sizeof(int16_t));  // -1
+    want_buf_ = std::make_unique_for_overwrite<uint8_t[]>(kCells);
+    want_ = want_buf_.get();  // every cell is set below
+    next_fg_buf_ = std::make_unique_for_overwrite<uint8_t[]>(kCells + 1);
+    next_fg_ = next_fg_buf_.get();
+    std::memset(next_fg_, kNoFg, kCells + 1);
+    kind_of_buf_ = std::make_unique_for_overwrite<int16_t[]>(kCells);
+    kind_of_ = kind_of_buf_.get();
+    std::memset(kind_of_, 0xFF, kCells * sizeof(int16_t));  // -1
     // Cells alike in what they need share one list of the colours that write them.
     auto kind = [&](const std::pair<uint8_t, uint8_t>& k) {
       auto it = std::find(kinds_.begin(), kinds_.end(), k);
@@ -204,14 +208,37 @@ class ScreenEncoder {
     };
     int16_t last = -1;  // neighbours are mostly alike: the last kind is tried first
     int16_t blank = -1;  // an unpainted cell's (its colour, light grey, is the first one)
+    // Most rows of most pictures paint nothing: such a row is set whole.
+    static const std::array<ArtCell, kCols> kUnpaintedRow{};
+    std::array<int16_t, kCols> blank_kinds;
+    std::bitset<kRows> unpainted;
     for (int row = 1, p = 0; row <= kRows; ++row) {
       const ArtCell* line = art_.Row(row);
       const bool known = row >= spec_.known_blank_from_row;
+      if (std::memcmp(line, kUnpaintedRow.data(), sizeof kUnpaintedRow) == 0) {
+        unpainted[static_cast<size_t>(row - 1)] = true;
+        std::memset(want_ + p, kOk | (known ? kWritable : 0), kCols);
+        if (known) {
+          if (blank < 0) {
+            blank = kind({kCareBlank, 0});
+            blank_kinds.fill(blank);
+          }
+          std::memcpy(kind_of_ + p, blank_kinds.data(), sizeof blank_kinds);
+        }
+        p += kCols;
+        continue;
+      }
       for (int col = 0; col < kCols; ++col, ++p) {
         const ArtCell& a = line[col];
         if (!a.painted) {
           want_[p] = static_cast<uint8_t>(kOk | (known ? kWritable : 0));
-          if (known) kind_of_[p] = blank >= 0 ? blank : (blank = kind({kCareBlank, 0}));
+          if (known) {
+            if (blank < 0) {
+              blank = kind({kCareBlank, 0});
+              blank_kinds.fill(blank);
+            }
+            kind_of_[p] = blank;
+          }
           continue;
         }
         want_[p] = static_cast<uint8_t>(kPainted | kWritable | (known && CellShows(a, ' ', kBlankBlack) ? kOk : 0));
@@ -224,20 +251,35 @@ class ScreenEncoder {
     }
     // ok_run[p]: cells from p to the end of its row that may be passed over; from all_ok_from_
     // on, every cell to the end of the screen may. next_fg_[p]: the next cell's that shows one.
-    ok_run_ = std::make_unique_for_overwrite<uint8_t[]>(kCells + 1);
+    ok_run_buf_ = std::make_unique_for_overwrite<uint8_t[]>(kCells + 1);
+    ok_run_ = ok_run_buf_.get();
     ok_run_[kCells] = 0;  // the others are set below
     all_ok_from_ = kCells;
     uint8_t next = kNoFg;
-    const uint8_t* flags = want_.get();
-    uint8_t* run = ok_run_.get();
-    uint8_t* fg = next_fg_.get();
-    for (int p = kCells - 1; p >= 0; --p) {
-      const bool ok = (flags[p] & kOk) != 0;
-      run[p] = static_cast<uint8_t>(ok ? 1 + (p % kCols == kCols - 1 ? 0 : run[p + 1]) : 0);
-      if (ok && all_ok_from_ == p + 1) all_ok_from_ = p;
-      const uint8_t own = fg[p];
-      fg[p] = next;
-      if (own != kNoFg) next = own;
+    const uint8_t* flags = want_;
+    uint8_t* run = ok_run_;
+    uint8_t* fg = next_fg_;
+    static constexpr std::array<uint8_t, kCols> kWholeRun = [] {
+      std::array<uint8_t, kCols> r{};
+      for (int i = 0; i < kCols; ++i) r[static_cast<size_t>(i)] = static_cast<uint8_t>(kCols - i);
+      return r;
+    }();
+    for (int row = kRows - 1; row >= 0; --row) {
+      const int first = row * kCols;
+      if (unpainted[static_cast<size_t>(row)]) {  // every cell may be passed over; none shows a foreground
+        std::memcpy(run + first, kWholeRun.data(), kCols);
+        if (all_ok_from_ == first + kCols) all_ok_from_ = first;
+        std::memset(fg + first, next, kCols);
+        continue;
+      }
+      for (int p = first + kCols - 1; p >= first; --p) {
+        const bool ok = (flags[p] & kOk) != 0;
+        run[p] = static_cast<uint8_t>(ok ? 1 + (p % kCols == kCols - 1 ? 0 : run[p + 1]) : 0);
+        if (ok && all_ok_from_ == p + 1) all_ok_from_ = p;
+        const uint8_t own = fg[p];
+        fg[p] = next;
+        if (own != kNoFg) next = own;
+      }
     }
   }
 
@@ -408,8 +450,9 @@ class ScreenEncoder {
     // (Every cell from all_ok_from_ on may be passed over: the last one to write is just before.)
     const int last_needed = all_ok_from_ > 0 ? std::max(spec_.end_row, (all_ok_from_ - 1) / kCols + 1) : spec_.end_row;
     const int stop_row = std::min(spec_.last_row, last_needed + 1);
-    reached_count_ = std::make_unique_for_overwrite<uint16_t[]>(kCells);
-    std::memset(reached_count_.get(), 0, kCells * sizeof(uint16_t));
+    reached_count_buf_ = std::make_unique_for_overwrite<uint16_t[]>(kCells);
+    reached_count_ = reached_count_buf_.get();
+    std::memset(reached_count_, 0, kCells * sizeof(uint16_t));
     // Most positions are passed over by a skip or a line end: the search goes from one position
     // that was reached to the next.
     for (int p = start_p_; p < kCells && p / kCols < stop_row;) {
@@ -464,8 +507,11 @@ class ScreenEncoder {
   // How each state was reached, kept as its position is left (its costs are final then), in
   // the order of the positions: per state its colour, pending wrap and move.
   void KeepHowReached(int p, int a, int pend) {
-    if (reached_n_ % kBlock == 0) reached_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlock));
-    reached_.back()[reached_n_++ % kBlock] = static_cast<uint32_t>(a << 1 | pend) << 16 | How(p, a, pend);
+    if (reached_n_ % kBlock == 0) {
+      reached_.push_back(std::make_unique_for_overwrite<uint32_t[]>(kBlock));
+      reached_block_ = reached_.back().get();
+    }
+    reached_block_[reached_n_++ % kBlock] = static_cast<uint32_t>(a << 1 | pend) << 16 | How(p, a, pend);
     ++reached_count_[static_cast<size_t>(p)];
   }
   uint32_t Reached(size_t i) const { return reached_[i / kBlock][i % kBlock]; }
@@ -795,15 +841,19 @@ class ScreenEncoder {
 
   const EncodeSpec& spec_;
   const Canvas& art_;
-  std::unique_ptr<uint8_t[]> want_;  // per cell: kPainted, kWritable, kOk
-  std::unique_ptr<uint8_t[]> ok_run_;
+  std::unique_ptr<uint8_t[]> want_buf_;
+  uint8_t* want_ = nullptr;  // per cell: kPainted, kWritable, kOk
+  std::unique_ptr<uint8_t[]> ok_run_buf_;
+  uint8_t* ok_run_ = nullptr;
   int all_ok_from_ = kCells;
   static constexpr uint8_t kNoFg = 0xFF;
-  std::unique_ptr<uint8_t[]> next_fg_;  // foreground and blink of the next cell that shows one, or kNoFg
+  std::unique_ptr<uint8_t[]> next_fg_buf_;
+  uint8_t* next_fg_ = nullptr;  // foreground and blink of the next cell that shows one, or kNoFg
   std::vector<uint8_t> attrs_;
   int na_ = 0, unknown_ = 0, nslots_ = 0;
   size_t slots_ = 0;
-  std::unique_ptr<int16_t[]> kind_of_;               // per position: its kind of cell, -1 not writable
+  std::unique_ptr<int16_t[]> kind_of_buf_;
+  int16_t* kind_of_ = nullptr;               // per position: its kind of cell, -1 not writable
   std::vector<std::vector<int>> writers_;    // per kind: the colours that write it
   std::vector<std::pair<uint8_t, uint8_t>> kinds_;  // (care, attr & care)
   std::vector<int> full_cost_;
@@ -824,7 +874,9 @@ class ScreenEncoder {
   static constexpr size_t kBlock = 1024;
   std::vector<std::unique_ptr<uint32_t[]>> reached_;
   size_t reached_n_ = 0;
-  std::unique_ptr<uint16_t[]> reached_count_;    // per position: how many of them are its
+  uint32_t* reached_block_ = nullptr;  // the last block
+  std::unique_ptr<uint16_t[]> reached_count_buf_;
+  uint16_t* reached_count_ = nullptr;    // per position: how many of them are its
   std::vector<int> blank_writers_;
   std::vector<uint32_t> taken_;  // per colour: the blank cell it was last taken for
   uint32_t taken_stamp_ = 0;
