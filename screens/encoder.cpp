@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "platform/ansi_interpreter.h"
 #include "platform/screen.h"
@@ -307,7 +308,7 @@ class ScreenEncoder {
       fg_group_[t] = static_cast<uint16_t>(g);
     }
     fg_best_.assign(static_cast<size_t>(nfg_) * 2, FgBest{});
-    taken_.assign(static_cast<size_t>(na_), 0);
+    taken_.assign((static_cast<size_t>(na_) + 63) / 64, 0);
     nslots_ = na_ + 1;
     slots_ = static_cast<size_t>(nslots_) * 2;
     for (const auto& [care, attr] : kinds_) {
@@ -551,23 +552,21 @@ class ScreenEncoder {
       // taking up keep a foreground in force, take the next one a cell needs, or are plain
       // light grey. Each foreground has one such colour; they are taken in the writers' order.
       const int bg = w.cell.attr & 0x70;
-      std::vector<int>& take = blank_writers_;
-      take.clear();
-      ++taken_stamp_;
+      // Marked in a bitmap, so they come out in order and each once.
+      uint64_t* mark = taken_.data();
       auto add = [&](int fg) {
         const int t = attr_index_[static_cast<size_t>(fg | bg)];
-        if (t < 0) return;
-        uint32_t& mark = taken_[static_cast<size_t>(t)];
-        if (mark == taken_stamp_) return;
-        mark = taken_stamp_;
-        take.push_back(t);
+        if (t >= 0) mark[static_cast<size_t>(t) >> 6] |= uint64_t{1} << (t & 63);
       };
       for (const int a : arrived_at)
         if (a != unknown_) add(attrs_[a] & 0x8F);
       if (next_fg_[p] != kNoFg) add(next_fg_[p]);
       add(0x07);
-      for (size_t i = 1; i < take.size(); ++i)  // a handful: sorted in place
-        for (size_t j = i; j > 0 && take[j - 1] > take[j]; --j) std::swap(take[j - 1], take[j]);
+      std::vector<int>& take = blank_writers_;
+      take.clear();
+      for (size_t i = 0, n = taken_.size(); i < n; ++i)
+        for (uint64_t bits = std::exchange(mark[i], 0); bits != 0; bits &= bits - 1)
+          take.push_back(static_cast<int>(i * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
       writers = &take;
     }
     for (const int t : *writers) {
@@ -878,8 +877,7 @@ class ScreenEncoder {
   std::unique_ptr<uint16_t[]> reached_count_buf_;
   uint16_t* reached_count_ = nullptr;    // per position: how many of them are its
   std::vector<int> blank_writers_;
-  std::vector<uint32_t> taken_;  // per colour: the blank cell it was last taken for
-  uint32_t taken_stamp_ = 0;
+  std::vector<uint64_t> taken_;  // a bit per colour: those taken for a blank cell
   struct FgBest {
     uint32_t stamp = 0;
     int16_t first = -1, second = -1;
