@@ -581,7 +581,7 @@ class ScreenEncoder {
 
   // The cheapest state at (p, pend) that reaches colour t by changing only the background, if
   // that beats `*best_c` (then lowered to it); else `otherwise`. Of equal ones, the first colour.
-  int CheapestBackgroundChange(int p, int pend, int t, int32_t* best_c, int otherwise) {
+  [[gnu::always_inline]] int CheapestBackgroundChange(int p, int pend, int t, int32_t* best_c, int otherwise) {
     if (!bg_reachable_[static_cast<size_t>(t)]) return otherwise;
     const FgBest& b = fg_best_[static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + fg_group_[static_cast<size_t>(t)]];
     if (b.stamp != stamp_) return otherwise;
@@ -601,25 +601,23 @@ class ScreenEncoder {
     const LiveList here = Live(p, 0);
     if (here.empty()) return;
     if (p % kCols == 0 || p == start_p_) row_end_best_ = kInf;
-    int first = -1, second = -1;
+    int first = -1;
+    int32_t best_here = kInf;
     for (const int a : here) {
       const int32_t c = CostAt(p, a, 0);
-      if (first < 0 || c < CostAt(p, first, 0)) {
-        second = first;
+      if (first < 0 || c < best_here) {
         first = a;
-      } else if (second < 0 || c < CostAt(p, second, 0)) {
-        second = a;
+        best_here = c;
       }
     }
     // The same line ends from an earlier place in the row cost no more.
-    const int32_t best_here = CostAt(p, first, 0);
     if (best_here >= row_end_best_) return;
     row_end_best_ = best_here;
+    // Only colours without a state here are changed into, so the cheapest state is never one.
     for (int t = 0; t < na_; ++t) {
       if (CostAt(p, t, 0) < kInf) continue;  // a state of its own: it ends the row itself
-      const int f = first != t ? first : second;
-      int32_t best_c = f >= 0 ? CostAt(p, f, 0) + full_cost_[t] : kInf;
-      const int best_f = CheapestBackgroundChange(p, 0, t, &best_c, f);
+      int32_t best_c = best_here + full_cost_[t];
+      const int best_f = CheapestBackgroundChange(p, 0, t, &best_c, first);
       if (best_f < 0 || best_c >= kInf) continue;
       if (best_c + line_end_cost_[t] >= CostAt(row * kCols, t, 0)) continue;
       How(p, t, 0) = Pack(Op{Op::kSgr, best_f});
