@@ -3,9 +3,7 @@
 // socket handle do. The client runs in a pseudo-terminal whose screen is read by libvterm.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,6 +22,7 @@
 
 #include "records/game_state_record.h"
 #include "tests/e2e/board/board_support.h"
+#include "tests/support/loopback.h"
 #include "tests/support/pty_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
@@ -109,19 +108,13 @@ std::optional<int> WaitExit(pid_t pid, TelnetCaller& caller, int ms) {
 TEST(TelnetCaller, PlaysInCharacterModeOnADoor32SocketAndSeesTheConnectionClose) {
   if (access(kTelnet, X_OK) != 0) GTEST_SKIP() << "inetutils-telnet is not installed";
   TempDir dir;
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  const int listener = ListenOnLoopback(&port);
   ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
 
   TelnetCaller caller;
   std::string error;
-  ASSERT_TRUE(caller.client.Start({.path = kTelnet, .args = {"127.0.0.1", std::to_string(ntohs(addr.sin_port))},
+  ASSERT_TRUE(caller.client.Start({.path = kTelnet, .args = {"127.0.0.1", std::to_string(port)},
                                    .cwd = dir.path(), .env = PtyRunner::BaseEnv()},
                                   &error))
       << error;

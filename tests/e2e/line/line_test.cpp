@@ -3,9 +3,7 @@
 // The sysop's terminal is a pty of its own; the caller's screen is read through libvterm.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -23,6 +21,7 @@
 
 #include "records/game_state_record.h"
 #include "records/player_record.h"
+#include "tests/support/loopback.h"
 #include "tests/support/pty_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
@@ -171,15 +170,10 @@ struct RemoteDoor {
     close(sv[1]);
   }
   void StartOnTcp() {
-    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    StartSysop("tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+    int port = 0;
+    listener = ListenOnLoopback(&port);
+    ASSERT_GE(listener, 0);
+    StartSysop("tcp:127.0.0.1:" + std::to_string(port));
     pollfd p{listener, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, kPatienceMs), 1) << "the door never connected\n" << sysop.Output();
     caller.fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

@@ -2,7 +2,6 @@
 // loopback listener, standard input and output. Raw bytes both ways, close-on-exec, carrier.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "platform/linux_line.h"
+#include "tests/support/loopback.h"
 
 namespace {
 
@@ -168,15 +168,9 @@ TEST(LinuxLine, BadInheritedDescriptorsAreRefusedWithAReason) {
 }
 
 TEST(LinuxLine, TcpConnectsToALoopbackListener) {
-  OwnedFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener.fd, 1), 0);
-  socklen_t len = sizeof addr;
-  getsockname(listener.fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  const int port = ntohs(addr.sin_port);
+  int port = 0;
+  OwnedFd listener(ListenOnLoopback(&port));
+  ASSERT_GE(listener.fd, 0);
 
   LineSpec spec;
   std::string error;
