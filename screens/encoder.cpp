@@ -30,6 +30,24 @@ constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 std::string FullSgr(uint8_t a) { return SgrResetForm(a); }
 
+// The lengths of a full change into each colour and of the door's line end with each colour in
+// force, worked out once from the strings themselves.
+struct ColourBytes {
+  std::array<uint8_t, 256> full, line_end;
+};
+const ColourBytes& Lengths() {
+  static const ColourBytes kBytes = [] {
+    ColourBytes b;
+    const size_t reset = AnsiColorSequence(7).size() + 2;
+    for (int a = 0; a < 256; ++a) {
+      b.full[static_cast<size_t>(a)] = static_cast<uint8_t>(FullSgr(static_cast<uint8_t>(a)).size());
+      b.line_end[static_cast<size_t>(a)] = static_cast<uint8_t>(reset + AnsiColorSequence(static_cast<uint8_t>(a)).size());
+    }
+    return b;
+  }();
+  return kBytes;
+}
+
 bool BackgroundOnlyReaches(int from, uint8_t to) {
   if (from < 0) return false;
   const int bg = to >> 4 & 7;
@@ -57,9 +75,7 @@ std::string SgrChange(int from, uint8_t to) {
   return FullSgr(to);
 }
 
-int LineEndBytes(uint8_t attr) {
-  return static_cast<int>(AnsiColorSequence(7).size() + 2 + AnsiColorSequence(attr).size());
-}
+int LineEndBytes(uint8_t attr) { return Lengths().line_end[attr]; }
 
 int GotoBytes(int col, int row) { return 3 + Digits(row) + 1 + Digits(col); }
 
@@ -301,14 +317,16 @@ class ScreenEncoder {
     unknown_ = na_;  // an extra colour index for "not known yet"
     std::array<int16_t, 256> group_of_fg;
     group_of_fg.fill(-1);
-    fg_group_.resize(na_);
+    colours_.assign(static_cast<size_t>(na_) + 1, Colour{});
+    colour_ = colours_.data();
     for (int t = 0; t < na_; ++t) {
       int16_t& g = group_of_fg[attrs_[t] & 0x8F];
       if (g < 0) g = static_cast<int16_t>(nfg_++);
-      fg_group_[t] = static_cast<uint16_t>(g);
+      colour_[t].fg_group = static_cast<uint16_t>(g);
     }
     fg_best_.assign(static_cast<size_t>(nfg_) * 2, FgBest{});
-    taken_.assign((static_cast<size_t>(na_) + 63) / 64, 0);
+    words_ = (static_cast<size_t>(na_) + 63) / 64;
+    taken_.assign(words_, 0);
     nslots_ = na_ + 1;
     slots_ = static_cast<size_t>(nslots_) * 2;
     for (const auto& [care, attr] : kinds_) {
@@ -322,17 +340,27 @@ class ScreenEncoder {
   // --- What each colour change costs: a full change costs the same from any colour; a
   // background-only change needs the same foreground and blink.
   void PriceColourChanges() {
-    full_cost_.resize(na_);
-    bg_cost_.resize(na_);
-    bg_reachable_.resize(na_);
-    line_end_cost_.resize(nslots_);
+    const ColourBytes& bytes = Lengths();
     for (int t = 0; t < na_; ++t) {
-      full_cost_[t] = static_cast<int>(FullSgr(attrs_[t]).size());
-      bg_cost_[t] = std::min(5, full_cost_[t]);
-      bg_reachable_[t] = BackgroundOnlyReaches(attrs_[t], attrs_[t]) ? 1 : 0;
-      line_end_cost_[t] = LineEndBytes(attrs_[t]);
+      Colour& c = colour_[t];
+      c.attr = attrs_[t];
+      c.full = bytes.full[c.attr];
+      c.bg = std::min<uint8_t>(5, c.full);
+      c.bg_reachable = BackgroundOnlyReaches(c.attr, c.attr);
+      c.line_end = bytes.line_end[c.attr];
     }
-    line_end_cost_[unknown_] = LineEndBytes(0xFF);
+    colour_[unknown_].line_end = bytes.line_end[0xFF];
+    // For the line ends in other colours: per colour, those whose line end is shorter; per
+    // foreground, its colours that a background-only change reaches.
+    shorter_end_.assign(static_cast<size_t>(nslots_) * words_, 0);
+    bg_members_.assign(static_cast<size_t>(nfg_) * words_, 0);
+    for (int t = 0; t < na_; ++t) {
+      const uint64_t bit = uint64_t{1} << (t & 63);
+      const size_t word = static_cast<size_t>(t) >> 6;
+      for (int f = 0; f < nslots_; ++f)
+        if (colour_[t].line_end < colour_[f].line_end) shorter_end_[static_cast<size_t>(f) * words_ + word] |= bit;
+      if (colour_[t].bg_reachable) bg_members_[colour_[t].fg_group * words_ + word] |= bit;
+    }
   }
 
   // --- States and their costs. The accessors the search runs through for every state are
@@ -383,8 +411,8 @@ class ScreenEncoder {
   }
   void RankByForeground(int p, int pend, int g) {
     if (g == unknown_) return;
-    const size_t i = static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + fg_group_[static_cast<size_t>(g)];
-    FgBest& b = fg_best_[i];
+    const size_t i = static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + colour_[g].fg_group;
+    FgBest& b = fg_best_.data()[i];
     if (b.stamp != stamp_) {
       b = FgBest{stamp_, static_cast<int16_t>(g), -1};
     } else if (b.first == g) {
@@ -559,7 +587,7 @@ class ScreenEncoder {
         if (t >= 0) mark[static_cast<size_t>(t) >> 6] |= uint64_t{1} << (t & 63);
       };
       for (const int a : arrived_at)
-        if (a != unknown_) add(attrs_[a] & 0x8F);
+        if (a != unknown_) add(colour_[a].attr & 0x8F);
       if (next_fg_[p] != kNoFg) add(next_fg_[p]);
       add(0x07);
       std::vector<int>& take = blank_writers_;
@@ -572,7 +600,7 @@ class ScreenEncoder {
     for (const int t : *writers) {
       if (CostAt(p, t, pend) <= no_change_beats) continue;
       const int f = first != t ? first : second;
-      int32_t best_c = f >= 0 ? CostAt(p, f, pend) + full_cost_[t] : kInf;  // (it may have fallen)
+      int32_t best_c = f >= 0 ? CostAt(p, f, pend) + colour_[t].full : kInf;  // (it may have fallen)
       const int best_f = CheapestBackgroundChange(p, pend, t, &best_c, f);
       if (best_f >= 0 && best_c < kInf && Relax(p, t, pend, best_c, Op{Op::kSgr, best_f}))
         RankByForeground(p, pend, t);
@@ -582,12 +610,12 @@ class ScreenEncoder {
   // The cheapest state at (p, pend) that reaches colour t by changing only the background, if
   // that beats `*best_c` (then lowered to it); else `otherwise`. Of equal ones, the first colour.
   [[gnu::always_inline]] int CheapestBackgroundChange(int p, int pend, int t, int32_t* best_c, int otherwise) {
-    if (!bg_reachable_[static_cast<size_t>(t)]) return otherwise;
-    const FgBest& b = fg_best_[static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + fg_group_[static_cast<size_t>(t)]];
+    if (!colour_[t].bg_reachable) return otherwise;
+    const FgBest& b = fg_best_.data()[static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + colour_[t].fg_group];
     if (b.stamp != stamp_) return otherwise;
     const int g = b.first != t ? b.first : b.second;
     if (g < 0) return otherwise;
-    const int32_t via = CostAt(p, g, pend) + bg_cost_[t];
+    const int32_t via = CostAt(p, g, pend) + colour_[t].bg;
     if (via >= *best_c) return otherwise;
     *best_c = via;
     return g;
@@ -613,28 +641,44 @@ class ScreenEncoder {
     // The same line ends from an earlier place in the row cost no more.
     if (best_here >= row_end_best_) return;
     row_end_best_ = best_here;
-    // Only colours without a state here are changed into, so the cheapest state is never one.
-    for (int t = 0; t < na_; ++t) {
-      if (CostAt(p, t, 0) < kInf) continue;  // a state of its own: it ends the row itself
-      int32_t best_c = best_here + full_cost_[t];
-      const int best_f = CheapestBackgroundChange(p, 0, t, &best_c, first);
-      if (best_f < 0 || best_c >= kInf) continue;
-      if (best_c + line_end_cost_[t] >= CostAt(row * kCols, t, 0)) continue;
-      How(p, t, 0) = Pack(Op{Op::kSgr, best_f});
-      KeepHowReached(p, t, 0);
-      Relax(row * kCols, t, 0, best_c + line_end_cost_[t], Op{Op::kLineEnd, p % kCols + 1});
+    // A change here pays only where it beats the cheapest line end with the change made on the
+    // next row: where the colour's own line end is shorter, or a background-only change reaches
+    // it. Those colours are marked, and taken in order.
+    uint64_t* mark = taken_.data();
+    std::memcpy(mark, &shorter_end_[static_cast<size_t>(first) * words_], words_ * sizeof(uint64_t));
+    for (const int a : here) {
+      if (a == unknown_) continue;
+      const uint64_t* group = &bg_members_[colour_[a].fg_group * words_];
+      for (size_t i = 0; i < words_; ++i) mark[i] |= group[i];
     }
+    for (size_t i = 0; i < words_; ++i)
+      for (uint64_t bits = std::exchange(mark[i], 0); bits != 0; bits &= bits - 1) {
+        const int t = static_cast<int>(i * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+        // Only colours without a state here are changed into, so the cheapest state is never one.
+        if (CostAt(p, t, 0) < kInf) continue;  // a state of its own: it ends the row itself
+        int32_t best_c = best_here + colour_[t].full;
+        const int best_f = CheapestBackgroundChange(p, 0, t, &best_c, first);
+        if (best_f < 0 || best_c >= kInf) continue;
+        const int32_t c = best_c + colour_[t].line_end;
+        if (c >= best_here + colour_[first].line_end + colour_[t].full) continue;
+        if (c >= CostAt(row * kCols, t, 0)) continue;
+        How(p, t, 0) = Pack(Op{Op::kSgr, best_f});
+        KeepHowReached(p, t, 0);
+        Relax(row * kCols, t, 0, c, Op{Op::kLineEnd, p % kCols + 1});
+      }
   }
 
   // Writing the cell, passing over cells, a line end; and ending here.
   void MoveOn(int p, int pend, const Want& w) {
     const int col = p % kCols + 1, row = p / kCols + 1;
     const LiveList here = Live(p, pend);  // the moves lead only to later positions
-    auto fits = [&](int a) { return a != unknown_ && w.writable && ((attrs_[a] ^ w.cell.attr) & w.cell.care) == 0; };
+    auto fits = [&](int a) { return a != unknown_ && w.writable && ((colour_[a].attr ^ w.cell.attr) & w.cell.care) == 0; };
     int32_t best = kInf;
     bool best_fits = false;
+    int32_t best_le = kInf;
     for (const int a : here) {
       const int32_t c = CostAt(p, a, pend);
+      if (c + colour_[a].line_end < best_le) best_le = c + colour_[a].line_end;
       if (c < best || (c == best && !best_fits)) {
         const bool f = fits(a);
         if (c < best || f) {
@@ -643,6 +687,18 @@ class ScreenEncoder {
         }
       }
     }
+    // A wrap left pending by column 80 above is settled by writing this cell: such a state is
+    // one byte from the next cell, and may then do all that one here can.
+    if (!pend && col < kCols)
+      for (const int a : Live(p, 1)) {
+        if (!fits(a)) continue;
+        const int32_t c = CostAt(p, a, 1) + 1;
+        if (c + colour_[a].line_end < best_le) best_le = c + colour_[a].line_end;
+        if (c < best) {
+          best = c;
+          best_fits = true;
+        }
+      }
     // Over a run of cells that may be passed over, writing costs more than passing over them:
     // five or more up to a cell to write, six or more up to column 80 (whose cell is written to
     // wrap). Not where the end's column lies close ahead: the end may be reached from below.
@@ -668,14 +724,16 @@ class ScreenEncoder {
       // A colour that could be taken up further on for no more than it costs to carry it there
       // is not carried: not over cells passed by, nor through a cell the cheapest state writes.
       // A state carried over a run where skipping wins goes on by the skip (or a line end).
-      const bool carried = a == unknown_ || c < best + full_cost_[a];
+      const bool carried = a == unknown_ || c < best + colour_[a].full;
       if (write_on && !(skip_wins && carried) && (carried || !best_fits) && fits(a))
         Relax(p + 1, a, col == kCols ? 1 : 0, c + 1, Op{Op::kWrite, 0, static_cast<uint8_t>(pend)});
       if (pend) continue;
       if (carried)
         for (int i = 0; i < nskips; ++i) Relax(p + skips[i], a, 0, c + SkipBytes(skips[i]), Op{Op::kSkip, skips[i]});
-      const int le = line_end_cost_[a];
-      if (line_end) Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
+      // A colour not carried ends the row only where that beats the cheapest line end here with
+      // the change made on the next row.
+      const int le = colour_[a].line_end;
+      if (line_end && (carried || c + le < best_le + colour_[a].full)) Relax(row * kCols, a, 0, c + le, Op{Op::kLineEnd, col});
       if (p >= all_ok_from_) WeighFinish(p, State(p, a, pend), c, le);
     }
   }
@@ -853,11 +911,18 @@ class ScreenEncoder {
   int16_t* kind_of_ = nullptr;               // per position: its kind of cell, -1 not writable
   std::vector<std::vector<int>> writers_;    // per kind: the colours that write it
   std::vector<std::pair<uint8_t, uint8_t>> kinds_;  // (care, attr & care)
-  std::vector<int> full_cost_;
   std::array<int, 256> attr_index_{};        // each colour's index, -1 where none
-  std::vector<uint8_t> bg_reachable_;          // by changing only the background (from its foreground)
-  std::vector<int> bg_cost_;                 // a background-only change into each colour
-  std::vector<int> line_end_cost_;           // the door's line end with each colour in force
+  // Per colour (the unknown one last): what it is and what reaching it or leaving a row costs.
+  struct Colour {
+    uint8_t attr = 0;
+    uint8_t full = 0;       // a full change into it, from any colour
+    uint8_t bg = 0;         // a background-only change into it
+    bool bg_reachable = false;  // by changing only the background (from its foreground)
+    uint8_t line_end = 0;   // the door's line end with it in force
+    uint16_t fg_group = 0;  // its foreground's index
+  };
+  std::vector<Colour> colours_;
+  Colour* colour_ = nullptr;  // their data, read in every step
   int start_p_ = 0, end_p_ = 0, start_a_ = 0;
   std::unique_ptr<int32_t[]> ring_;
   std::unique_ptr<uint16_t[]> live_;   // per ring position and pending wrap: room for every colour
@@ -875,13 +940,15 @@ class ScreenEncoder {
   std::unique_ptr<uint16_t[]> reached_count_buf_;
   uint16_t* reached_count_ = nullptr;    // per position: how many of them are its
   std::vector<int> blank_writers_;
-  std::vector<uint64_t> taken_;  // a bit per colour: those taken for a blank cell
+  size_t words_ = 0;             // of a bitmap with a bit per colour
+  std::vector<uint64_t> taken_;  // such a bitmap: the colours taken for a blank cell or a line end
+  std::vector<uint64_t> shorter_end_;  // per colour (and the unknown one): those with a shorter line end
+  std::vector<uint64_t> bg_members_;   // per foreground: its colours a background-only change reaches
   struct FgBest {
     uint32_t stamp = 0;
     int16_t first = -1, second = -1;
   };
   int nfg_ = 0;                      // foregrounds (with blink) among the colours
-  std::vector<uint16_t> fg_group_;   // per colour: its foreground's index
   std::vector<FgBest> fg_best_;      // per pending wrap and foreground, at the position stepped from
   uint32_t stamp_ = 0;               // which position fg_best_ holds
   struct ArrivedBest {
