@@ -236,6 +236,41 @@ TEST(Encoder, BlankStretchesAreWrittenOnlyWhereThatIsShorter) {
   }
 }
 
+// Over rows that cannot be wrapped into (nothing is known of them), each row ends with a line end,
+// which puts back the colour in force in full. Bold blinking text then ends its row in light grey
+// where the next row wants that (4 bytes to change, 4 fewer to put back), and keeps its colour to
+// the end where the next row wants it too.
+TEST(Encoder, ARowEndsInTheColourWhoseLineEndIsShorterWhereThatPays) {
+  struct Case {
+    const char* what;
+    uint8_t next_attr;
+    std::vector<std::string> lines;  // the writes, each a line end
+    int64_t bytes;
+  };
+  const Case cases[] = {
+      {"light grey next", 0x07, {"\x1b[0;1;5mAB\x1b[0m", "cd"}, 60},
+      {"the same colour next", 0x8F, {"\x1b[0;1;5mAB", "cd\x1b[0m"}, 64},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    c.Text(1, 1, "AB", 0x8F);
+    c.Text(1, 2, "cd", k.next_attr);
+    EncodeSpec spec;
+    spec.art = &c;
+    spec.known_blank_from_row = 26;
+    spec.end = EndKind::kLine;
+    spec.end_row = 3;
+    const EncodedScreen e = EncodeScreen(spec);
+    std::vector<std::string> lines;
+    for (const ScreenWrite& w : e.writes) {
+      EXPECT_EQ(w.kind, ScreenWrite::kLine) << k.what;
+      lines.push_back(w.text);
+    }
+    EXPECT_EQ(lines, k.lines) << k.what;
+    EXPECT_EQ(e.bytes, k.bytes) << k.what;
+  }
+}
+
 TEST(Encoder, LongRowsAreCutIntoWritesOfAtMost111Bytes) {
   Canvas c;
   for (int col = 1; col <= 79; ++col) c.Put(col, 3, 'a' + col % 26, static_cast<uint8_t>(col % 2 ? 0x1E : 0x4F));
