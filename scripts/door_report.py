@@ -95,7 +95,11 @@ def run_once(wait_seconds):
     read_until(fd, b"name", 5)
     asked = time.monotonic()
     os.write(fd, b"Bench\r")
-    read_until(fd, b"v1.4", 5)
+    if b"v1.4" not in read_until(fd, b"v1.4", 5):
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        shutil.rmtree(work, ignore_errors=True)
+        sys.exit(f"{BIN} did not show the door's version line within 5 s: no figures")
     shown = time.monotonic()
     startup_ms = ((asked - start) + (shown - asked)) * 1000
     pause_cpu, _ = idle(pid, fd, wait_seconds)
@@ -114,6 +118,8 @@ def run_once(wait_seconds):
 def main():
     if not os.path.exists(BIN):
         sys.exit(f"{BIN} is missing: run make first")
+    if not os.path.isfile(BIN) or not os.access(BIN, os.X_OK):
+        sys.exit(f"{BIN} is not a program: VELLORA_BIN names the door itself, such as build/bin/vellora")
     wait = float(os.environ.get("VELLORA_BENCH_WAIT", "10"))
     runs = [run_once(wait) for _ in range(3)]
     startups = sorted(r[0] for r in runs)
