@@ -350,15 +350,17 @@ class ScreenEncoder {
       c.line_end = bytes.line_end[c.attr];
     }
     colour_[unknown_].line_end = bytes.line_end[0xFF];
-    // For the line ends in other colours: per colour, those whose line end is shorter; per
-    // foreground, its colours that a background-only change reaches.
-    shorter_end_.assign(static_cast<size_t>(nslots_) * words_, 0);
+    // For the line ends in other colours: per length of a line end, the colours whose line end
+    // is shorter (a line end is one of a few lengths); per foreground, its colours that a
+    // background-only change reaches.
+    size_t longest = 0;
+    for (int t = 0; t < nslots_; ++t) longest = std::max<size_t>(longest, colour_[t].line_end);
+    shorter_end_.assign((longest + 1) * words_, 0);
     bg_members_.assign(static_cast<size_t>(nfg_) * words_, 0);
     for (int t = 0; t < na_; ++t) {
       const uint64_t bit = uint64_t{1} << (t & 63);
       const size_t word = static_cast<size_t>(t) >> 6;
-      for (int f = 0; f < nslots_; ++f)
-        if (colour_[t].line_end < colour_[f].line_end) shorter_end_[static_cast<size_t>(f) * words_ + word] |= bit;
+      for (size_t len = colour_[t].line_end + 1u; len <= longest; ++len) shorter_end_[len * words_ + word] |= bit;
       if (colour_[t].bg_reachable) bg_members_[colour_[t].fg_group * words_ + word] |= bit;
     }
   }
@@ -645,7 +647,7 @@ class ScreenEncoder {
     // next row: where the colour's own line end is shorter, or a background-only change reaches
     // it. Those colours are marked, and taken in order.
     uint64_t* mark = taken_.data();
-    std::memcpy(mark, &shorter_end_[static_cast<size_t>(first) * words_], words_ * sizeof(uint64_t));
+    std::memcpy(mark, &shorter_end_[colour_[first].line_end * words_], words_ * sizeof(uint64_t));
     for (const int a : here) {
       if (a == unknown_) continue;
       const uint64_t* group = &bg_members_[colour_[a].fg_group * words_];
@@ -942,7 +944,7 @@ class ScreenEncoder {
   std::vector<int> blank_writers_;
   size_t words_ = 0;             // of a bitmap with a bit per colour
   std::vector<uint64_t> taken_;  // such a bitmap: the colours taken for a blank cell or a line end
-  std::vector<uint64_t> shorter_end_;  // per colour (and the unknown one): those with a shorter line end
+  std::vector<uint64_t> shorter_end_;  // per length of a line end: the colours whose line end is shorter
   std::vector<uint64_t> bg_members_;   // per foreground: its colours a background-only change reaches
   struct FgBest {
     uint32_t stamp = 0;

@@ -11,32 +11,6 @@
 #include "screens/encoder.h"
 #include "tests/unit/screens/two_terminals.h"
 
-namespace {
-
-// Every cell read once from each terminal: the two agree (as Disagreements checks), and from
-// `row1` down both show the canvas (as ArtMismatches checks, unpainted cells blank on black).
-bool BothShow(const Canvas& art, const TwoTerminals& t, int row1) {
-  const ArtCell cleared{' ', 0x0F, kCareBlank, false};
-  const Screen::Image ours = t.ours.Save();
-  for (int row = 1; row <= 25; ++row) {
-    const ArtCell* line = art.Row(row);
-    for (int col = 1; col <= 80; ++col) {
-      const size_t i = static_cast<size_t>((row - 1) * 80 + col - 1) * 2;
-      const uint8_t ch = ours[i], attr = ours[i + 1];
-      const VtCell v = t.vt.At(col, row);
-      const uint8_t va = VtAttr(v);
-      const uint8_t mask = ch == ' ' ? 0xF0 : 0xFF;
-      if (ch != v.ch || ((attr ^ va) & mask) != 0) return false;
-      if (row < row1) continue;
-      const ArtCell& w = line[col - 1].painted ? line[col - 1] : cleared;
-      if (!CellShows(w, ch, attr) || !CellShows(w, v.ch, va)) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   size_t at = 0;
@@ -92,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   uint8_t attr = t.ours.Attr();
   t.Feed(WritesToBytes(e.writes, &attr));
-  if (!BothShow(c, t, spec.start_row)) __builtin_trap();
+  if (!ArtMismatches(c, t, spec.start_row, 25, {}, 1).empty()) __builtin_trap();
+  if (!Disagreements(t, 1).empty()) __builtin_trap();
   if (t.ours.WhereX() != spec.end_col || t.ours.WhereY() != spec.end_row) __builtin_trap();
   if (t.vt.CursorCol() != spec.end_col || t.vt.CursorRow() != spec.end_row) __builtin_trap();
   return 0;
