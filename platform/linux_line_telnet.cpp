@@ -59,8 +59,9 @@ class TelnetLine : public Line {
       const size_t want = std::min(sizeof raw, max - data_.size());
       const size_t got = inner_->ReadAvailable(raw, want);
       if (got == 0) break;
-      DisarmCompression(raw, got);
-      telnet_recv(telnet_, reinterpret_cast<const char*>(raw), got);
+      uint8_t kept[sizeof raw + 1];  // an IAC held back from the last read may go first
+      const size_t n = DropSubnegotiations(raw, got, kept);
+      telnet_recv(telnet_, reinterpret_cast<const char*>(kept), n);
     }
     FlushOwed(0);  // answers to what came in
     const size_t n = std::min(max, data_.size());
@@ -131,32 +132,56 @@ class TelnetLine : public Line {
     }
   }
 
-  // libtelnet starts inflating everything that follows a client's IAC SB COMPRESS(2), although the
-  // door never agreed to it (and a client never compresses what it sends): a caller could make the
-  // rest of the session unreadable, differently for every way the reads are cut. The option byte of
-  // such a subnegotiation is changed to one libtelnet only reports, so it is dropped like any
-  // other. The IAC pairs are followed across reads exactly as the parser pairs them.
-  void DisarmCompression(uint8_t* bytes, size_t n) {
-    constexpr uint8_t kSb = 0xFA, kWill = 0xFB, kCompress = 85, kCompress2 = 86, kHarmless = 0;
+  // The door asks for no option that has a subnegotiation, so none reaches libtelnet: it would
+  // start inflating everything after a client's IAC SB COMPRESS2, although nobody agreed to it (a
+  // caller could make the rest of the session unreadable, differently for every way the reads are
+  // cut), and how it takes a subnegotiation cut short depends on the option. IAC SB, the option,
+  // its data and IAC SE are dropped here; one cut short by another command ends there, and that
+  // command goes with it. The rest goes on as sent, to at most one byte more than came in (an IAC
+  // held back from the last read, until the byte after it tells whether SB follows).
+  size_t DropSubnegotiations(const uint8_t* in, size_t n, uint8_t* out) {
+    constexpr uint8_t kSe = 0xF0, kSb = 0xFA, kWill = 0xFB;
+    // WILL, WONT, DO and DONT take an option byte, which may itself be 0xFF.
+    auto takes_option = [](uint8_t command) { return command >= kWill && command != kIac; };
+    size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
-      const uint8_t b = bytes[i];
+      const uint8_t b = in[i];
       switch (scan_) {
         case Scan::kData:
-          if (b == kIac) scan_ = Scan::kIac;
+          if (b == kIac)
+            scan_ = Scan::kIac;
+          else
+            out[kept++] = b;
           break;
         case Scan::kIac:
-          // WILL, WONT, DO and DONT take an option byte, which may itself be 0xFF.
-          scan_ = b == kSb ? Scan::kSbOption : (b >= kWill && b != kIac) ? Scan::kOption : Scan::kData;
+          if (b == kSb) {
+            scan_ = Scan::kSbOption;
+            break;
+          }
+          out[kept++] = kIac;
+          out[kept++] = b;
+          scan_ = takes_option(b) ? Scan::kOption : Scan::kData;
           break;
         case Scan::kOption:
+          out[kept++] = b;
           scan_ = Scan::kData;
           break;
-        case Scan::kSbOption:
-          if (b == kCompress || b == kCompress2) bytes[i] = kHarmless;
-          scan_ = Scan::kData;  // the option byte is taken whatever it is, even 0xFF
+        case Scan::kSbOption:  // the option byte is taken whatever it is, even 0xFF
+          scan_ = Scan::kSbData;
+          break;
+        case Scan::kSbData:
+          if (b == kIac) scan_ = Scan::kSbIac;
+          break;
+        case Scan::kSbIac:  // IAC SE ends it, IAC IAC is a 0xFF of its data
+          scan_ = b == kSe ? Scan::kData : b == kIac ? Scan::kSbData : b == kSb ? Scan::kSbOption
+                  : takes_option(b) ? Scan::kDropOption : Scan::kData;
+          break;
+        case Scan::kDropOption:
+          scan_ = Scan::kData;
           break;
       }
     }
+    return kept;
   }
 
   // Sends what is owed; true when nothing is left owing.
@@ -172,7 +197,7 @@ class TelnetLine : public Line {
   std::string data_;  // the caller's bytes, parsed, not yet handed out
   std::string owed_;  // protocol bytes not yet taken by the line
   bool after_cr_ = false;
-  enum class Scan { kData, kIac, kOption, kSbOption } scan_ = Scan::kData;
+  enum class Scan { kData, kIac, kOption, kSbOption, kSbData, kSbIac, kDropOption } scan_ = Scan::kData;
 };
 
 }  // namespace

@@ -102,6 +102,12 @@ TEST(TelnetLine, OnlyTheCallersBytesReachTheDoorHoweverTheReadsAreCut) {
       {"a client's compression start", {"a" + kIac + "\xFA" "\x56" + kIac + "\xF0" "bc"}, "abc"},
       {"a compression start after an offer of option 0xFF", {"a" + kIac + kWill + kIac + kIac + "\xFA" "\x56" "b" + kIac + "\xF0" "c"}, "ac"},
       {"a compression start cut short, in pieces", {"a" + kIac, "\xFA", "\x55" "x" + kIac, std::string(1, '\0') + "bc"}, "abc"},
+      // A subnegotiation cut short by another command ends there, and the command goes with it.
+      {"a subnegotiation cut short by a compression start",
+       {"a" + kIac + "\xFA" "\x27" + std::string(1, '\0') + kIac + "\xFA" "\xFA" "\x56" "x" + kIac + "\xE8" "bc"}, "abc"},
+      {"the same, in pieces",
+       {"a" + kIac, "\xFA" "\x27" + std::string(1, '\0') + kIac, "\xFA", "\xFA" "\x56" "x" + kIac, "\xE8" "bc"}, "abc"},
+      {"a subnegotiation cut short by an offer", {"a" + kIac + "\xFA" + kTtype + "x" + kIac + kWill + "\x01" "bc"}, "abc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
