@@ -1,6 +1,7 @@
 #include "screens/screen_art.h"
 
 #include <array>
+#include <iterator>
 #include <memory>
 
 #include "screens/art_parts.h"
@@ -8,14 +9,15 @@
 namespace {
 
 struct Plan {
+  ScreenId id;  // the row's own id, so a table out of step with the list does not build
   const char* name;
   void (*paint)(Canvas&);
+  ScreenSteps steps;
   EndKind end;
   int end_col, end_row;
   int last_row = 23;
   bool goto_allowed = false;
   int start_row = 1;
-  int start_attr = 0x0F;  // ResetScreen leaves white on black
 };
 
 void MainMenuSysop(Canvas& c) { PaintMainMenu(c, true); }
@@ -23,28 +25,45 @@ void MainMenuPlayer(Canvas& c) { PaintMainMenu(c, false); }
 void OutOfTime(Canvas& c) { PaintOutOf(c, true); }
 void OutOfMoney(Canvas& c) { PaintOutOf(c, false); }
 
-const Plan kPlans[kScreenCount] = {
-    {"slot machine", PaintSlotMachine, EndKind::kText, 1, 22},
-    {"payoff chart", PaintPayoffChart, EndKind::kAt, 50, 19, 24, true},
-    {"jackpot", PaintJackpot, EndKind::kAt, 33, 23, 23, true},
-    {"instructions", PaintInstructions, EndKind::kAt, 33, 20, 23, true},
-    {"title banner", PaintTitleBanner, EndKind::kLine, 1, 21},
-    {"main menu (sysop)", MainMenuSysop, EndKind::kText, 1, 20},
-    {"main menu (player)", MainMenuPlayer, EndKind::kLine, 1, 21},
-    {"sysop menu", PaintSysopMenu, EndKind::kText, 1, 20},
-    {"setting entry", PaintSettingEntry, EndKind::kText, 1, 12},
-    {"hall of fame", PaintHallOfFame, EndKind::kLine, 1, 22},
-    {"billionaire notice", PaintBillionaireNotice, EndKind::kText, 1, 14},
-    {"out of time", OutOfTime, EndKind::kLine, 1, 10},
-    {"out of money", OutOfMoney, EndKind::kLine, 1, 10},
+using S = ScreenSteps;
+constexpr S kClearWhite{S::kClear, S::kNoPause, S::kWhite};
+constexpr S kClearAsLeft{S::kClear, S::kNoPause, S::kAsLeft};
+
+constexpr Plan kPlans[] = {
+    {ScreenId::kSlotMachine, "slot machine", PaintSlotMachine, kClearWhite, EndKind::kText, 1, 22},
+    {ScreenId::kPayoffChart, "payoff chart", PaintPayoffChart, {S::kClear, S::kGreyPause, S::kWhite},
+     EndKind::kAt, 50, 19, 24, true},
+    {ScreenId::kJackpot, "jackpot", PaintJackpot, {S::kClear, S::kPause, S::kAsLeft}, EndKind::kAt, 33, 23, 23, true},
+    {ScreenId::kInstructions, "instructions", PaintInstructions, {S::kClear, S::kGreyPause, S::kWhite},
+     EndKind::kAt, 33, 20, 23, true},
+    {ScreenId::kTitleBanner, "title banner", PaintTitleBanner, kClearWhite, EndKind::kLine, 1, 21},
+    {ScreenId::kMainMenuSysop, "main menu (sysop)", MainMenuSysop, kClearWhite, EndKind::kText, 1, 20},
+    {ScreenId::kMainMenuPlayer, "main menu (player)", MainMenuPlayer, kClearAsLeft, EndKind::kLine, 1, 21},
+    {ScreenId::kSysopMenu, "sysop menu", PaintSysopMenu, kClearAsLeft, EndKind::kText, 1, 20},
+    {ScreenId::kSettingEntry, "setting entry", PaintSettingEntry, kClearAsLeft, EndKind::kText, 1, 12},
+    {ScreenId::kHallOfFame, "hall of fame", PaintHallOfFame, kClearWhite, EndKind::kLine, 1, 22},
+    {ScreenId::kBillionaireNotice, "billionaire notice", PaintBillionaireNotice, kClearWhite, EndKind::kText, 1, 14},
+    {ScreenId::kOutOfTime, "out of time", OutOfTime, {S::kWhiteThenClear, S::kNoPause, S::kWhite},
+     EndKind::kLine, 1, 10},
+    {ScreenId::kOutOfMoney, "out of money", OutOfMoney, {S::kWhiteThenClear, S::kNoPause, S::kWhite},
+     EndKind::kLine, 1, 10},
     // Drawn under the out-of-time or out-of-money notice, from column 1 of row 10, without a
     // clear; the colour is whatever was left. Its PAUSE sits right below the panel on row 23,
     // the last row of the door's local window: the prompt animates where the local screen says
     // the cursor is, so on a row the local window lacks its frames would land a row too high.
-    {"come back tomorrow", PaintComeBackTomorrow, EndKind::kAt, 34, 23, 23, false, 10, -1},
-    {"writing bulletins", PaintWritingBulletins, EndKind::kLine, 1, 9},
-    {"maximum bet", PaintMaxBetNotice, EndKind::kText, 1, 15},
+    {ScreenId::kComeBackTomorrow, "come back tomorrow", PaintComeBackTomorrow, {S::kNoClear, S::kPause, S::kWhite},
+     EndKind::kAt, 34, 23, 23, false, 10},
+    {ScreenId::kWritingBulletins, "writing bulletins", PaintWritingBulletins, kClearWhite, EndKind::kLine, 1, 9},
+    {ScreenId::kMaxBetNotice, "maximum bet", PaintMaxBetNotice, kClearAsLeft, EndKind::kText, 1, 15},
 };
+
+constexpr bool OnePlanPerScreenInOrder() {
+  if (std::size(kPlans) != static_cast<size_t>(kScreenCount)) return false;
+  for (int i = 0; i < kScreenCount; ++i)
+    if (kPlans[i].id != static_cast<ScreenId>(i)) return false;
+  return true;
+}
+static_assert(OnePlanPerScreenInOrder(), "kPlans needs one row per ScreenId, in the order of the enum");
 
 struct Built {
   Canvas canvas;
@@ -63,7 +82,7 @@ const Built& BuiltScreen(ScreenId id) {
     b->spec.known_blank_from_row = p.start_row;
     b->spec.start_col = 1;
     b->spec.start_row = p.start_row;
-    b->spec.start_attr = p.start_attr;
+    b->spec.start_attr = p.steps.start == ScreenSteps::kNoClear ? -1 : 0x0F;  // a clear leaves white on black
     b->spec.end = p.end;
     b->spec.end_col = p.end_col;
     b->spec.end_row = p.end_row;
@@ -81,3 +100,4 @@ const char* ScreenName(ScreenId id) { return kPlans[static_cast<int>(id)].name; 
 const Canvas& ScreenCanvas(ScreenId id) { return BuiltScreen(id).canvas; }
 const EncodeSpec& ScreenSpec(ScreenId id) { return BuiltScreen(id).spec; }
 const EncodedScreen& ScreenEncoding(ScreenId id) { return BuiltScreen(id).encoded; }
+const ScreenSteps& ScreenDrawSteps(ScreenId id) { return kPlans[static_cast<int>(id)].steps; }

@@ -22,8 +22,17 @@ enum class ScreenId {
   kComeBackTomorrow,
   kWritingBulletins,
   kMaxBetNotice,
+  kCount,  // not a screen: how many there are, so the tables sized by it follow the list
 };
-constexpr int kScreenCount = 16;
+constexpr int kScreenCount = static_cast<int>(ScreenId::kCount);
+
+// What drawing a screen does around its writes: how it starts, the PAUSE it waits at after them,
+// and the colour it leaves.
+struct ScreenSteps {
+  enum Start { kClear, kWhiteThenClear, kNoClear } start;  // kNoClear: drawn over what is there
+  enum Pause { kNoPause, kPause, kGreyPause } pause;
+  enum Then { kAsLeft, kWhite } then;
+};
 
 const char* ScreenName(ScreenId id);
 // The picture the screen's writes leave on the caller's screen (cells it does not paint keep what
@@ -32,6 +41,7 @@ const Canvas& ScreenCanvas(ScreenId id);
 // Where the writes start and how they must end.
 const EncodeSpec& ScreenSpec(ScreenId id);
 const EncodedScreen& ScreenEncoding(ScreenId id);
+const ScreenSteps& ScreenDrawSteps(ScreenId id);
 
 // The art pieces shared with the bulletins and the tests.
 void PaintTitleLogo(Canvas& c);

@@ -1,5 +1,6 @@
 // The game's fixed screens. Each is drawn by one call without arguments; the game then writes its
-// own values into the places the art leaves empty. Cursor and colour afterwards:
+// own values into the places the art leaves empty. What each call does around the art (clear,
+// PAUSE, colour) is the screen's ScreenSteps in its table. Cursor and colour afterwards:
 //   DrawSlotMachine        clears; column 1, row 22, white on black; row 23 untouched
 //   DrawPayoffChart        clears; waits at its grey PAUSE (column 50, row 19), then white
 //   DrawJackpot            clears; waits at its PAUSE (column 33, row 23), colour as the prompt left it
@@ -17,6 +18,11 @@
 //   DrawWritingBulletins   clears; column 1, row 9, white
 //   DrawMaxBetNotice       clears; column 1, row 15, light grey (amount on row 12)
 #pragma once
+
+#include "screens/screen_art.h"
+
+// Draws one screen as its table row says; the calls below name them for the game.
+void DrawScreen(ScreenId id);
 
 void DrawSlotMachine();
 void DrawPayoffChart();
