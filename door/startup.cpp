@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
+#include "platform/program_info.h"
 #include "platform/text.h"
 
 const char* const kVelloraVersion = "1.4";
@@ -177,13 +178,7 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
   gConfig.Args.clear();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      *exit_code = 0;
-      return false;
-    }
-    if (arg == "--version") {
-      std::printf("vellora %s\n", kVelloraVersion);
+    if (AnswerHelpOrVersion(arg, {"vellora", kVelloraVersion, kUsage})) {
       *exit_code = 0;
       return false;
     }
