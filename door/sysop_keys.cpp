@@ -9,29 +9,30 @@
 #include "door/status_line.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
+#include "platform/key_decoder.h"
 #include "platform/platform.h"
 
 uint8_t LocalKey() {
   const uint8_t key = Plat().ReadKey();
   if (key != 0) return key;
   switch (Plat().ReadKey()) {
-    case 0x20:
+    case pckey::kAltD:
       DoorDosShell();
       break;
-    case 0x40:
+    case pckey::kF6:
       gCaller.TimeAllowed = static_cast<int16_t>(gCaller.TimeAllowed - 5);
       DoorStatusLine(false);
       break;
-    case 0x41:
+    case pckey::kF7:
       gCaller.TimeAllowed = static_cast<int16_t>(gCaller.TimeAllowed + 5);
       DoorStatusLine(false);
       break;
-    case 0x43:
+    case pckey::kF9:
       EndProgram(0);
-    case 0x44:
+    case pckey::kF10:
       if (!InChat) ChatMode();
       break;
-    case 0x47:
+    case pckey::kHome:
       StatusHelpPage = !StatusHelpPage;
       DoorStatusLine(true);
       break;

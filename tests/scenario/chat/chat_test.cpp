@@ -9,12 +9,13 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
+#include "platform/key_decoder.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
 
-constexpr uint8_t kF6 = 0x40, kF10 = 0x44;
+using pckey::kF6, pckey::kF10;
 constexpr char kEsc = 27;
 
 // What the caller's terminal shows after the bytes sent so far.

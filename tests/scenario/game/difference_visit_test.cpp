@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "door/output.h"
+#include "platform/key_decoder.h"
 #include "tests/scenario/game/visit_fixture.h"
 #include "tests/support/ansi_sys_screen.h"
 
 namespace {
 
-constexpr uint8_t kScanAltD = 0x20;
+constexpr uint8_t kScanAltD = pckey::kAltD;
 
 struct Played {
   std::string sent;
