@@ -37,10 +37,11 @@ struct SerialDriver {
 };
 SerialDriver gSerial;
 
-SerialPortState& St() { return gSerial.state; }
+// The port state as the driver changes it (SerialState() is the read-only view for the rest).
+SerialPortState& PortState() { return gSerial.state; }
 
 void Receive(uint8_t c) {
-  SerialPortState& s = St();
+  SerialPortState& s = PortState();
   if (c == kXoff) {
     s.RemotePaused = true;
     return;
@@ -65,13 +66,13 @@ void Receive(uint8_t c) {
 bool WaitWhilePaused() {
   Platform& p = Plat();
   const int64_t start = p.MonotonicMs();
-  while (St().RemotePaused) {
+  while (PortState().RemotePaused) {
     if (!gSerial.line->Carrier() || PendingSignal() != 0) return false;
     if (gSerial.send_deadline_ms >= 0 && p.MonotonicMs() >= gSerial.send_deadline_ms) return false;
     const int64_t held = p.MonotonicMs() - start;
     if (held >= kXoffHoldLimitMs) {
       // A lost XON (line noise, a hung terminal) must not hold the node for ever.
-      St().RemotePaused = false;
+      PortState().RemotePaused = false;
       break;
     }
     const int64_t before = p.MonotonicMs();
@@ -86,7 +87,7 @@ bool WaitWhilePaused() {
 }  // namespace
 
 void SerialOpen(int port) {
-  SerialPortState& s = St();
+  SerialPortState& s = PortState();
   if (s.Open) return;
   const bool com_port = port >= 1 && port <= 4;
   // A line given with --line, or handed over by DOOR32.SYS, serves a remote caller whatever port
@@ -108,12 +109,12 @@ void SerialOpen(int port) {
 }
 
 void SerialSetParams(int32_t rate, int data_bits, int parity, int stop_bits) {
-  if (!St().Open) return;
+  if (!PortState().Open) return;
   gSerial.line->SetParams(rate > 0 ? rate : 0, data_bits, parity, stop_bits);
 }
 
 void SerialClose() {
-  SerialPortState& s = St();
+  SerialPortState& s = PortState();
   if (!s.Open) return;
   SerialFlush();
   s.Open = false;
@@ -122,14 +123,14 @@ void SerialClose() {
 }
 
 void SerialSendByte(uint8_t b) {
-  SerialPortState& s = St();
+  SerialPortState& s = PortState();
   if (!s.Open) return;
   gSerial.burst.push_back(static_cast<char>(b));
   if (gSerial.burst.size() >= kMaxBurst) SerialFlush();
 }
 
 void SerialFlush() {
-  SerialPortState& s = St();
+  SerialPortState& s = PortState();
   std::string& burst = gSerial.burst;
   if (!s.Open || burst.empty()) {
     burst.clear();
@@ -166,7 +167,7 @@ void SerialFlush() {
 }
 
 void SerialPoll() {
-  if (!St().Open) return;
+  if (!PortState().Open) return;
   uint8_t buf[512];
   size_t total = 0;
   while (total < kMaxPollBytes) {
@@ -178,13 +179,13 @@ void SerialPoll() {
 }
 
 bool SerialCharReady() {
-  const SerialPortState& s = St();
+  const SerialPortState& s = PortState();
   if (s.RingHead == s.RingTail && s.Open) SerialPoll();
   return s.RingHead != s.RingTail;
 }
 
 uint8_t SerialReadByte() {
-  SerialPortState& s = St();
+  SerialPortState& s = PortState();
   if (s.RingHead == s.RingTail) return 255;
   const uint8_t c = gSerial.ReceiveRing[s.RingHead];
   s.RingHead = static_cast<uint16_t>((s.RingHead + 1) % kReceiveRingSize);
@@ -192,7 +193,7 @@ uint8_t SerialReadByte() {
 }
 
 size_t SerialPeek(uint8_t* buf, size_t max) {
-  const SerialPortState& s = St();
+  const SerialPortState& s = PortState();
   size_t n = 0;
   for (uint16_t at = s.RingHead; n < max && at != s.RingTail; at = static_cast<uint16_t>((at + 1) % kReceiveRingSize))
     buf[n++] = gSerial.ReceiveRing[at];
@@ -200,15 +201,15 @@ size_t SerialPeek(uint8_t* buf, size_t max) {
 }
 
 void SerialSkip(size_t n) {
-  SerialPortState& s = St();
+  SerialPortState& s = PortState();
   for (; n > 0 && s.RingHead != s.RingTail; --n) s.RingHead = static_cast<uint16_t>((s.RingHead + 1) % kReceiveRingSize);
 }
 
-bool CarrierDetected() { return St().Open && gSerial.line->Carrier(); }
+bool CarrierDetected() { return PortState().Open && gSerial.line->Carrier(); }
 
-bool SerialIsOpen() { return St().Open; }
+bool SerialIsOpen() { return PortState().Open; }
 
-Line* SerialLine() { return St().Open ? gSerial.line.get() : nullptr; }
+Line* SerialLine() { return PortState().Open ? gSerial.line.get() : nullptr; }
 
 void SerialReset() { gSerial = SerialDriver{}; }
 
