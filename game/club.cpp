@@ -23,7 +23,8 @@ void JackpotWin() {
   // One step under the lock of Stats.Dat: the jackpot the file holds now is taken (it holds this
   // spin's rise; the bet is not taken), the start jackpot goes back, and the caller's new cash is
   // stored, all before the bars and the jackpot screen. Two nodes drawing it together: the second
-  // takes what the first left.
+  // takes what the first left. The one place two locks nest: Vellora.Dat's is taken inside
+  // Stats.Dat's, the order everywhere (nothing takes Stats.Dat's lock while it holds another's).
   bool stored = false;
   StoreStateChange([&stored](GameState& s) {
     gRecords.Player.Cash += s.Jackpot;

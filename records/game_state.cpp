@@ -145,6 +145,8 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
       result.jackpot_damaged = true;
       s.Jackpot = kDefaultJackpot;
     }
+    // `change` may take Vellora.Dat's lock inside this one (a jackpot's cash): Stats.Dat's lock is
+    // always the outer of the two.
     if (!(result.changed = change(s))) {
       gRecords.State = s;
       return result;

@@ -24,7 +24,8 @@ int16_t WholeRecords(int64_t size) {
 int64_t RecordOffset(int16_t record_no) { return static_cast<int64_t>(record_no) * kPlayerRecordSize; }
 
 // The player file opened for a change (created when missing, never truncated) under one exclusive
-// lock; *size is its length when asked for.
+// lock; *size is its length when asked for. A jackpot takes it inside Stats.Dat's lock, so no other
+// file's lock is ever taken while this one is held.
 RecordError OpenForChange(const std::string& path, bool exists, FileHandle* file, FileLock* lock, int64_t* size) {
   if (const int err = OpenFile(path, OpenMode::kCreate, file)) return RecordError::Of(exists ? "open" : "create", path, err);
   if (const int err = LockFile(*file, LockKind::kExclusive, lock)) return RecordError::Of("lock", path, err);
