@@ -6,12 +6,11 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/status_line.h"
-#include "platform/key_decoder.h"
 #include "tests/support/door_harness.h"
 
 namespace {
 
-using pckey::kF6, pckey::kF7, pckey::kF9, pckey::kHome, pckey::kUp;
+constexpr uint8_t kF6 = 0x40, kF7 = 0x41, kF9 = 0x43, kHome = 0x47, kUp = 0x48;
 
 TEST(DoorReadKey, AWaitingKeyIsReturnedAtOnceAfterTheStatusLine) {
   DoorHarness h(0);
@@ -141,7 +140,7 @@ TEST(SysopKeys, AltDRunsTheShellAndReplaysTheScreen) {
   DoorHarness h(2400);
   DoorWrite("\x1b[5;10HHello");
   h.sim.ClearSent();
-  h.sim.ExtendedKey(pckey::kAltD);
+  h.sim.ExtendedKey(0x20);
   h.sim.Key('k');
   EXPECT_EQ(DoorReadKey(), 'k');
   EXPECT_EQ(h.sim.ShellRuns(), 1);

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "door/output.h"
-#include "platform/key_decoder.h"
 #include "tests/scenario/game/visit_fixture.h"
 #include "tests/support/ansi_sys_screen.h"
 
 namespace {
 
-constexpr uint8_t kScanAltD = pckey::kAltD;
+constexpr uint8_t kScanAltD = 0x20;
 
 struct Played {
   std::string sent;
