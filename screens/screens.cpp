@@ -1,5 +1,6 @@
 #include "screens/screens.h"
 
+#include "screens/screen_art.h"
 #include "screens/screen_writer.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"

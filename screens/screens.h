@@ -19,7 +19,7 @@
 //   DrawMaxBetNotice       clears; column 1, row 15, light grey (amount on row 12)
 #pragma once
 
-#include "screens/screen_art.h"
+enum class ScreenId;  // screens/screen_art.h
 
 // Draws one screen as its table row says; the calls below name them for the game.
 void DrawScreen(ScreenId id);
