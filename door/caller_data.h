@@ -18,11 +18,16 @@ struct CallerData {
   int16_t ComPort = 0;  // 1-4, 0 = none
   // DOOR32.SYS only: how the board reached the caller (0 local, 1 serial, 2 telnet; -1 another
   // drop file) and the descriptor it handed over for that line.
-  int16_t CommType = -1;
+  int32_t CommType = -1;
   int32_t CommHandle = -1;
 };
 
 extern CallerData gCaller;
+
+// Which of the drop file's names keys the caller's record (--name=): the real name, free text
+// that two users may share, or the alias, which boards keep unique. Only DOOR.SYS and DOOR32.SYS
+// give both; the other formats keep their one name.
+enum class NameChoice { kReal, kAlias };
 
 // The rate shown for a remote caller whose board states none (a socket handed over, or a line
 // given with --line for a drop file that says the caller is local).

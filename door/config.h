@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/caller_data.h"
 #include "platform/platform.h"
 
 struct DoorConfig {
@@ -19,6 +20,9 @@ struct DoorConfig {
   bool SettingsMode = false;      // --settings: show or change the sysop settings in Stats.Dat
   bool SeedGiven = false;         // --seed=N: a reproducible run
   uint64_t Seed = 0;
+  std::string LogPath;            // --log=FILE: the sysop's log, empty when not given
+  int LogError = 0;               // why the log could not be opened (an errno value), 0 when it was
+  NameChoice Name = NameChoice::kReal;  // --name=real|alias
   std::string BbsType;            // line 1 as read
   std::string DropPath;           // line 2; ends with a separator after start-up
   std::string BbsName;

@@ -278,7 +278,10 @@ bool ParseDoor32Sys(std::string_view bytes, CallerData* caller) {
   return Parse(bytes, caller, [](LineReader& in, CallerData* c) {
     int32_t type, handle, rate, record, emulation;
     if (!in.Number(&type)) return false;                   // 1: 0 local, 1 serial, 2 telnet
-    c->CommType = Low16(type);
+    c->CommType = type;  // all of it: 65538 is no comm type, whatever its low 16 bits say
+    // A caller on a line from here on, so an error further down ends the door as any remote
+    // caller's start-up error does, without a goodbye to nobody.
+    c->CallerBaud = type == 0 ? 0 : kUnstatedLineRate;
     if (!in.Number(&handle)) return false;                 // 2: the descriptor of the line
     c->CommHandle = handle;
     if (!in.Number(&rate)) return false;                   // 3

@@ -7,6 +7,7 @@
 
 #include "door/caller_data.h"
 
+// True when name is not empty and a regular file of that name (in any spelling) is there.
 bool FileExists(const std::string& name);
 
 // Blanks (32 only) off both ends.
@@ -22,7 +23,7 @@ bool ParseCallinfo(std::string_view bytes, CallerData* caller);
 bool ParseSfdoors(std::string_view bytes, CallerData* caller);
 bool ParseChainTxt(std::string_view bytes, CallerData* caller);
 bool ParseTribbsSys(std::string_view bytes, CallerData* caller);
-// DOOR32.SYS: also sets CommType and CommHandle; the comm type is not checked here.
+// DOOR32.SYS: also sets CommType (all 32 bits) and CommHandle; neither is checked here.
 bool ParseDoor32Sys(std::string_view bytes, CallerData* caller);
 // A remote caller with a rate of 0 gets kUnstatedLineRate: 0 would make the caller local, and
 // nothing would reach them.
@@ -52,6 +53,16 @@ struct DropFileResult {
   std::string message;  // without the bells and line end
 };
 
+struct DropFileOptions {
+  // The sysop named the caller's line (--line): DOOR32.SYS's comm type and handle are then not
+  // used, and not checked.
+  bool line_given = false;
+  NameChoice name = NameChoice::kReal;
+};
+
 // Reads the drop file of `kind` from drop_path (as configured, with its final separator) into
-// *caller; on failure returns the message to report.
-DropFileResult LoadDropFile(DropFileKind kind, const std::string& drop_path, CallerData* caller);
+// *caller; on failure returns the message to report. Messages name files as the door opened
+// them: the directory as configured, "/" between it and the name, the name as found (or its
+// classic spelling when none was).
+DropFileResult LoadDropFile(DropFileKind kind, const std::string& drop_path, CallerData* caller,
+                            const DropFileOptions& options = {});

@@ -9,6 +9,7 @@
 #include "door/screen_diff.h"
 #include "door/serial.h"
 #include "door/status_line.h"
+#include "door/sysop_log.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 
@@ -226,6 +227,7 @@ void LocalConsoleWrite(std::string_view s) {
   for (char c : s) gScreen.Put(static_cast<uint8_t>(c));
   // With nobody at the console, what is meant for the sysop goes where the board logs it.
   if (SysopLinesToStderr()) StderrWrite(s);
+  SysopLogWrite(s);
 }
 
 void LocalConsoleWriteLn(std::string_view s) {

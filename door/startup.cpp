@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "door/serial.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
+#include "door/sysop_log.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
@@ -33,7 +35,8 @@ std::string gLastReport;
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
 constexpr const char* kUsage =
-    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--drop=DIR] [--seed=N]\n"
+    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--drop=DIR] [--log=FILE]\n"
+    "               [--name=real|alias] [--seed=N]\n"
     "       vellora --settings [seclevel=N] [betlimit=N] [bells=on|off] [random=on|off]\n"
     "A slot-machine door for bulletin board systems.\n"
     "\n"
@@ -46,8 +49,13 @@ constexpr const char* kUsage =
     "                    stdio             standard input and output (no local console)\n"
     "                    fd:N              an already connected socket on descriptor N\n"
     "                    tcp:HOST:PORT     connect to a board waiting on a TCP port\n"
-    "  --telnet        the socket line speaks telnet (DOOR32.SYS comm type 2 implies it)\n"
+    "  --telnet        the socket line speaks telnet (DOOR32.SYS comm type 2 implies it\n"
+    "                  when no --line is given)\n"
     "  --drop=DIR      the drop file's directory, in place of configuration line 2\n"
+    "  --log=FILE      append every start-up error, sysop line and run-time report to FILE,\n"
+    "                  one line each with the date, time and node\n"
+    "  --name=real|alias  which name from DOOR.SYS or DOOR32.SYS keys the caller's record\n"
+    "                  (default real)\n"
     "  --settings      show the sysop settings in Stats.Dat (in the data directory), or\n"
     "                  change them: seclevel=1-9999 betlimit=1-1000000 bells=on|off random=on|off\n"
     "  --seed=N        seed the random source (a reproducible run)\n"
@@ -107,6 +115,23 @@ namespace {
 
 void TwoBells() { LocalConsoleWrite("\a\a"); }
 
+// A log that could not be opened is told once, as a sysop line, where the sysop will see it: after
+// the screen is set up, or before a start-up error that comes first.
+bool gLogProblemTold = false;
+
+void TellLogProblem() {
+  if (gConfig.LogError == 0 || gLogProblemTold) return;
+  gLogProblemTold = true;
+  LocalConsoleWriteLn(std::string(kSquare) + "The log '" + gConfig.LogPath + "' cannot be opened (" +
+                      std::strerror(gConfig.LogError) + "): playing on without it");
+}
+
+// An error in the command line, on standard error and in the log.
+void CommandLineError(const std::string& text) {
+  std::fprintf(stderr, "vellora: %s\n", text.c_str());
+  SysopLogAppendUtf8(text);
+}
+
 // Reads the sysop's name for a local logon from the local keyboard, echoing on the local screen.
 std::string ReadLocalName() {
   std::string name;
@@ -154,10 +179,14 @@ constexpr BbsType kBbsTypes[] = {
 
 // Loads the drop file into the caller data, or tells the sysop what is wrong and ends the door.
 void ReadDropFile(DropFileKind kind) {
-  DropFileResult r = LoadDropFile(kind, gConfig.DropPath, &gCaller);
+  DropFileOptions options;
+  options.line_given = gConfig.LineGiven;
+  options.name = gConfig.Name;
+  DropFileResult r = LoadDropFile(kind, gConfig.DropPath, &gCaller, options);
   if (!r.ok) DoorStartupError(r.message);
+  SysopLogSetNode(gCaller.NodeNumber);
   // The board hands over the caller's line as an open descriptor; a --line given by the sysop
-  // still wins.
+  // replaces it (and its comm type) entirely.
   if (kind != DropFileKind::kDoor32Sys || gCaller.CommType == 0 || gConfig.LineGiven) return;
   gConfig.Line = LineSpec{};
   gConfig.Line.kind = LineKind::kFd;
@@ -169,6 +198,7 @@ void ReadDropFile(DropFileKind kind) {
 }  // namespace
 
 void DoorStartupError(const std::string& message) {
+  TellLogProblem();
   TwoBells();
   LocalConsoleWriteLn(message);
   EndProgram(0);
@@ -176,6 +206,10 @@ void DoorStartupError(const std::string& message) {
 
 bool ParseCommandLine(int argc, char** argv, int* exit_code) {
   gConfig.Args.clear();
+  // The log first, so that whatever goes wrong after it, the command line included, is in it.
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with("--log=")) gConfig.LogPath = argv[i] + 6;
+  if (!gConfig.LogPath.empty()) gConfig.LogError = SysopLogOpen(gConfig.LogPath);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (AnswerHelpOrVersion(arg, {"vellora", kVelloraVersion, kUsage})) {
@@ -185,7 +219,7 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
     if (arg.rfind("--line=", 0) == 0) {
       std::string error;
       if (!ParseLineSpec(arg.substr(7), &gConfig.Line, &error)) {
-        std::fprintf(stderr, "vellora: %s: %s\n", arg.c_str(), error.c_str());
+        CommandLineError(arg + ": " + error);
         *exit_code = 2;
         return false;
       }
@@ -202,7 +236,7 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
     }
     if (arg.rfind("--drop=", 0) == 0) {
       if (arg.size() == 7) {
-        std::fprintf(stderr, "vellora: --drop= needs the directory that holds the drop file\n");
+        CommandLineError("--drop= needs the directory that holds the drop file");
         *exit_code = 2;
         return false;
       }
@@ -210,10 +244,27 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
       gConfig.DropGiven = true;
       continue;
     }
+    if (arg.rfind("--log=", 0) == 0) {
+      if (arg.size() == 6) {
+        CommandLineError("--log= needs the file to append the log to");
+        *exit_code = 2;
+        return false;
+      }
+      continue;  // opened above
+    }
+    if (arg.rfind("--name=", 0) == 0) {
+      const std::string which = arg.substr(7);
+      if (which != "real" && which != "alias") {
+        CommandLineError(arg + ": the name is real (the drop file's real name) or alias");
+        *exit_code = 2;
+        return false;
+      }
+      gConfig.Name = which == "alias" ? NameChoice::kAlias : NameChoice::kReal;
+      continue;
+    }
     if (arg.rfind("--seed=", 0) == 0) {
       if (!ParseSeed(arg.substr(7), &gConfig.Seed)) {
-        std::fprintf(stderr, "vellora: %s: the seed must be a whole number from 0 to 18446744073709551615\n",
-                     arg.c_str());
+        CommandLineError(arg + ": the seed must be a whole number from 0 to 18446744073709551615");
         *exit_code = 2;
         return false;
       }
@@ -221,7 +272,7 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
       continue;
     }
     if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
-      std::fprintf(stderr, "vellora: unknown option %s (see vellora --help)\n", arg.c_str());
+      CommandLineError("unknown option " + arg + " (see vellora --help)");
       *exit_code = 2;
       return false;
     }
@@ -326,6 +377,7 @@ void DoorStart() {
   screen.ClearWindow();
   screen.SetWindow(1, 1, 80, 23);
   DoorStatusLine(true);
+  TellLogProblem();
 }
 
 void DoorExitHandler() {
@@ -369,6 +421,8 @@ void DoorExitHandler() {
 }
 
 void ResetDoorRuntime() {
+  SysopLogClose();
+  gLogProblemTold = false;
   gCaller = CallerData{};
   gConfig = DoorConfig{};
   LocalScreen() = Screen{};
@@ -405,6 +459,7 @@ int RunDoorProgram(const std::function<void()>& body) {
     LocalConsoleWriteLn(report);
   }
   DoorExitHandler();
+  SysopLogFlush();
   gLastReport = report;
   return code;
 }

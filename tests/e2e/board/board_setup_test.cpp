@@ -154,12 +154,6 @@ std::string WithDir(std::string text, const std::string& dir) {
   return text;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
 TEST(StandardError, EveryStartUpErrorReachesItAsOneLineAndTheCodeStaysZero) {
   const std::string gap = "GAP\r\n@/\r\nTest Board\r\nSysop\r\n0\r\n";
   const std::string door32 = "DOOR32\r\n@/\r\nTest Board\r\nSysop\r\n0\r\n";
@@ -179,8 +173,16 @@ TEST(StandardError, EveryStartUpErrorReachesItAsOneLineAndTheCodeStaysZero) {
        "ERROR: Invalid Nonstandard IRQ!"},
       {"short Stats.Dat", {"door.cfg", "--line=stdio"}, gap.c_str(), "DOOR.SYS", DoorSys("Ada Lovelace"),
        std::string(14, '\0'), "ERROR: Stats.Dat is too short (14 bytes); run Vellupgrade first!"},
-      {"DOOR32.SYS comm type 7", {"door.cfg", "--line=stdio"}, door32.c_str(), "door32.sys", Door32("7", "5"), "",
-       "ERROR: Comm type 7 in @/DOOR32.SYS is not 0 (local), 1 (serial) or 2 (telnet)!"},
+      {"DOOR32.SYS comm type 7", {"door.cfg"}, door32.c_str(), "door32.sys", Door32("7", "5"), "",
+       "ERROR: Comm type 7 in @/door32.sys is not 0 (local), 1 (serial) or 2 (telnet)!"},
+      {"DOOR32.SYS comm type 65538", {"door.cfg"}, door32.c_str(), "door32.sys", Door32("65538", "5"), "",
+       "ERROR: Comm type 65538 in @/door32.sys is not 0 (local), 1 (serial) or 2 (telnet)!"},
+      {"DOOR32.SYS handle 1, the door's own standard output", {"door.cfg"}, door32.c_str(), "DOOR32.SYS",
+       Door32("2", "1"), "",
+       "ERROR: Comm handle 1 in @/DOOR32.SYS is the door's standard input, output or error (--line=stdio if the "
+       "caller is there)!"},
+      {"DOOR32.SYS handle beyond 32 bits", {"door.cfg"}, door32.c_str(), "door32.sys", Door32("2", "4294967301"), "",
+       "ERROR reading from file: @/door32.sys!"},
       {"DOOR32.SYS handle that is not open", {"door.cfg"}, door32.c_str(), "door32.sys", Door32("2", "97"), "",
        "ERROR: DOOR32.SYS comm handle: descriptor 97 is not open"},
       {"telnet on a line that is no socket", {"door.cfg", "--line=stdio", "--telnet"}, gap.c_str(), "DOOR.SYS",
@@ -210,7 +212,7 @@ TEST(StandardError, EveryStartUpErrorReachesItAsOneLineAndTheCodeStaysZero) {
     ASSERT_TRUE(code.has_value()) << "still running";
     EXPECT_EQ(*code, 0);
     const std::string err = d.Err();
-    EXPECT_NE(err.find("vellora: " + WithDir(c.line, Upper(dirs[i])) + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("vellora: " + WithDir(c.line, dirs[i]) + "\n"), std::string::npos) << err;
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("vellora: ", 0), 0u) << line;
     EXPECT_EQ(err.find('\a'), std::string::npos) << "no bells in a log";

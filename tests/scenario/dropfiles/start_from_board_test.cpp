@@ -101,12 +101,12 @@ TEST(StartFromBoardErrors, DropFileProblemsEndTheDoorWithTheirMessage) {
     const char* type;
     const char* file;
     const char* contents;  // null: no file
-    const char* message;   // after the upper-cased directory
+    const char* message;   // after the directory, as configured
   } cases[] = {
-      {"GAP", nullptr, nullptr, "DOOR.SYS not found!"},
-      {"WWIV", "chain.txt", nullptr, "CHAIN.TXT not found!"},
-      {"WWIV", "chain.txt", "1\nA\nN\n\n\n\n\n\n\n\nhigh\n", "CHAIN.TXT!"},
-      {"PCB", "PCBOARD.SYS", "too short", "USERS not found!"},
+      {"GAP", nullptr, nullptr, "/node1/DOOR.SYS not found!"},
+      {"WWIV", "chain.txt", nullptr, "/node1/CHAIN.TXT not found!"},
+      {"WWIV", "chain.txt", "1\nA\nN\n\n\n\n\n\n\n\nhigh\n", "/node1/chain.txt!"},  // the name as found
+      {"PCB", "PCBOARD.SYS", "too short", "/node1/USERS not found!"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.message);
@@ -117,10 +117,7 @@ TEST(StartFromBoardErrors, DropFileProblemsEndTheDoorWithTheirMessage) {
     Visit v = StartDoor(h, tmp.path() + "/node1", k.type);
     EXPECT_EQ(v.code, 0);
     EXPECT_TRUE(v.loaded);  // the long closing banner
-    std::string up = tmp.path() + "/NODE1\\";
-    for (char& ch : up)
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-    EXPECT_NE(v.screen_after.find(up + k.message), std::string::npos) << v.screen_after;
+    EXPECT_NE(v.screen_after.find(tmp.path() + k.message), std::string::npos) << v.screen_after;
     EXPECT_GE(LocalScreen().Bells(), 2u);
   }
 }

@@ -2,6 +2,10 @@
 // the drop path's separators, PCBOARD.SYS with USERS, and every message with its directory.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -102,24 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Messages ---
 
-struct MessageCase {
-  DropFileKind kind;
-  const char* file;       // written into the directory
-  std::string contents;
-  const char* message;    // after "<DIR>" is put in front of the file name
-};
-
-std::string Msg(const std::string& before, const std::string& dir, const std::string& after) {
-  return before + dir + after;
-}
-
-TEST(Messages, MissingFileNamesTheUpperCasedDirectory) {
+TEST(Messages, AMissingFileIsNamedWithTheDirectoryAsConfigured) {
   TempDir tmp;
-  std::filesystem::create_directory(tmp.path() + "/Node1");
-  const std::string path = tmp.path() + "/Node1/";
-  std::string up = path;
-  for (char& ch : up)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  std::filesystem::create_directory(tmp.path() + "/nodeX1");
   struct Case {
     DropFileKind kind;
     const char* name;
@@ -127,47 +116,182 @@ TEST(Messages, MissingFileNamesTheUpperCasedDirectory) {
                {DropFileKind::kCallinfo, "CALLINFO.BBS"},  {DropFileKind::kSfdoors, "SFDOORS.DAT"},
                {DropFileKind::kChainTxt, "CHAIN.TXT"},     {DropFileKind::kTribbsSys, "TRIBBS.SYS"},
                {DropFileKind::kPcboardSys, "PCBOARD.SYS"}, {DropFileKind::kDoor32Sys, "DOOR32.SYS"}};
-  for (const auto& k : cases) {
-    CallerData c;
-    DropFileResult r = LoadDropFile(k.kind, path, &c);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message, Msg("\xFE ERROR: ", up, std::string(k.name) + " not found!"));
+  // However the directory line ends, the name follows one "/": that is the file looked for.
+  for (const std::string& configured : {tmp.path() + "/nodeX1\\", tmp.path() + "/nodeX1/"}) {
+    for (const auto& k : cases) {
+      CallerData c;
+      DropFileResult r = LoadDropFile(k.kind, configured, &c);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.message, "\xFE ERROR: " + tmp.path() + "/nodeX1/" + k.name + " not found!") << configured;
+    }
   }
+  // The current directory (an empty directory line) gives the bare name.
+  CallerData c;
+  EXPECT_EQ(LoadDropFile(DropFileKind::kDoorSys, "\\", &c).message, "\xFE ERROR: DOOR.SYS not found!");
 }
 
-TEST(Messages, ReadErrorsDifferByFormat) {
+TEST(Messages, ReadErrorsDifferByFormatAndNameTheFileAsFound) {
   TempDir tmp;
-  std::filesystem::create_directory(tmp.path() + "/drop");
-  const std::string path = tmp.path() + "/drop/";
-  std::string up = path;
-  for (char& ch : up)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  std::filesystem::create_directory(tmp.path() + "/Drop");
+  const std::string path = tmp.path() + "/Drop/";
   struct Case {
     DropFileKind kind;
     const char* file;
     std::string contents;
-    std::string message;
+    std::string message;  // after path + file
   } cases[] = {
-      {DropFileKind::kDoorSys, "door.sys", "COM1:\r\nfast\r\n", "\xFE ERROR: Could not read from file: " + up + "DOOR.SYS"},
-      {DropFileKind::kDorinfo, "DORINFO1.DEF", "a\nb\nc\nCOM1\n9600,N,8,1\n",
-       "\xFE ERROR reading from file: " + up + "DORINFO1.DEF"},
-      {DropFileKind::kCallinfo, "CALLINFO.BBS", "N\n0\nC\nhigh\n", "\xFE ERROR reading from file: " + up + "CALLINFO.BBS!"},
-      {DropFileKind::kSfdoors, "SFDOORS.DAT", "1\nN\np\nf\nlocal\n", "\xFE ERROR reading from file: " + up + "SFDOORS.DAT!"},
-      {DropFileKind::kChainTxt, "chain.txt", "1\nA\nN\n4\n5\n6\n7\n8\n9\n10\nSL\n", "\xFE ERROR reading from file: " + up + "CHAIN.TXT!"},
-      {DropFileKind::kTribbsSys, "Tribbs.Sys", "1\nN\np\nhigh\n", "\xFE ERROR reading from file: " + up + "TRIBBS.SYS!"},
-      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "2\nsocket\n", "\xFE ERROR reading from file: " + up + "DOOR32.SYS!"},
-      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "telnet\n5\n", "\xFE ERROR reading from file: " + up + "DOOR32.SYS!"},
-      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "3\n5\n0\nB\n1\nN\nH\n10\n60\n1\n1\n",
-       "\xFE ERROR: Comm type 3 in " + up + "DOOR32.SYS is not 0 (local), 1 (serial) or 2 (telnet)!"},
-      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "2\n-1\n0\nB\n1\nN\nH\n10\n60\n1\n1\n",
-       "\xFE ERROR: Comm handle -1 in " + up + "DOOR32.SYS is not a descriptor!"},
+      {DropFileKind::kDoorSys, "door.sys", "COM1:\r\nfast\r\n", "\xFE ERROR: Could not read from file: "},
+      {DropFileKind::kDorinfo, "DORINFO1.DEF", "a\nb\nc\nCOM1\n9600,N,8,1\n", "\xFE ERROR reading from file: "},
+      {DropFileKind::kCallinfo, "CallInfo.Bbs", "N\n0\nC\nhigh\n", "\xFE ERROR reading from file: "},
+      {DropFileKind::kSfdoors, "SFDOORS.DAT", "1\nN\np\nf\nlocal\n", "\xFE ERROR reading from file: "},
+      {DropFileKind::kChainTxt, "chain.txt", "1\nA\nN\n4\n5\n6\n7\n8\n9\n10\nSL\n", "\xFE ERROR reading from file: "},
+      {DropFileKind::kTribbsSys, "Tribbs.Sys", "1\nN\np\nhigh\n", "\xFE ERROR reading from file: "},
+      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "2\nsocket\n", "\xFE ERROR reading from file: "},
+      {DropFileKind::kDoor32Sys, "door32.sys", "telnet\n5\n", "\xFE ERROR reading from file: "},
   };
   for (const auto& k : cases) {
-    tmp.Write(std::string("drop/") + k.file, k.contents);
+    tmp.Write(std::string("Drop/") + k.file, k.contents);
     CallerData c;
     DropFileResult r = LoadDropFile(k.kind, path, &c);
     EXPECT_FALSE(r.ok) << k.file;
-    EXPECT_EQ(r.message, k.message);
+    const bool bang = k.kind != DropFileKind::kDoorSys && k.kind != DropFileKind::kDorinfo;
+    EXPECT_EQ(r.message, k.message + path + k.file + (bang ? "!" : ""));
+    std::filesystem::remove(path + k.file);
+  }
+}
+
+TEST(Messages, AFileThatIsThereButCannotBeOpenedSaysWhy) {
+  TempDir tmp;
+  std::filesystem::create_directory(tmp.path() + "/node1");
+  // A link to itself: there in the directory, and no file behind it (root reads any file, so a
+  // permission cannot show this where the tests run as root).
+  std::filesystem::create_symlink("Door.Sys", tmp.path() + "/node1/Door.Sys");
+  CallerData c;
+  DropFileResult r = LoadDropFile(DropFileKind::kDoorSys, tmp.path() + "/node1/", &c);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "\xFE ERROR opening file:  " + tmp.path() + "/node1/Door.Sys (" + std::strerror(ELOOP) + ")!");
+  if (geteuid() != 0) {
+    tmp.Write("node2/DOOR.SYS", "COM0:\n0\n8\n5\n");
+    std::filesystem::permissions(tmp.path() + "/node2/DOOR.SYS", std::filesystem::perms::none);
+    r = LoadDropFile(DropFileKind::kDoorSys, tmp.path() + "/node2/", &c);
+    EXPECT_EQ(r.message, "\xFE ERROR opening file:  " + tmp.path() + "/node2/DOOR.SYS (" + std::strerror(EACCES) + ")!");
+  }
+}
+
+TEST(Messages, AFileTheDoorMayReadButNotWriteIsRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  TempDir tmp;
+  tmp.Write("DOOR.SYS", "COM0:\n0\n8\n5\n");
+  std::filesystem::permissions(tmp.path() + "/DOOR.SYS", std::filesystem::perms::owner_read);
+  CallerData c;
+  ASSERT_TRUE(LoadDropFile(DropFileKind::kDoorSys, tmp.path() + "/", &c).ok);
+  EXPECT_EQ(c.NodeNumber, 5);
+}
+
+// --- DOOR32.SYS: comm type and handle ---
+
+std::string Door32(const std::string& type, const std::string& handle) {
+  return type + "\r\n" + handle + "\r\n19200\r\nBoard\r\n1\r\nAda Lovelace\r\nada\r\n10\r\n60\r\n1\r\n4\r\n";
+}
+
+TEST(Door32, CommTypeAndHandleAreCheckedUnlessALineIsGiven) {
+  struct Case {
+    const char* type;
+    const char* handle;
+    const char* complaint;  // the end of the message without --line; null: loads
+  } cases[] = {
+      {"2", "7", nullptr},
+      {"1", "3", nullptr},
+      {"0", "-1", nullptr},  // local: no handle needed
+      {"3", "7", " is not 0 (local), 1 (serial) or 2 (telnet)!"},
+      {"65538", "7", " is not 0 (local), 1 (serial) or 2 (telnet)!"},  // low 16 bits are 2
+      {"-65534", "7", " is not 0 (local), 1 (serial) or 2 (telnet)!"},
+      {"2", "-1", " is not a descriptor!"},
+      {"2", "0", " is the door's standard input, output or error (--line=stdio if the caller is there)!"},
+      {"1", "1", " is the door's standard input, output or error (--line=stdio if the caller is there)!"},
+      {"2", "2", " is the door's standard input, output or error (--line=stdio if the caller is there)!"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.type) + " " + k.handle);
+    TempDir tmp;
+    tmp.Write("DOOR32.SYS", Door32(k.type, k.handle));
+    CallerData c;
+    DropFileResult r = LoadDropFile(DropFileKind::kDoor32Sys, tmp.path() + "/", &c);
+    EXPECT_EQ(r.ok, k.complaint == nullptr) << r.message;
+    if (k.complaint) {
+      EXPECT_EQ(r.message.rfind("\xFE ERROR: Comm ", 0), 0u) << r.message;
+      EXPECT_NE(r.message.find(" in " + tmp.path() + "/DOOR32.SYS" + k.complaint), std::string::npos) << r.message;
+    }
+    // A line named by the sysop replaces both: every one of these loads.
+    CallerData d;
+    DropFileOptions given;
+    given.line_given = true;
+    EXPECT_TRUE(LoadDropFile(DropFileKind::kDoor32Sys, tmp.path() + "/", &d, given).ok);
+    EXPECT_EQ(d.CallerName, "Ada Lovelace");
+    EXPECT_EQ(d.NodeNumber, 4);
+  }
+}
+
+TEST(Door32, AHandleBeyond32BitsIsAReadErrorOfARemoteCaller) {
+  // Remote, so that the door ends at once as for any remote caller's start-up error, not after a
+  // goodbye to a line that was never opened; comm type 0 stays local.
+  for (const char* type : {"2", "0"}) {
+    TempDir tmp;
+    tmp.Write("DOOR32.SYS", Door32(type, "99999999999"));
+    CallerData c;
+    DropFileResult r = LoadDropFile(DropFileKind::kDoor32Sys, tmp.path() + "/", &c);
+    EXPECT_EQ(r.message, "\xFE ERROR reading from file: " + tmp.path() + "/DOOR32.SYS!");
+    EXPECT_EQ(c.CallerBaud != 0, std::string(type) == "2") << type;
+  }
+}
+
+// --- Which name keys the record ---
+
+TEST(NameChoice, AliasComesFromDoorSysAndDoor32SysOnly) {
+  std::vector<std::string> door_sys(38, "");
+  door_sys[0] = "COM0:";
+  door_sys[3] = "1";
+  door_sys[14] = "10";
+  door_sys[18] = "60";
+  door_sys[9] = "Ada Lovelace";
+  door_sys[35] = "countess";
+  std::string door_sys_text;
+  for (const std::string& l : door_sys) door_sys_text += l + "\r\n";
+  struct Case {
+    DropFileKind kind;
+    const char* file;
+    std::string contents;
+    const char* real;
+    const char* alias;  // null: --name=alias is refused
+  } cases[] = {
+      {DropFileKind::kDoorSys, "DOOR.SYS", door_sys_text, "Ada Lovelace", "countess"},
+      {DropFileKind::kDoorSys, "DOOR.SYS", "COM0:\r\n0\r\n\r\n1\r\n\r\n\r\n\r\n\r\n\r\nAda Lovelace\r\n",
+       "Ada Lovelace", nullptr},  // a short DOOR.SYS has no alias line
+      {DropFileKind::kDoor32Sys, "DOOR32.SYS", Door32("0", "0"), "Ada Lovelace", "ada"},
+      {DropFileKind::kDoor32Sys, "DOOR32.SYS", "0\r\n0\r\n0\r\nB\r\n1\r\nAda Lovelace\r\n\r\n10\r\n60\r\n1\r\n1\r\n",
+       "Ada Lovelace", nullptr},
+      // One name only: it stays, whichever is asked for.
+      {DropFileKind::kSfdoors, "SFDOORS.DAT", "1\nAda Lovelace\n", "Ada Lovelace", "Ada Lovelace"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.file);
+    TempDir tmp;
+    tmp.Write(k.file, k.contents);
+    CallerData real;
+    ASSERT_TRUE(LoadDropFile(k.kind, tmp.path() + "/", &real).ok);
+    EXPECT_EQ(real.CallerName, k.real);
+    DropFileOptions alias;
+    alias.name = NameChoice::kAlias;
+    CallerData c;
+    DropFileResult r = LoadDropFile(k.kind, tmp.path() + "/", &c, alias);
+    if (k.alias) {
+      ASSERT_TRUE(r.ok) << r.message;
+      EXPECT_EQ(c.CallerName, k.alias);
+    } else {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.message.rfind("\xFE ERROR: " + tmp.path() + "/" + k.file + " gives no alias (line ", 0), 0u)
+          << r.message;
+    }
   }
 }
 
@@ -258,12 +382,7 @@ class Pcboard : public ::testing::Test {
     pcb_[23] = static_cast<char>(n & 0xff);
     pcb_[24] = static_cast<char>((n >> 8) & 0xff);
   }
-  std::string Up() const {
-    std::string up = tmp_.path() + "/";
-    for (char& ch : up)
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-    return up;
-  }
+  std::string Dir() const { return tmp_.path() + "/"; }
   TempDir tmp_;
   std::string pcb_, users_;
 };
@@ -320,9 +439,9 @@ TEST_F(Pcboard, FailuresSetNoCallerData) {
     const char* what;
     int16_t record;   // 0 keeps the fixture's
     size_t pcb_size;  // 0 keeps the whole file
-    const char* message;
+    const char* message;  // the file as found
   } cases[] = {
-      {"127 bytes", 0, 127, "PCBOARD.SYS!"},
+      {"127 bytes", 0, 127, "pcboard.sys!"},
       {"record number 0", 0, 0, "USERS!"},
       {"negative record number", -1, 0, "USERS!"},
       {"record past the end", 4, 0, "USERS!"},
@@ -335,7 +454,7 @@ TEST_F(Pcboard, FailuresSetNoCallerData) {
     CallerData c;
     DropFileResult r = Load(&c);
     EXPECT_FALSE(r.ok) << k.what;
-    EXPECT_EQ(r.message, "\xFE ERROR reading from file: " + Up() + k.message) << k.what;
+    EXPECT_EQ(r.message, "\xFE ERROR reading from file: " + Dir() + k.message) << k.what;
     EXPECT_EQ(c.CallerName, "") << k.what;
     EXPECT_EQ(c.ComPort, 0) << k.what;
     EXPECT_EQ(c.TimeAllowed, 60) << k.what;
@@ -358,7 +477,7 @@ TEST_F(Pcboard, MissingUsers) {
   tmp_.Write("PCBOARD.SYS", pcb_);
   CallerData c;
   DropFileResult r = LoadDropFile(DropFileKind::kPcboardSys, tmp_.path() + "/", &c);
-  EXPECT_EQ(r.message, "\xFE ERROR: " + Up() + "USERS not found!");
+  EXPECT_EQ(r.message, "\xFE ERROR: " + Dir() + "USERS not found!");
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "door/sysop_log.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/log_file.h"
+
+namespace {
+
+AppendFile gLog;
+int gNode = -1;
+std::string gLine;  // the line being gathered
+
+void EmitLine() {
+  if (!gLine.empty() && gLog.IsOpen()) {
+    const WallClock now = HavePlatform() ? Plat().Now() : LocalWallClock();
+    // A line the log cannot take is lost: the door does not stop for its log.
+    (void)gLog.Append(SysopLogLine(now, gNode, gLine));
+  }
+  gLine.clear();
+}
+
+}  // namespace
+
+int SysopLogOpen(const std::string& path) {
+  gLine.clear();
+  return gLog.Open(path);
+}
+
+void SysopLogClose() {
+  SysopLogFlush();
+  gLog.Close();
+  gNode = -1;
+}
+
+bool SysopLogIsOpen() { return gLog.IsOpen(); }
+
+void SysopLogSetNode(int node) { gNode = node; }
+
+void SysopLogWrite(std::string_view text) {
+  if (!gLog.IsOpen()) return;
+  for (char c : text) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b == '\n') {
+      EmitLine();
+    } else if (b == '\b') {
+      if (!gLine.empty()) gLine.pop_back();
+    } else if (b >= 32 && gLine.size() < 1024) {
+      gLine.push_back(c);
+    }
+  }
+}
+
+void SysopLogFlush() { EmitLine(); }
+
+void SysopLogAppendUtf8(std::string_view line) {
+  if (!gLog.IsOpen()) return;
+  std::string text = SysopLogLine(HavePlatform() ? Plat().Now() : LocalWallClock(), gNode, "");
+  text.pop_back();  // the stamp, then the line as it is
+  for (char c : line)
+    if (static_cast<uint8_t>(c) >= 32 && c != 127) text += c;
+  text += '\n';
+  (void)gLog.Append(text);
+}
+
+std::string SysopLogLine(const WallClock& when, int node, std::string_view text) {
+  if (text.starts_with("\xFE ")) text.remove_prefix(2);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node ", when.year, when.month, when.day, when.hour,
+                when.minute, when.second);
+  std::string line = stamp;
+  line += node < 0 ? std::string("?") : std::to_string(node);
+  line += ": ";
+  line += Cp437ToUtf8(text);
+  line += '\n';
+  return line;
+}
