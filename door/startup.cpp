@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/caller_data.h"
+#include "door/charset.h"
 #include "door/chat.h"
 #include "door/config.h"
 #include "door/dropfiles.h"
@@ -32,7 +33,7 @@ std::string gLastReport;
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
 constexpr const char* kUsage =
-    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--drop=DIR] [--seed=N]\n"
+    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--charset=SET] [--drop=DIR] [--seed=N]\n"
     "       vellora --settings [seclevel=N] [betlimit=N] [bells=on|off] [random=on|off]\n"
     "A slot-machine door for bulletin board systems.\n"
     "\n"
@@ -46,6 +47,8 @@ constexpr const char* kUsage =
     "                    fd:N              an already connected socket on descriptor N\n"
     "                    tcp:HOST:PORT     connect to a board waiting on a TCP port\n"
     "  --telnet        the socket line speaks telnet (DOOR32.SYS comm type 2 implies it)\n"
+    "  --charset=SET   the caller's character set: cp437, utf8, or auto (the default:\n"
+    "                  the door asks the caller's terminal whether it decodes UTF-8)\n"
     "  --drop=DIR      the drop file's directory, in place of configuration line 2\n"
     "  --settings      show the sysop settings in Stats.Dat (in the data directory), or\n"
     "                  change them: seclevel=1-9999 betlimit=1-1000000 bells=on|off random=on|off\n"
@@ -197,6 +200,14 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
       gConfig.LineGiven = true;
       continue;
     }
+    if (arg.rfind("--charset=", 0) == 0) {
+      if (!ParseCallerCharset(arg.substr(10), &gConfig.Charset)) {
+        std::fprintf(stderr, "vellora: %s: the character set is cp437, utf8 or auto\n", arg.c_str());
+        *exit_code = 2;
+        return false;
+      }
+      continue;
+    }
     if (arg == "--telnet") {
       gConfig.Telnet = true;
       continue;
@@ -324,6 +335,8 @@ void DoorStart() {
     DoorStartupError(std::string(kSquare) + "ERROR: " + (gConfig.LineFromDropFile ? "DOOR32.SYS comm handle: " : "") +
                      SerialOpenError());
   SerialSetParams(gConfig.LockedRate != 0 ? gConfig.LockedRate : gCaller.CallerBaud, 8, 0, 1);
+  // Asked before the clock starts: the caller's time is not spent waiting for their terminal.
+  gCaller.Charset = DoorChooseCallerCharset(gConfig.Charset, gCaller.AnsiEnabled);
   DoorStartClock();
   Screen& screen = LocalScreen();
   screen.SetAttr(7);
