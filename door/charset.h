@@ -10,8 +10,3 @@ enum class CallerCharset { kCp437, kUtf8, kAuto };
 bool ParseCallerCharset(std::string_view text, CallerCharset* out);
 // "CP437", "UTF-8", "auto".
 const char* CallerCharsetName(CallerCharset charset);
-
-// Sets the open line to the character set wanted and returns it; for auto the terminal is asked
-// when `ask` (a remote caller with ANSI), and CP437 is taken when it does not answer UTF-8.
-// Without an open line the caller is CP437.
-CallerCharset DoorChooseCallerCharset(CallerCharset wanted, bool ask);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/caller_data.h"
-#include "door/charset.h"
+#include "door/charset_choice.h"
 #include "door/chat.h"
 #include "door/config.h"
 #include "door/dropfiles.h"

@@ -82,8 +82,8 @@ pid_t StartDoor(const std::string& dir, int socket_fd) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::string a0 = kDoor, a1 = "door.cfg", a2 = "--seed=7";
-  char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+  std::string a0 = kDoor, a1 = "door.cfg", a2 = "--seed=7", a3 = "--charset=cp437";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
   std::vector<std::string> env_s = PtyRunner::BaseEnv();
   std::vector<char*> env;
   for (std::string& e : env_s) env.push_back(e.data());
