@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/caller_data.h"
-#include "door/charset.h"
+#include "door/charset_choice.h"
 #include "door/charset_line.h"
 #include "door/serial.h"
 #include "tests/support/ansi_sys_screen.h"
