@@ -158,6 +158,8 @@ size_t CharsetLine::Decode(uint8_t* buf, size_t max) {
 }
 
 size_t CharsetLine::ReadAvailable(uint8_t* buf, size_t max) {
+  // Code page 437 with nothing held: the caller's bytes as they come.
+  if (!utf8_ && !asking_ && raw_.empty()) return inner_->ReadAvailable(buf, max);
   size_t out = Decode(buf, max);
   // Never more raw bytes than room is left: they decode to at most as many, so all that is read
   // is handed out now and nothing waits here unseen by the door's poll.
