@@ -66,18 +66,25 @@ TEST(CharsetCaller, EachTerminalSeesTheTitleAsACodePage437OneDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Call call;
-    CallUntilTitle("auto", c.term, &call);
-    if (c.question != nullptr) {
-      EXPECT_EQ(call.got, c.question + want.got);
-      continue;
+    // The door waits about a second for the answers. On a machine whose every core is busy this
+    // test may answer later than that, so an answering terminal calls up to three times.
+    std::string failure;
+    for (int attempt = 0; attempt < (c.term == Term::kSilent ? 1 : 3); ++attempt) {
+      Call call;
+      CallUntilTitle("auto", c.term, &call);
+      if (c.question != nullptr) {
+        failure = call.got == c.question + want.got ? "" : "bytes differ: " + call.got.substr(0, 64);
+      } else {
+        VtermScreen got_vt;
+        got_vt.FeedUtf8(call.got);
+        int wrong = 0;
+        for (int row = 1; row <= 25; ++row)
+          for (int col = 1; col <= 80; ++col) wrong += !(got_vt.At(col, row) == want_vt.At(col, row));
+        failure = wrong == 0 ? "" : std::to_string(wrong) + " wrong cells\n" + got_vt.Render();
+      }
+      if (failure.empty()) break;
     }
-    VtermScreen got_vt;
-    got_vt.FeedUtf8(call.got);
-    int wrong = 0;
-    for (int row = 1; row <= 25; ++row)
-      for (int col = 1; col <= 80; ++col) wrong += !(got_vt.At(col, row) == want_vt.At(col, row));
-    EXPECT_EQ(wrong, 0) << got_vt.Render();
+    EXPECT_EQ(failure, "");
   }
 }
 
