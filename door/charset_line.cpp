@@ -14,7 +14,7 @@ constexpr size_t kMaxReportDigits = 4;
 constexpr size_t kMaxHeld = 4096;
 // A character cut in two by a closing line is given this long to go out whole.
 constexpr int kCloseFlushMs = 100;
-// The widest a cursor position may be for the test character and the cell after it to fit.
+// The last column from which the test character, two cells in code page 437, fits on the row.
 constexpr int kLastTestColumn = 78;
 
 enum class Match { kNo, kPartial, kFull };

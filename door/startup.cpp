@@ -33,7 +33,8 @@ std::string gLastReport;
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
 constexpr const char* kUsage =
-    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--charset=SET] [--drop=DIR] [--seed=N]\n"
+    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--charset=SET]\n"
+    "                      [--drop=DIR] [--seed=N]\n"
     "       vellora --settings [seclevel=N] [betlimit=N] [bells=on|off] [random=on|off]\n"
     "A slot-machine door for bulletin board systems.\n"
     "\n"
