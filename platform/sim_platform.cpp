@@ -65,7 +65,6 @@ void SimPlatform::Consume() {
         pending_keys_ += e.bytes;
         break;
       case Kind::kCaller:
-        caller_marks_.push_back(sent_.size());
         pending_line_ += e.bytes;
         break;
       case Kind::kDrop:
