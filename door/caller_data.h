@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "door/charset.h"
+
 struct CallerData {
   std::string CallerName;
   std::string CallerAlias;
@@ -20,6 +22,8 @@ struct CallerData {
   // drop file) and the descriptor it handed over for that line.
   int32_t CommType = -1;
   int32_t CommHandle = -1;
+  // What the caller's terminal is sent and types: chosen at start-up (--charset, or its answer).
+  CallerCharset Charset = CallerCharset::kCp437;
 };
 
 extern CallerData gCaller;

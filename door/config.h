@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/caller_data.h"
+#include "door/charset.h"
 #include "platform/platform.h"
 
 struct DoorConfig {
@@ -15,6 +16,7 @@ struct DoorConfig {
   bool LineGiven = false;         // --line=... on the command line
   bool LineFromDropFile = false;  // DOOR32.SYS handed over its descriptor as the line
   bool Telnet = false;            // --telnet: the socket line speaks telnet
+  CallerCharset Charset = CallerCharset::kAuto;  // --charset=cp437|utf8|auto
   bool DropGiven = false;         // --drop=DIR replaces configuration line 2
   std::string DropOverride;
   bool SettingsMode = false;      // --settings: show or change the sysop settings in Stats.Dat

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "door/caller_data.h"
+#include "door/charset_line.h"
 #include "door/config.h"
 #include "door/ending.h"
 #include "platform/platform.h"
@@ -102,7 +103,8 @@ void SerialOpen(int port) {
   }
   s = SerialPortState{};
   s.Port = port;
-  gSerial.line = std::move(line);
+  // Code page 437 until the caller's character set is chosen.
+  gSerial.line = std::make_unique<CharsetLine>(std::move(line));
   gSerial.burst.clear();
   s.RingHead = s.RingTail = 0;
   s.Open = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/caller_data.h"
+#include "door/charset_choice.h"
 #include "door/chat.h"
 #include "door/config.h"
 #include "door/dropfiles.h"
@@ -35,8 +36,8 @@ std::string gLastReport;
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
 constexpr const char* kUsage =
-    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--drop=DIR] [--log=FILE]\n"
-    "               [--name=real|alias] [--seed=N]\n"
+    "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--charset=SET]\n"
+    "               [--drop=DIR] [--log=FILE] [--name=real|alias] [--seed=N]\n"
     "       vellora --settings [seclevel=N] [betlimit=N] [bells=on|off] [random=on|off]\n"
     "A slot-machine door for bulletin board systems.\n"
     "\n"
@@ -51,6 +52,8 @@ constexpr const char* kUsage =
     "                    tcp:HOST:PORT     connect to a board waiting on a TCP port\n"
     "  --telnet        the socket line speaks telnet (DOOR32.SYS comm type 2 implies it\n"
     "                  when no --line is given)\n"
+    "  --charset=SET   the caller's character set: cp437, utf8, or auto (the default:\n"
+    "                  the door asks the caller's terminal whether it decodes UTF-8)\n"
     "  --drop=DIR      the drop file's directory, in place of configuration line 2\n"
     "  --log=FILE      append every start-up error, sysop line and run-time report to FILE,\n"
     "                  one line each with the date, time and node\n"
@@ -226,6 +229,14 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
       gConfig.LineGiven = true;
       continue;
     }
+    if (arg.rfind("--charset=", 0) == 0) {
+      if (!ParseCallerCharset(arg.substr(10), &gConfig.Charset)) {
+        std::fprintf(stderr, "vellora: %s: the character set is cp437, utf8 or auto\n", arg.c_str());
+        *exit_code = 2;
+        return false;
+      }
+      continue;
+    }
     if (arg == "--telnet") {
       gConfig.Telnet = true;
       continue;
@@ -370,6 +381,8 @@ void DoorStart() {
     DoorStartupError(std::string(kSquare) + "ERROR: " + (gConfig.LineFromDropFile ? "DOOR32.SYS comm handle: " : "") +
                      SerialOpenError());
   SerialSetParams(gConfig.LockedRate != 0 ? gConfig.LockedRate : gCaller.CallerBaud, 8, 0, 1);
+  // Asked before the clock starts: the caller's time is not spent waiting for their terminal.
+  gCaller.Charset = DoorChooseCallerCharset(gConfig.Charset, gCaller.AnsiEnabled);
   DoorStartClock();
   Screen& screen = LocalScreen();
   screen.SetAttr(7);

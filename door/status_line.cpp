@@ -30,7 +30,8 @@ std::vector<StatusText> StatusLineView(const CallerData& caller, int minutes_on,
             {30, 1, "[ALT]+[D] Drop To DOS"},
             {65, 1, "[F9] Quit Door"},
             {2, 2, "[F7] Give 5 Minutes"},
-            {30, 2, "[F10] Chat Mode"}};
+            {30, 2, "[F10] Chat Mode"},
+            {65, 2, std::string("Charset: ") + CallerCharsetName(caller.Charset)}};
   }
   // A long name is cut before the times so the status window never wraps or scrolls.
   const std::string rate = caller.CallerBaud != 0 ? "(" + std::to_string(caller.CallerBaud) + ")" : "(LOCAL)";

@@ -175,6 +175,7 @@ size_t SimPlatform::LineRead(uint8_t* buf, size_t max) {
 size_t SimPlatform::LineWrite(const uint8_t* data, size_t n) {
   if (line_stalled_ || !carrier_) return 0;
   sent_.append(reinterpret_cast<const char*>(data), n);
+  if (terminal_) pending_line_ += terminal_(std::string_view(reinterpret_cast<const char*>(data), n));
   return n;
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,6 +29,10 @@ class SimPlatform : public Platform {
   void CallerBytes(std::string_view bytes, int64_t after_ms = 100);  // one event, all bytes at once
   void CallerTypes(std::string_view bytes, int64_t after_ms = 100);  // one event per byte
   void DropCarrier(int64_t after_ms = 100);
+  // The caller's terminal: it is shown every byte sent, and what it answers (cursor position
+  // reports) comes back on the line at once. None by default: a terminal that never answers.
+  using CallerTerminal = std::function<std::string(std::string_view sent)>;
+  void SetCallerTerminal(CallerTerminal terminal) { terminal_ = std::move(terminal); }
   bool ScriptDone() const;
 
   // --- Clock. Wall time is `start` plus the virtual time elapsed.
@@ -101,6 +107,7 @@ class SimPlatform : public Platform {
   std::string sent_;
   std::vector<size_t> delay_marks_;
   std::vector<size_t> input_marks_;
+  CallerTerminal terminal_;
   int shell_runs_ = 0;
   int presents_ = 0;
   Screen last_presented_;

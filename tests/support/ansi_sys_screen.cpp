@@ -1,6 +1,7 @@
 #include "tests/support/ansi_sys_screen.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,6 +109,9 @@ void AnsiSysScreen::Csi(char final) {
       break;
     case 'K':
       for (int c = col_; c <= kCols; ++c) cells_[(row_ - 1) * kCols + (c - 1)] = AnsiSysCell{' ', attr_};
+      break;
+    case 'n':
+      if (arg(0, 0) == 6) replies_ += "\x1b[" + std::to_string(row_) + ";" + std::to_string(col_) + "R";
       break;
     case 'm':
       if (n.empty()) attr_ = 7;

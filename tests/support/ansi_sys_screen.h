@@ -2,13 +2,14 @@
 // of 80 x 25 cells that wraps at once after column 80 (and scrolls at once after the bottom-right
 // cell), clamps relative moves at the edges, homes the cursor on "\e[2J" and clears in the colour
 // in force. It knows what ANSI.SYS knows: CUP, CUU/CUD/CUF/CUB, SGR 0/1/5/30-37/40-47, ED 2, EL,
-// save and restore; BS does not rub out.
+// save and restore, the cursor position report; BS does not rub out.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct AnsiSysCell {
   uint8_t ch = ' ';
@@ -26,6 +27,8 @@ class AnsiSysScreen {
   int CursorRow() const { return row_; }
   uint8_t Attr() const { return attr_; }
   int Bells() const { return bells_; }
+  // What it answered (cursor position reports) since the last call.
+  std::string TakeReplies() { return std::exchange(replies_, {}); }
 
  private:
   void Put(uint8_t c);
@@ -39,4 +42,5 @@ class AnsiSysScreen {
   int bells_ = 0;
   int state_ = 0;  // 0 text, 1 after ESC, 2 in CSI
   std::string params_;
+  std::string replies_;
 };

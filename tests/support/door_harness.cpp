@@ -11,6 +11,8 @@
 DoorHarness::DoorHarness(int baud) {
   SetPlatform(&sim);
   ResetDoorRuntime();
+  // The callers scripted here answer no question: tests of asking the terminal set auto again.
+  gConfig.Charset = CallerCharset::kCp437;
   if (baud != 0) {
     gCaller.CallerBaud = baud;
     gCaller.ComPort = 1;

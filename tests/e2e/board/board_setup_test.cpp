@@ -273,7 +273,7 @@ TEST(Drop, AnExplicitLineWinsOverADropFileThatSaysLocal) {
   TempDir tmp;
   Write(tmp.path() + "/door.cfg", "GAP\r\n" + tmp.path() + "/\r\nTest Board\r\nSysop\r\n0\r\n");
   Write(tmp.path() + "/DOOR.SYS", DoorSys("Ada Lovelace", "COM0:"));
-  Door d(tmp.path(), {"door.cfg", "--line=stdio"}, /*caller_stays=*/true);
+  Door d(tmp.path(), {"door.cfg", "--line=stdio", "--charset=cp437"}, /*caller_stays=*/true);
   EXPECT_TRUE(d.OutShows("Version")) << d.Out().size() << " bytes sent";
   d.HangUp();
   const auto code = d.Wait();

@@ -141,7 +141,7 @@ struct RemoteDoor {
   void StartSysop(const std::string& line) {
     caller.sysop = &sysop;
     std::string error;
-    ASSERT_TRUE(sysop.Start({.path = kBin, .args = {"door.cfg", "--line=" + line, "--seed=7"}, .cwd = dir.path(), .env = Env()},
+    ASSERT_TRUE(sysop.Start({.path = kBin, .args = {"door.cfg", "--line=" + line, "--seed=7", "--charset=cp437"}, .cwd = dir.path(), .env = Env()},
                             &error))
         << error;
   }
@@ -194,8 +194,8 @@ struct RemoteDoor {
     std::vector<char*> env;
     for (std::string& e : env_s) env.push_back(e.data());
     env.push_back(nullptr);
-    std::string a0 = kBin, a1 = cfg, a2 = "--line=stdio", a3 = "--seed=7";
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    std::string a0 = kBin, a1 = cfg, a2 = "--line=stdio", a3 = "--seed=7", a4 = "--charset=cp437";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
     ASSERT_EQ(posix_spawn(&stdio_pid, kBin.c_str(), &fa, nullptr, argv, env.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
     close(sv[1]);

@@ -85,7 +85,8 @@ struct Node {
       ::setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &line_buffer, sizeof line_buffer);
     }
     fd = sv[0];
-    std::vector<std::string> args = {drop + "/door.cfg", "--line=fd:" + std::to_string(sv[1])};
+    // The caller here answers no question about its terminal: asking would only cost a second.
+    std::vector<std::string> args = {drop + "/door.cfg", "--line=fd:" + std::to_string(sv[1]), "--charset=cp437"};
     args.insert(args.end(), extra.begin(), extra.end());
     const bool ok = door.Start({.path = kBin, .args = args, .cwd = game_dir, .env = PtyRunner::BaseEnv()}, error);
     ::close(sv[1]);

@@ -55,7 +55,7 @@ class Visit {
     fd_ = sv[0];
     std::string error;
     ASSERT_TRUE(sysop_.Start({.path = kBin,
-                              .args = {"door.cfg", "--line=fd:" + std::to_string(sv[1]), "--seed=7"},
+                              .args = {"door.cfg", "--line=fd:" + std::to_string(sv[1]), "--seed=7", "--charset=cp437"},
                               .cwd = dir_.path(),
                               .env = PtyRunner::BaseEnv()},
                              &error))

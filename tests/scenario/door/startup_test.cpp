@@ -132,7 +132,7 @@ TEST(DoorStart, LocalLogonAsksUntilANameIsGiven) {
 
 TEST(DoorStart, LongOptionsAreTakenOutBeforeTheClassicArguments) {
   gConfig = DoorConfig{};
-  std::vector<std::string> storage = {"vellora", "--line=tcp:127.0.0.1:2323", "door.cfg", "--seed=42", "5"};
+  std::vector<std::string> storage = {"vellora", "--line=tcp:127.0.0.1:2323", "door.cfg", "--seed=42", "--charset=UTF-8", "5"};
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
   int code = -1;
@@ -143,8 +143,9 @@ TEST(DoorStart, LongOptionsAreTakenOutBeforeTheClassicArguments) {
   EXPECT_EQ(gConfig.Line.port, 2323);
   EXPECT_TRUE(gConfig.SeedGiven);
   EXPECT_EQ(gConfig.Seed, 42u);
+  EXPECT_EQ(gConfig.Charset, CallerCharset::kUtf8);
 
-  for (const char* bad : {"--line=tcp:host", "--seed=-3", "--bogus"}) {
+  for (const char* bad : {"--line=tcp:host", "--seed=-3", "--bogus", "--charset=latin1", "--charset="}) {
     std::vector<std::string> st = {"vellora", bad};
     std::vector<char*> av;
     for (auto& s : st) av.push_back(s.data());

@@ -112,7 +112,7 @@ TEST(SysopKeys, HomeTwiceReturnsToTheCallerPageAndArrowsAreSwallowed) {
   h.sim.Key('q');
   EXPECT_EQ(DoorReadKey(), 'q');
   EXPECT_EQ(h.LocalRow(24), " [F6] Take 5 Minutes         [ALT]+[D] Drop To DOS              [F9] Quit Door");
-  EXPECT_EQ(h.LocalRow(25), " [F7] Give 5 Minutes         [F10] Chat Mode");
+  EXPECT_EQ(h.LocalRow(25), " [F7] Give 5 Minutes         [F10] Chat Mode                    Charset: CP437");
   h.sim.ExtendedKey(kHome);
   h.sim.Key('r');
   EXPECT_EQ(DoorReadKey(), 'r');

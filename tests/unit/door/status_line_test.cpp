@@ -63,6 +63,9 @@ TEST(StatusLineView, TheHelpPageListsTheSysopsKeysWhateverTheCaller) {
                           "[ALT]+[D] Drop To DOS"})
     EXPECT_NE(rows.find(key), std::string::npos) << key;
   EXPECT_EQ(rows.find("Tess"), std::string::npos);
+  EXPECT_EQ(Row(view, 2).substr(64, 14), "Charset: CP437");
+  caller.Charset = CallerCharset::kUtf8;
+  EXPECT_EQ(Row(StatusLineView(caller, 5, true), 2).substr(64, 14), "Charset: UTF-8");
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#include "door/charset_choice.h"
+
+#include "door/charset_line.h"
+#include "door/ending.h"
+#include "door/serial.h"
+#include "platform/platform.h"
+
+CallerCharset DoorChooseCallerCharset(CallerCharset wanted, bool ask) {
+  auto* line = dynamic_cast<CharsetLine*>(SerialLine());
+  if (line == nullptr) return CallerCharset::kCp437;
+  bool utf8 = wanted == CallerCharset::kUtf8;
+  if (wanted == CallerCharset::kAuto && ask) {
+    SerialFlush();  // the question goes after anything already owed to the caller
+    utf8 = AskCallerCharset(*line, Plat(), kCharsetQuestionMs, [] { return PendingSignal() != 0; }).utf8;
+  }
+  line->SetUtf8(utf8);
+  return utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437;
+}
