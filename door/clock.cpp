@@ -5,6 +5,7 @@
 
 namespace {
 int64_t gStartMs = 0;
+MinuteWatcher gMinuteWatcher = nullptr;
 }  // namespace
 
 void DoorStartClock() { gStartMs = Plat().MonotonicMs(); }
@@ -14,3 +15,9 @@ int64_t DoorClockStartMs() { return gStartMs; }
 int16_t MinutesOn() { return static_cast<int16_t>((Plat().MonotonicMs() - gStartMs) / 60000); }
 
 int16_t DoorMinutesLeft() { return static_cast<int16_t>(gCaller.TimeAllowed - MinutesOn()); }
+
+void SetMinuteWatcher(MinuteWatcher watcher) { gMinuteWatcher = watcher; }
+
+void DoorWatchMinutes() {
+  if (gMinuteWatcher != nullptr) gMinuteWatcher();
+}

@@ -8,3 +8,10 @@ void DoorStartClock();
 int64_t DoorClockStartMs();
 int16_t MinutesOn();
 int16_t DoorMinutesLeft();
+
+// Called by the waits each time they look at the clock (at least at every whole minute of it), so
+// whoever owns the caller's minutes can store them as they are used. Set by the game; none by
+// default. It may end the program as any wait may.
+using MinuteWatcher = void (*)();
+void SetMinuteWatcher(MinuteWatcher watcher);
+void DoorWatchMinutes();

@@ -1,9 +1,11 @@
 #include "game/record_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "door/caller_data.h"
+#include "door/clock.h"
 #include "door/ending.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -82,8 +84,28 @@ void RestartPlayersWithCaller() {
 
 void StoreCaller() {
   const int16_t was = gRecords.Player.RecordNo;
-  const PlayerStoreResult stored = StorePlayer();
+  int due = 0;
+  int given = 0;
+  if (gPlay.PlayStarted) {
+    due = MinutesOn() + 1;  // the minute in progress has begun
+    given = gCaller.TimeAllowed - gPlay.TimeAllowedGiven;  // F6 and F7 since the last store
+  }
+  int taken = 0;
+  const PlayerStoreResult stored = ChangePlayer([&](PlayerRecord& r) {
+    r.MinutesLeft = static_cast<int16_t>(std::clamp(r.MinutesLeft + given, -32768, 32767));
+    while (gPlay.MinutesCharged + taken < due && r.MinutesLeft >= 1) {
+      --r.MinutesLeft;
+      ++taken;
+    }
+  });
   if (stored.error) FatalFileError(stored.error);
+  if (gPlay.PlayStarted && !stored.full) {
+    gPlay.MinutesCharged += taken;
+    // The minutes taken and those the record has left: when none was left for a minute begun, the
+    // limit is reached now.
+    gCaller.TimeAllowed = static_cast<int16_t>(gRecords.Player.MinutesLeft + gPlay.MinutesCharged);
+    gPlay.TimeAllowedGiven = gCaller.TimeAllowed;
+  }
   const std::string file = PlayerFileName();
   if (stored.full) {
     LocalConsoleWriteLn(file + " is full (32,767 records): the caller's record could not be stored");
@@ -94,8 +116,31 @@ void StoreCaller() {
   }
 }
 
-void StoreSpinResult() {
-  if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
+void StoreSpinResult() { StoreCaller(); }
+
+namespace {
+
+// At each look of the door's waits: a store only when a minute has begun or the sysop changed the
+// time since the last one.
+void WatchMinutes() {
+  if (!gPlay.PlayStarted) return;
+  if (MinutesOn() + 1 > gPlay.MinutesCharged || gCaller.TimeAllowed != gPlay.TimeAllowedGiven) StoreCaller();
+}
+
+}  // namespace
+
+void StartChargingMinutes() {
+  gPlay.PlayStarted = true;
+  gPlay.MinutesCharged = 0;
+  gPlay.TimeAllowedGiven = gCaller.TimeAllowed;  // the board's limit is not the sysop's change
+  StoreCaller();
+  SetMinuteWatcher(WatchMinutes);
+}
+
+void StoreCallerAtEnd() {
+  SetMinuteWatcher(nullptr);
+  if (!gRecords.PlayerStored) return;
+  gRecords.Player.LastPlayed = TodayString();
   StoreCaller();
 }
 

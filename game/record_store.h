@@ -21,12 +21,22 @@ void RefreshCallerForToday();
 // The file started over with the caller as its only record (RestartPlayerFile).
 void RestartPlayersWithCaller();
 
-// The caller's record as it is in memory (StorePlayer). A player file that cannot be written stops
-// the door with the run-time report; a record found elsewhere after another node's club reset, or
-// a full file, gets a line on the sysop's screen.
+// The caller's record stored (ChangePlayer: what this visit changed is added to what the file
+// holds). Once play has started the same transaction takes from the record every minute begun on
+// the door's clock and not yet taken, and the sysop's gifts and cuts of time since the last store;
+// the door's time limit then follows what the record has left, so nodes of the same caller share
+// one allowance. A player file that cannot be written stops the door with the run-time report; a
+// record found elsewhere after another node's club reset, or a full file, gets a line on the sysop's
+// screen.
 void StoreCaller();
-// The caller's record stored with the spin's cash and the minutes charged so far.
+// The caller's record stored with the spin's cash and the minutes used so far.
 void StoreSpinResult();
+// The start of play: from here on the minutes are taken as they begin (StoreCaller, and the door's
+// waits at every new minute).
+void StartChargingMinutes();
+// Every ending of a visit passes here: the minutes begun and not yet taken, LastPlayed = today, and
+// the record stored, once the caller's record has been read.
+void StoreCallerAtEnd();
 
 // One change of Stats.Dat (ChangeGameState). A failure gets one line on the sysop's screen and the
 // game plays on with the record in memory; a lock wait cut short by an ending signal ends the door.

@@ -60,8 +60,9 @@ void ShowVersionLine() {
   PausePrompt();
 }
 
-void RunGame() {
-  ResetPlayState();
+namespace {
+
+void RunVisit() {
   DoorStart();
   SetFixedSeed(gConfig.SeedGiven ? std::optional<uint64_t>(gConfig.Seed) : std::nullopt);
   CountStoredPlayers();
@@ -94,8 +95,26 @@ void RunGame() {
     MainMenu();
   }
   EndOfPlay();
-  if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
-  gRecords.Player.LastPlayed = TodayString();
-  StoreCaller();
-  EndProgram(0);
+  EndProgram(0);  // the last store is made on the way out, as for every other ending
+}
+
+}  // namespace
+
+void RunGame() {
+  ResetPlayState();
+  // Every ending of a visit (Q, time, idle, hang-up, F9, a signal, a run-time error) unwinds through
+  // here, so the caller's record is stored with the minutes used whichever it was.
+  try {
+    RunVisit();
+  } catch (const RunTimeError&) {
+    try {
+      StoreCallerAtEnd();
+    } catch (...) {
+      // The file that failed may fail again: the first report is the one the sysop needs.
+    }
+    throw;
+  } catch (...) {
+    StoreCallerAtEnd();  // a store that fails reports itself in place of the ending
+    throw;
+  }
 }

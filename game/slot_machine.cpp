@@ -154,7 +154,8 @@ void MachineChecks() {
     DrawComeBackTomorrow();
     gPlay.LeaveMachine = true;
   }
-  if (gRecords.Player.MinutesLeft < 1) {
+  // The door's minutes left: the record holds what is left beyond the minute in progress.
+  if (DoorMinutesLeft() < 1) {
     DrawOutOfTime();
     DrawComeBackTomorrow();
     gPlay.LeaveMachine = true;

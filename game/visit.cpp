@@ -35,8 +35,7 @@ void CheckAllowance() {
 void StartPlay() {
   gPlay.CurrentBet = 0;
   gPlay.RunningJackpot = AmountIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
-  gCaller.TimeAllowed = gRecords.Player.MinutesLeft;
-  gPlay.PlayStarted = true;
+  StartChargingMinutes();
 }
 
 void EndOfPlay() {
