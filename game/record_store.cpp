@@ -146,8 +146,10 @@ void StoreCallerAtEnd() {
 
 void ReportStateChange(const GameStateChangeResult& result) {
   const std::string file = ShownName(kGameStateFileName);
-  if (result.jackpot_damaged)
-    LocalConsoleWriteLn(file + ": the stored jackpot is no amount play can reach; the start jackpot is used");
+  if (result.jackpot_damaged && !gRecords.JackpotDamageShown) {
+    gRecords.JackpotDamageShown = true;
+    LocalConsoleWriteLn(file + ": its jackpot is no amount play can leave; 50,000 is used instead");
+  }
   ReportPlayingOn(result.error, &gRecords.StateProblemShown, "settings");
 }
 
@@ -175,5 +177,22 @@ void ReportDamagedCash() {
                       std::to_string(gRecords.DamagedCashRecord) +
                       " holds a cash amount no play can produce; it is not used (1,000 instead)");
   gRecords.DamagedCashRecord = 0;
+  DoorPresent();  // before the title covers it
+}
+
+int32_t BetLimitInForce() {
+  const int32_t limit = gRecords.State.BetLimit;
+  if (limit > 0) return limit;
+  if (!gRecords.BetLimitDamageShown) {
+    gRecords.BetLimitDamageShown = true;
+    LocalConsoleWriteLn(ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) + " takes no bet; $" +
+                        MoneyText(kBetLimitWhenUnset) + " is used until one is set");
+  }
+  return kBetLimitWhenUnset;
+}
+
+void ReportDamagedBetLimit() {
+  if (gRecords.State.BetLimit > 0) return;
+  BetLimitInForce();
   DoorPresent();  // before the title covers it
 }

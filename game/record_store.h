@@ -2,6 +2,8 @@
 // sysop sees and whether the run stops. Every store is a transaction on what the file holds now.
 #pragma once
 
+#include <cstdint>
+
 #include "records/data_files.h"
 #include "records/game_state.h"
 
@@ -54,3 +56,12 @@ void ReportHallOfFameProblem(const RecordError& error);
 
 // The sysop's line for a caller whose stored cash was damage (gRecords.DamagedCashRecord), once.
 void ReportDamagedCash();
+
+// What a bet limit of 0 or less is replaced by: such a limit takes no bet at all, so it is damage
+// (or a new install's limit that was never set) and is not used. The smallest the daily draw gives.
+constexpr int32_t kBetLimitWhenUnset = 1000;
+// The bet limit in force: Stats.Dat's, or kBetLimitWhenUnset in place of one of 0 or less, with a
+// line on the sysop's screen once per run.
+int32_t BetLimitInForce();
+// The same line at start-up, with the others the sysop reads before the title.
+void ReportDamagedBetLimit();

@@ -74,7 +74,7 @@ void RunVisit() {
   FindCaller();
   ReportDamagedCash();
   LoadStoredGameState();
-  gPlay.RunningJackpot = gRecords.State.Jackpot;
+  gPlay.RunningJackpot = JackpotIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
   ReseedGameRandom();
   GameStateChangeResult rolled;
   const DrawNumber draw = [](int32_t lo, int32_t hi) {
@@ -82,6 +82,7 @@ void RunVisit() {
   };
   DailyRoll(TodayString(), draw, &rolled);
   ReportStateChange(rolled);
+  ReportDamagedBetLimit();
   RefreshCallerForToday();
   if (const RecordError e = LoadHighScores()) FatalFileError(e);
   ReportHallOfFameProblem(LoadHallOfFame());

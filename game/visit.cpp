@@ -34,7 +34,7 @@ void CheckAllowance() {
 
 void StartPlay() {
   gPlay.CurrentBet = 0;
-  gPlay.RunningJackpot = AmountIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
+  gPlay.RunningJackpot = JackpotIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
   StartChargingMinutes();
 }
 

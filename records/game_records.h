@@ -35,6 +35,8 @@ struct GameRecords {
   bool StateProblemShown = false;
   bool HallProblemShown = false;
   bool PlayerFileWarningShown = false;
+  bool JackpotDamageShown = false;
+  bool BetLimitDamageShown = false;
   // The 1-based number of the caller's record when its cash was damage and was not used; 0 if not.
   int DamagedCashRecord = 0;
 };

@@ -187,9 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{"OverBothShowsOnlyTheLimit", 1000, 300, {"2000\r", "300\r"}, {"MAX BET = $1,000!"}, 300},
         BetCase{"NothingTyped", 1000, 300, {"\r"}, {}, 0},
         BetCase{"LetterTyped", 1000, 300, {"ten\r"}, {}, 0},
-        BetCase{"LimitZeroTakesOnlyZero", 0, 300, {"1\r", "-4\r"}, {"MAX BET = $0!"}, 0},
+        // A limit that takes no bet is not used: bets up to $1,000 are taken in its place.
+        BetCase{"UnsetLimitIsNotUsed", 0, 3000, {"2000\r", "1000\r"}, {"MAX BET = $1,000!"}, 1000},
         BetCase{"OutOfRangeNumberIsZero", 1000, 300, {"99999999999\r"}, {}, 0},
-        BetCase{"DamagedNegativeLimitTakesZero", -5, 300, {"1\r", "0\r"}, {"MAX BET = $0!"}, 0},
+        BetCase{"DamagedNegativeLimitIsNotUsed", -5, 3000, {"1001\r", "1\r"}, {"MAX BET = $1,000!"}, 1},
+        // The field shows the bet made, whatever form it was typed in.
+        BetCase{"LeadingZeros", 1000, 300, {"007\r"}, {}, 7},
+        BetCase{"PlusSign", 1000, 300, {"+5\r"}, {}, 5},
+        BetCase{"LeadingBlank", 1000, 300, {" 25\r"}, {}, 25},
+        BetCase{"HexadecimalAfterDollar", 1000, 300, {"$10\r"}, {}, 16},
         // The field shows only what it keeps: an erased digit is blanked, control bytes and the
         // caller's cursor keys are neither kept nor echoed (an echoed ESC [ D would move the cursor).
         BetCase{"DelErasesTheDigitOnScreen", 1000, 300, {"509\x7f\r"}, {}, 50},
