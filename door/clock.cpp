@@ -12,6 +12,8 @@ void DoorStartClock() { gStartMs = Plat().MonotonicMs(); }
 
 int64_t DoorClockStartMs() { return gStartMs; }
 
+int64_t DoorNowMs() { return Plat().MonotonicMs(); }
+
 int16_t MinutesOn() { return static_cast<int16_t>((Plat().MonotonicMs() - gStartMs) / 60000); }
 
 int16_t DoorMinutesLeft() { return static_cast<int16_t>(gCaller.TimeAllowed - MinutesOn()); }

@@ -6,6 +6,8 @@
 void DoorStartClock();
 // The platform's monotonic time when the clock was started.
 int64_t DoorClockStartMs();
+// The platform's monotonic time now, in milliseconds (for pacing by the clock).
+int64_t DoorNowMs();
 int16_t MinutesOn();
 int16_t DoorMinutesLeft();
 
