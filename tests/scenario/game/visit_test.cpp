@@ -362,6 +362,7 @@ TEST_P(BillionTest, OnlyMoreThanABillionJoinsTheClub) {
   EXPECT_EQ(players[0].RecordNo, 0);
   EXPECT_EQ(players[0].Name, "Ada Lovelace");
   EXPECT_DOUBLE_EQ(players[0].Cash, 1000);
+  EXPECT_EQ(players[0].MinutesLeft, 29) << "the visit's minutes, not a fresh day's";
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
   EXPECT_EQ(hall.Names[0], "Ada Lovelace");
   EXPECT_EQ(hall.Dates[0], kTodayText);
