@@ -279,7 +279,7 @@ RecordError RestartPlayerFile(const std::string& caller_name) {
   uint8_t buf[kPlayerRecordSize];
   if (!EncodePlayerRecord(gRecords.Player, buf)) return TooLargeToStore(path);
   if (const int err = TruncateFile(file, 0)) return RecordError::Of("empty", path, err);
-  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return RecordError::Of("write", path, err);
+  if (const int err = WriteRecord(file, 0, 0, 0, buf)) return RecordError::Of("write", path, err);
   lock.Release();
   gRecords.PlayerStored = gRecords.Player;
   gRecords.PlayerCount = 1;

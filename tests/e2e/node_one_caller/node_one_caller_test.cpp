@@ -128,16 +128,19 @@ TEST(NodeOneCaller, NodesOfOneCallerShareTheMinutesLeft) {
   EXPECT_EQ(Players(game.path())[0].MinutesLeft, 0);
 }
 
-TEST(NodeOneCaller, ANodeKilledOutrightHasPaidTheMinuteItBegan) {
-  nodes::OneNode one;
-  one.Start(7);
-  ASSERT_TRUE(one.node.EnterMachine(10)) << one.node.vt.Render();
-  ASSERT_TRUE(one.node.Spin().has_value());
-  const double cash = one.node.ScreenCash();
-  one.node.door.Kill(SIGKILL);
-  ASSERT_TRUE(one.node.WaitExit().has_value());
-  EXPECT_EQ(one.Stored().MinutesLeft, 29);
-  EXPECT_DOUBLE_EQ(one.Stored().Cash, cash);
+TEST(NodeOneCaller, ANodeEndedBySignalOrKilledOutrightHasPaidTheMinuteItBegan) {
+  for (int sig : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    nodes::OneNode one;
+    one.Start(7);
+    ASSERT_TRUE(one.node.EnterMachine(10)) << one.node.vt.Render();
+    ASSERT_TRUE(one.node.Spin().has_value());
+    const double cash = one.node.ScreenCash();
+    one.node.door.Kill(sig);
+    ASSERT_TRUE(one.node.WaitExit().has_value());
+    EXPECT_EQ(one.Stored().MinutesLeft, 29);
+    EXPECT_DOUBLE_EQ(one.Stored().Cash, cash);
+  }
 }
 
 }  // namespace

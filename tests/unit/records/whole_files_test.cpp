@@ -94,6 +94,12 @@ TEST_F(WholeFiles, AnAppendThatFillsTheDiskIsCutBack) {
   EXPECT_TRUE(stored.error);
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
   EXPECT_EQ(CountPlayers().count, 2);
+
+  // The club's fresh start: the file emptied, and the winner's record not written whole.
+  SetWriteBudgetForTests(4, ENOSPC);
+  EXPECT_TRUE(RestartPlayerFile("Rich Winner"));
+  SetWriteBudgetForTests(-1, 0);
+  EXPECT_EQ(dir.Read("Vellora.Dat"), "") << "no piece of a record";
 }
 
 }  // namespace
