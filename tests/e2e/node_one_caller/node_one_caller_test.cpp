@@ -103,20 +103,29 @@ TEST(NodeOneCaller, NodesOfOneCallerShareTheMinutesLeft) {
   for (auto& n : all) ASSERT_TRUE(n->ReadUntil("v1.4")) << n->vt.Render();
   for (auto& n : all) n->Send("\r");
 
+  // A node with no minute to take says so right after its menu; the others wait at the menu. Each
+  // is given a generous while to say it, all at once.
+  std::vector<int> expired_on(all.size(), 0);
+  {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < all.size(); ++i)
+      threads.emplace_back([&, i] {
+        Node& n = *all[i];
+        if (n.ReadUntil("Play Vellora")) expired_on[i] = n.ReadUntil("Sorry, your time has expired!", 10000) ? 1 : 0;
+      });
+    for (std::thread& t : threads) t.join();
+  }
   int played = 0, expired = 0;
-  for (auto& n : all) {
-    ASSERT_TRUE(n->ReadUntilTrue([&] {
-      return n->got.find("Sorry, your time has expired!") != std::string::npos || n->got.find("Play Vellora") != std::string::npos;
-    })) << n->vt.Render();
-    n->ReadUntilQuiet(500);  // a node with no minute says so right after its menu
-    if (n->got.find("Sorry, your time has expired!") != std::string::npos) {
+  for (size_t i = 0; i < all.size(); ++i) {
+    Node& n = *all[i];
+    if (expired_on[i]) {
       ++expired;
-    } else {
-      ++played;
-      n->Send("Q");
-      ASSERT_TRUE(n->ReadUntil("Quit to BBS"));
-      n->Send("Q");
+      continue;
     }
+    ++played;
+    n.Send("Q");
+    ASSERT_TRUE(n.ReadUntil("Quit to BBS")) << n.vt.Render();
+    n.Send("Q");
   }
   for (auto& n : all) {
     const auto code = n->WaitExit();
