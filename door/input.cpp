@@ -145,6 +145,7 @@ void DoorWatch(int64_t* idle_start_ms, int* strikes) {
     *idle_start_ms = NowMs();
     if (++*strikes >= 3) EndWithMessage("Keyboard input time has expired!", 1000);
   }
+  DoorWatchMinutes();  // a minute begun is stored before it is checked
   if (DoorMinutesLeft() < 1) EndWithMessage("Sorry, your time has expired!", 1000);
 }
 

@@ -50,7 +50,11 @@ void JackpotWin() {
 
 void BillionReset() {
   ReportHallOfFameProblem(AddHallOfFameMember());
+  // The club starts the money over, not the day: the winner keeps the minutes this visit left.
+  const int16_t minutes = gRecords.Player.MinutesLeft;
   RestartPlayersWithCaller();
+  gRecords.Player.MinutesLeft = minutes;
+  StoreCaller();
   CountStoredPlayers();
   RemoveFile(DataFilePath(kHighScoreFileName));  // a missing file is fine
   if (const RecordError e = LoadHighScores()) FatalFileError(e);

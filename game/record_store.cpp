@@ -1,9 +1,11 @@
 #include "game/record_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "door/caller_data.h"
+#include "door/clock.h"
 #include "door/ending.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -82,8 +84,28 @@ void RestartPlayersWithCaller() {
 
 void StoreCaller() {
   const int16_t was = gRecords.Player.RecordNo;
-  const PlayerStoreResult stored = StorePlayer();
+  int due = 0;
+  int given = 0;
+  if (gPlay.PlayStarted) {
+    due = MinutesOn() + 1;  // the minute in progress has begun
+    given = gCaller.TimeAllowed - gPlay.TimeAllowedGiven;  // F6 and F7 since the last store
+  }
+  int taken = 0;
+  const PlayerStoreResult stored = ChangePlayer([&](PlayerRecord& r) {
+    r.MinutesLeft = static_cast<int16_t>(std::clamp(r.MinutesLeft + given, -32768, 32767));
+    while (gPlay.MinutesCharged + taken < due && r.MinutesLeft >= 1) {
+      --r.MinutesLeft;
+      ++taken;
+    }
+  });
   if (stored.error) FatalFileError(stored.error);
+  if (gPlay.PlayStarted && !stored.full) {
+    gPlay.MinutesCharged += taken;
+    // The minutes taken and those the record has left: when none was left for a minute begun, the
+    // limit is reached now.
+    gCaller.TimeAllowed = static_cast<int16_t>(gRecords.Player.MinutesLeft + gPlay.MinutesCharged);
+    gPlay.TimeAllowedGiven = gCaller.TimeAllowed;
+  }
   const std::string file = PlayerFileName();
   if (stored.full) {
     LocalConsoleWriteLn(file + " is full (32,767 records): the caller's record could not be stored");
@@ -94,15 +116,40 @@ void StoreCaller() {
   }
 }
 
-void StoreSpinResult() {
-  if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
+void StoreSpinResult() { StoreCaller(); }
+
+namespace {
+
+// At each look of the door's waits: a store only when a minute has begun or the sysop changed the
+// time since the last one.
+void WatchMinutes() {
+  if (!gPlay.PlayStarted) return;
+  if (MinutesOn() + 1 > gPlay.MinutesCharged || gCaller.TimeAllowed != gPlay.TimeAllowedGiven) StoreCaller();
+}
+
+}  // namespace
+
+void StartChargingMinutes() {
+  gPlay.PlayStarted = true;
+  gPlay.MinutesCharged = 0;
+  gPlay.TimeAllowedGiven = gCaller.TimeAllowed;  // the board's limit is not the sysop's change
+  StoreCaller();
+  SetMinuteWatcher(WatchMinutes);
+}
+
+void StoreCallerAtEnd() {
+  SetMinuteWatcher(nullptr);
+  if (!gRecords.PlayerStored) return;
+  gRecords.Player.LastPlayed = TodayString();
   StoreCaller();
 }
 
 void ReportStateChange(const GameStateChangeResult& result) {
   const std::string file = ShownName(kGameStateFileName);
-  if (result.jackpot_damaged)
-    LocalConsoleWriteLn(file + ": the stored jackpot is no amount play can reach; the start jackpot is used");
+  if (result.jackpot_damaged && !gRecords.JackpotDamageShown) {
+    gRecords.JackpotDamageShown = true;
+    LocalConsoleWriteLn(file + ": its jackpot is no amount play can leave; 50,000 is used instead");
+  }
   ReportPlayingOn(result.error, &gRecords.StateProblemShown, "settings");
 }
 
@@ -130,5 +177,22 @@ void ReportDamagedCash() {
                       std::to_string(gRecords.DamagedCashRecord) +
                       " holds a cash amount no play can produce; it is not used (1,000 instead)");
   gRecords.DamagedCashRecord = 0;
+  DoorPresent();  // before the title covers it
+}
+
+int32_t BetLimitInForce() {
+  const int32_t limit = gRecords.State.BetLimit;
+  if (limit > 0) return limit;
+  if (!gRecords.BetLimitDamageShown) {
+    gRecords.BetLimitDamageShown = true;
+    LocalConsoleWriteLn(ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) + " takes no bet; $" +
+                        MoneyText(kBetLimitWhenUnset) + " is used until one is set");
+  }
+  return kBetLimitWhenUnset;
+}
+
+void ReportDamagedBetLimit() {
+  if (gRecords.State.BetLimit > 0) return;
+  BetLimitInForce();
   DoorPresent();  // before the title covers it
 }

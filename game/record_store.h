@@ -2,6 +2,8 @@
 // sysop sees and whether the run stops. Every store is a transaction on what the file holds now.
 #pragma once
 
+#include <cstdint>
+
 #include "records/data_files.h"
 #include "records/game_state.h"
 
@@ -21,12 +23,22 @@ void RefreshCallerForToday();
 // The file started over with the caller as its only record (RestartPlayerFile).
 void RestartPlayersWithCaller();
 
-// The caller's record as it is in memory (StorePlayer). A player file that cannot be written stops
-// the door with the run-time report; a record found elsewhere after another node's club reset, or
-// a full file, gets a line on the sysop's screen.
+// The caller's record stored (ChangePlayer: what this visit changed is added to what the file
+// holds). Once play has started the same transaction takes from the record every minute begun on
+// the door's clock and not yet taken, and the sysop's gifts and cuts of time since the last store;
+// the door's time limit then follows what the record has left, so nodes of the same caller share
+// one allowance. A player file that cannot be written stops the door with the run-time report; a
+// record found elsewhere after another node's club reset, or a full file, gets a line on the sysop's
+// screen.
 void StoreCaller();
-// The caller's record stored with the spin's cash and the minutes charged so far.
+// The caller's record stored with the spin's cash and the minutes used so far.
 void StoreSpinResult();
+// The start of play: from here on the minutes are taken as they begin (StoreCaller, and the door's
+// waits at every new minute).
+void StartChargingMinutes();
+// Every ending of a visit passes here: the minutes begun and not yet taken, LastPlayed = today, and
+// the record stored, once the caller's record has been read.
+void StoreCallerAtEnd();
 
 // One change of Stats.Dat (ChangeGameState). A failure gets one line on the sysop's screen and the
 // game plays on with the record in memory; a lock wait cut short by an ending signal ends the door.
@@ -44,3 +56,12 @@ void ReportHallOfFameProblem(const RecordError& error);
 
 // The sysop's line for a caller whose stored cash was damage (gRecords.DamagedCashRecord), once.
 void ReportDamagedCash();
+
+// What a bet limit of 0 or less is replaced by: such a limit takes no bet at all, so it is damage
+// (or a new install's limit that was never set) and is not used. The smallest the daily draw gives.
+constexpr int32_t kBetLimitWhenUnset = 1000;
+// The bet limit in force: Stats.Dat's, or kBetLimitWhenUnset in place of one of 0 or less, with a
+// line on the sysop's screen once per run.
+int32_t BetLimitInForce();
+// The same line at start-up, with the others the sysop reads before the title.
+void ReportDamagedBetLimit();

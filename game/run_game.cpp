@@ -60,8 +60,9 @@ void ShowVersionLine() {
   PausePrompt();
 }
 
-void RunGame() {
-  ResetPlayState();
+namespace {
+
+void RunVisit() {
   DoorStart();
   SetFixedSeed(gConfig.SeedGiven ? std::optional<uint64_t>(gConfig.Seed) : std::nullopt);
   CountStoredPlayers();
@@ -73,7 +74,7 @@ void RunGame() {
   FindCaller();
   ReportDamagedCash();
   LoadStoredGameState();
-  gPlay.RunningJackpot = gRecords.State.Jackpot;
+  gPlay.RunningJackpot = JackpotIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
   ReseedGameRandom();
   GameStateChangeResult rolled;
   const DrawNumber draw = [](int32_t lo, int32_t hi) {
@@ -81,6 +82,7 @@ void RunGame() {
   };
   DailyRoll(TodayString(), draw, &rolled);
   ReportStateChange(rolled);
+  ReportDamagedBetLimit();
   RefreshCallerForToday();
   if (const RecordError e = LoadHighScores()) FatalFileError(e);
   ReportHallOfFameProblem(LoadHallOfFame());
@@ -94,8 +96,26 @@ void RunGame() {
     MainMenu();
   }
   EndOfPlay();
-  if (gPlay.PlayStarted) gRecords.Player.MinutesLeft = DoorMinutesLeft();
-  gRecords.Player.LastPlayed = TodayString();
-  StoreCaller();
-  EndProgram(0);
+  EndProgram(0);  // the last store is made on the way out, as for every other ending
+}
+
+}  // namespace
+
+void RunGame() {
+  ResetPlayState();
+  // Every ending of a visit (Q, time, idle, hang-up, F9, a signal, a run-time error) unwinds through
+  // here, so the caller's record is stored with the minutes used whichever it was.
+  try {
+    RunVisit();
+  } catch (const RunTimeError&) {
+    try {
+      StoreCallerAtEnd();
+    } catch (...) {
+      // The file that failed may fail again: the first report is the one the sysop needs.
+    }
+    throw;
+  } catch (...) {
+    StoreCallerAtEnd();  // a store that fails reports itself in place of the ending
+    throw;
+  }
 }

@@ -1,14 +1,14 @@
 #include "game/settings_command.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 
+#include "game/record_store.h"
 #include "game/sysop_menu.h"
-#include "platform/files.h"
 #include "platform/numbers.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
+#include "records/game_state.h"
 #include "records/game_state_record.h"
 #include "termutil/format.h"
 
@@ -86,7 +86,10 @@ std::string Show(const GameState& s) {
   out += "Sysop menu level : " + std::to_string(s.SecLevel) +
          (s.SecLevel == 0 ? " (not set: only a local logon gets the sysop menu)" : "") + "\n";
   out += "Bet limit        : $" + MoneyText(s.BetLimit) +
-         (s.RandomMaxBet ? " (the random bet limit draws a new one each day)" : "") + "\n";
+         (s.RandomMaxBet ? " (the random bet limit draws a new one each day)"
+          : s.BetLimit <= 0 ? " (not set: the game takes bets up to $" + MoneyText(kBetLimitWhenUnset) + ")"
+                            : "") +
+         "\n";
   out += std::string("Bells            : ") + (s.BellsOn == 1 ? "on" : "off") + "\n";
   out += std::string("Random bet limit : ") + (s.RandomMaxBet ? "on" : "off") + "\n";
   return out;
@@ -98,67 +101,36 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::string* out, s
   Changes changes;
   for (const std::string& arg : args)
     if (!ParseChange(arg, &changes, err)) return 2;
+  // A sysop who sets a limit means that limit: the daily draw would replace it on the next day's
+  // first visit (or the first visit of a new install).
+  const bool draw_turned_off = changes.bet_limit && !changes.random;
+  if (draw_turned_off) changes.random = false;
 
   bool exists = false;
   const std::string path = DataFilePath(kGameStateFileName, &exists);
-  const std::string name = DisplayName(path);
-  uint8_t buf[kGameStateSize];
-  if (!exists) {
-    if (!changes.Any()) {
-      *out = Show(GameState{}) + name + " is not there yet: these are the defaults it will start with\n";
-      return 0;
-    }
-    EncodeGameState(GameState{}, buf);
-    const int e = CreateFileWithContent(path, buf, sizeof buf);
-    if (e != 0 && e != EEXIST) {  // EEXIST: another node made it meanwhile, and it is used
-      *err = "cannot create " + name + ": " + ErrorText(e);
-      return 1;
-    }
+  if (!exists && !changes.Any()) {
+    *out = Show(GameState{}) + DisplayName(path) + " is not there yet: these are the defaults it will start with\n";
+    return 0;
   }
-  FileHandle file;
-  if (const int e = OpenFile(path, changes.Any() ? OpenMode::kReadWrite : OpenMode::kRead, &file)) {
-    *err = "cannot open " + name + ": " + ErrorText(e);
-    return 1;
-  }
-  // One read-modify-write under the lock: what a playing node stored meanwhile (the jackpot, the
-  // day of the roll) is kept, and only the settings asked for change.
-  FileLock lock;
-  if (const int e = LockFile(file, changes.Any() ? LockKind::kExclusive : LockKind::kShared, &lock)) {
-    *err = "cannot lock " + name + ": " + ErrorText(e);
-    return 1;
-  }
-  int64_t size = 0;
-  size_t got = 0;
-  if (const int e = FileSize(file, &size)) {
-    *err = "cannot read " + name + ": " + ErrorText(e);
-    return 1;
-  }
-  if (size < static_cast<int64_t>(kGameStateSize)) {
-    *err = name + " is too short (" + std::to_string(size) + " bytes): run vellupgrade first if it is the previous release's, else remove it";
-    return 1;
-  }
-  if (const int e = ReadAt(file, 0, buf, sizeof buf, &got); e != 0 || got != sizeof buf) {
-    *err = "cannot read " + name + ": " + (e != 0 ? ErrorText(e) : std::string("the file ended early"));
-    return 1;
-  }
-  GameState state = DecodeGameState(buf);
-  if (changes.Any()) {
+  // The same transaction as a playing node's: what a node stored meanwhile (the jackpot, the day of
+  // the roll) is kept, and only the settings asked for change.
+  const GameStateChangeResult result = ChangeGameState([&](GameState& state) {
+    if (!changes.Any()) return false;
     Apply(changes, &state);
-    if (!EncodeGameState(state, buf)) {
-      *err = "cannot write " + name + ": the jackpot it holds cannot be stored again";
-      return 1;
-    }
-    // Only the record's 44 bytes change; a longer file keeps what follows them.
-    if (const int e = WriteAt(file, 0, buf, sizeof buf)) {
-      *err = "cannot write " + name + ": " + ErrorText(e);
-      return 1;
-    }
-    lock.Release();
-    if (const int e = file.Close()) {
-      *err = "cannot write " + name + ": " + ErrorText(e);
-      return 1;
-    }
+    return true;
+  });
+  if (result.short_size >= 0) {
+    *err = DisplayName(path) + " is too short (" + std::to_string(result.short_size) +
+           " bytes): run vellupgrade first if it is the previous release's, else remove it";
+    return 1;
   }
-  *out = Show(state);
+  if (result.error) {
+    *err = "cannot " + result.error.operation + " " + DisplayName(result.error.path) + ": " + result.error.reason;
+    return 1;
+  }
+  *out = Show(gRecords.State);
+  if (result.jackpot_damaged)
+    *out += "The jackpot " + DisplayName(path) + " held was no amount play can reach: the start jackpot is used\n";
+  if (draw_turned_off) *out += "The random daily bet limit is off, so this limit stays (add random=on to keep the daily draw)\n";
   return 0;
 }

@@ -32,16 +32,12 @@ constexpr int kSpinMessageWidth = 18;
 
 void Blanks(int n) { Print(std::string(static_cast<size_t>(n), ' ')); }
 
-// The limit the bet entry holds to. Only a damaged Stats.Dat holds one below 0, and no bet, not
-// even 0, could then end the entry.
-double BetLimitInForce() { return std::max(gRecords.State.BetLimit, int32_t{0}); }
-
 }  // namespace
 
 void ChangeBet() {
   Print("Change Bet");
   DoorDelay(250);
-  const double limit = BetLimitInForce();
+  const double limit = BetLimitInForce();  // never 0 or less: a limit that takes no bet is damage
   for (;;) {
     {
       DoorUpdate update;
@@ -50,12 +46,15 @@ void ChangeBet() {
       DoorGotoXY(kFieldCol, kBetRow);
     }
     gPlay.CurrentBet = DoorReadNumber();
-    if (gPlay.CurrentBet <= 0) {
-      gPlay.CurrentBet = 0;
-      // The whole field: a long refused entry ("99999999999") would otherwise stay beside the 0.
+    if (gPlay.CurrentBet <= 0) gPlay.CurrentBet = 0;
+    {
+      // The field shows the bet made, not what was typed: "007", "+5", " 25" and "$10" (16) are
+      // written again as the number they are, over the whole field, and a bet of 0 as blanks.
       DoorUpdate update;
       DoorGotoXY(kFieldCol, kBetRow);
       Blanks(kFieldWidth);
+      DoorGotoXY(kFieldCol, kBetRow);
+      if (gPlay.CurrentBet > 0) Print(MoneyText(gPlay.CurrentBet));
     }
     const double cash = gRecords.Player.Cash;
     if (gPlay.CurrentBet > limit) ShowMachineMessage("MAX BET = $" + MoneyText(limit) + "!", kFieldWidth);
@@ -93,6 +92,8 @@ void DrawMachineFields() {
   DoorUpdate update;
   ColorBlackOnGray();
   gPlay.SpinWon = false;
+  DoorGotoXY(kFieldCol, kBetRow);
+  Blanks(kFieldWidth);  // nothing of a longer text before it may stay beside the bet
   DoorGotoXY(kFieldCol, kBetRow);
   Print(MoneyText(gPlay.CurrentBet));
   DoorGotoXY(kFieldCol, kCashRow);
@@ -154,7 +155,8 @@ void MachineChecks() {
     DrawComeBackTomorrow();
     gPlay.LeaveMachine = true;
   }
-  if (gRecords.Player.MinutesLeft < 1) {
+  // The door's minutes left: the record holds what is left beyond the minute in progress.
+  if (DoorMinutesLeft() < 1) {
     DrawOutOfTime();
     DrawComeBackTomorrow();
     gPlay.LeaveMachine = true;

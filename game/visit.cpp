@@ -34,9 +34,8 @@ void CheckAllowance() {
 
 void StartPlay() {
   gPlay.CurrentBet = 0;
-  gPlay.RunningJackpot = AmountIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
-  gCaller.TimeAllowed = gRecords.Player.MinutesLeft;
-  gPlay.PlayStarted = true;
+  gPlay.RunningJackpot = JackpotIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
+  StartChargingMinutes();
 }
 
 void EndOfPlay() {

@@ -1,7 +1,10 @@
 #include "game/win_lights.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "door/clock.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "game/random.h"
@@ -21,6 +24,29 @@ const std::string kFlashB(13, '\xDB');
 const std::string kFlashC(14, '\xDB');
 const std::string kFlashD = "\xDB\xB2\xB2\xB1\xB1\xB0\xDB\xB0\xB1\xB1\xB2\xB2\xDB";
 const std::string kBar(79, '\xDB');
+
+// The waits of a light show, paced by the clock from the show's start: each ends when the sum of the
+// waits so far has passed, so the time spent drawing and sending (and a sleep that runs long) is
+// taken from the next wait instead of adding up over hundreds of steps.
+class ShowClock {
+ public:
+  ShowClock() : due_(DoorNowMs()) {}
+  void Wait(int ms) {
+    due_ += ms;
+    DoorDelay(static_cast<int>(std::max<int64_t>(0, due_ - DoorNowMs())));
+  }
+
+ private:
+  int64_t due_;
+};
+
+void PacedRepeat(ShowClock& clock, uint8_t ch, int count, int delay_ms) {
+  const std::string one(1, static_cast<char>(ch));
+  for (int i = 0; i < count; ++i) {
+    Print(one);
+    clock.Wait(delay_ms);
+  }
+}
 
 void Bells(bool on) {
   if (on) Print("\a\a\a\a");
@@ -45,14 +71,12 @@ void Flash(const std::string& first, void (*first_color)(), const std::string& s
 }  // namespace
 
 void SlowRepeat(uint8_t ch, int count, int delay_ms) {
-  const std::string one(1, static_cast<char>(ch));
-  for (int i = 0; i < count; ++i) {
-    Print(one);
-    DoorDelay(delay_ms);
-  }
+  ShowClock clock;
+  PacedRepeat(clock, ch, count, delay_ms);
 }
 
 void WinLightsShow(int show) {
+  ShowClock clock;
   SetBellsFlag();
   const bool bells = BellsFlag();
   if (show == 0) {
@@ -61,34 +85,34 @@ void WinLightsShow(int show) {
     Bells(bells);
     for (uint8_t ch : {kFull, kLight, kMedium, kDark}) {
       DoorGotoXY(3, 2);
-      SlowRepeat(ch, 75, 5);
+      PacedRepeat(clock, ch, 75, 5);
     }
     DoorGotoXY(3, 2);
     Bells(bells);
     ColorDarkGray();
-    SlowRepeat(kFull, 75, 5);
-    DoorDelay(50);
+    PacedRepeat(clock, kFull, 75, 5);
+    clock.Wait(50);
   } else if (show == 1) {
     Bells(bells);
     for (int i = 0; i < 5; ++i) {
       Flash(kFlashA, ColorRed, kFlashB, ColorDarkGray);
-      DoorDelay(500);
+      clock.Wait(500);
       {
         DoorUpdate update;
         ColorDarkGray();
         DoorGotoXY(1, 2);
         Print(kBar);
       }
-      DoorDelay(250);
+      clock.Wait(250);
     }
     Bells(bells);
   } else {
     Bells(bells);
     for (int i = 0; i < 5; ++i) {
       Flash(kFlashA, ColorRed, kFlashB, ColorDarkGray);
-      DoorDelay(500);
+      clock.Wait(500);
       Flash(kFlashC, ColorDarkGray, kFlashD, ColorRed);
-      DoorDelay(500);
+      clock.Wait(500);
     }
     Bells(bells);
   }
@@ -99,7 +123,7 @@ void WinLightsShow(int show) {
     DoorGotoXY(1, 2);
     Print(kBar);
   }
-  DoorDelay(250);
+  clock.Wait(250);
 }
 
 void WinLights() { WinLightsShow(RandomBelow(3)); }

@@ -16,6 +16,10 @@
 
 namespace {
 
+AfterLookHook gAfterLook = nullptr;
+int64_t gWriteBudget = -1;
+int gWriteBudgetErr = 0;
+
 bool IsRegularOrMissing(const std::string& path, bool* exists) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -28,7 +32,9 @@ bool IsRegularOrMissing(const std::string& path, bool* exists) {
 
 }  // namespace
 
-std::string FindDataFile(const std::string& dir, const std::string& name, bool* exists) {
+namespace {
+
+std::string LookUpDataFile(const std::string& dir, const std::string& name, bool* exists) {
   bool found = false;
   const std::string exact = JoinPath(dir, name);
   IsRegularOrMissing(exact, &found);
@@ -50,6 +56,14 @@ std::string FindDataFile(const std::string& dir, const std::string& name, bool* 
   return exact;
 }
 
+}  // namespace
+
+std::string FindDataFile(const std::string& dir, const std::string& name, bool* exists) {
+  std::string path = LookUpDataFile(dir, name, exists);
+  if (gAfterLook != nullptr) gAfterLook(path);
+  return path;
+}
+
 FileHandle::~FileHandle() { Close(); }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
@@ -67,6 +81,13 @@ int FileHandle::Close() {
   fd_ = -1;
   // Linux releases the descriptor even when close reports EINTR; it must not be closed twice.
   return rc == 0 || errno == EINTR ? 0 : errno;
+}
+
+void SetAfterLookHookForTests(AfterLookHook hook) { gAfterLook = hook; }
+
+void SetWriteBudgetForTests(int64_t bytes, int err) {
+  gWriteBudget = bytes;
+  gWriteBudgetErr = err;
 }
 
 int OpenFile(const std::string& path, OpenMode mode, FileHandle* out) {
@@ -112,7 +133,13 @@ int WriteAt(const FileHandle& file, int64_t offset, const void* buf, size_t n) {
   const auto* p = static_cast<const uint8_t*>(buf);
   size_t done = 0;
   while (done < n) {
-    const ssize_t w = ::pwrite(file.Fd(), p + done, n - done, static_cast<off_t>(offset + done));
+    size_t want = n - done;
+    if (gWriteBudget >= 0) {
+      if (gWriteBudget == 0) return gWriteBudgetErr;
+      want = std::min<size_t>(want, static_cast<size_t>(gWriteBudget));
+    }
+    const ssize_t w = ::pwrite(file.Fd(), p + done, want, static_cast<off_t>(offset + done));
+    if (w > 0 && gWriteBudget >= 0) gWriteBudget -= w;
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -181,6 +208,22 @@ int CreateFileWithContent(const std::string& path, const void* buf, size_t n) {
     err = WriteAt(direct, 0, buf, n);
     if (err == 0) err = direct.Close();
     if (err != 0) ::unlink(path.c_str());  // a cut-short file would read as a damaged one
+  }
+  return err;
+}
+
+int ReplaceFileWithContent(const std::string& path, const void* buf, size_t n) {
+  std::string temp;
+  FileHandle file;
+  if (const int err = CreateTempBeside(path, &file, &temp)) return err;
+  CopyFileMode(path, file);  // best effort: a new file keeps the usual mode
+  int err = WriteAt(file, 0, buf, n);
+  if (err == 0) err = SyncFile(file);
+  if (err == 0) err = file.Close();
+  if (err == 0) err = RenameFile(temp, path);
+  if (err != 0) {
+    file.Close();
+    ::unlink(temp.c_str());
   }
   return err;
 }

@@ -66,6 +66,12 @@ int CreateFileWithContent(const std::string& path, const void* buf, size_t n);
 // passed over. *temp gets the name.
 int CreateTempBeside(const std::string& path, FileHandle* out, std::string* temp);
 
+// Replaces the file at `path` (or makes it) with the n bytes at once: they are written whole into a
+// temporary file beside it (keeping the old file's permission bits), which is then renamed over it.
+// Another process sees the old file or the new one, never an empty or a half-written one, even
+// when the old file is removed meanwhile. Returns 0 or the errno of what failed (nothing changed).
+int ReplaceFileWithContent(const std::string& path, const void* buf, size_t n);
+
 int RemoveFile(const std::string& path);                       // ENOENT when missing
 int RenameFile(const std::string& from, const std::string& to);  // replaces `to` at once
 int SyncDirectory(const std::string& dir);
@@ -98,6 +104,14 @@ class FileLock {
 };
 
 int LockFile(const FileHandle& file, LockKind kind, FileLock* out);
+
+// For tests only, both off by default: a hook run with the path FindDataFile gives, just after it
+// looked (so a test can remove the file between a look and an open, as another node may), and a
+// budget of bytes after which WriteAt writes no more and fails with `err`, as a full disk does
+// (negative: no budget).
+using AfterLookHook = void (*)(const std::string& path);
+void SetAfterLookHookForTests(AfterLookHook hook);
+void SetWriteBudgetForTests(int64_t bytes, int err);
 
 // True when descriptor fd is a terminal (a console tool clears the screen only there).
 bool IsTerminal(int fd);

@@ -22,6 +22,9 @@ constexpr uint8_t kIac = 0xFF;
 // What may still be owed to the caller (negotiation answers, the second half of a doubled 0xFF)
 // when the line closes is given this long.
 constexpr int kCloseFlushMs = 500;
+// No subnegotiation a client sends (terminal type, window size, ...) comes near this; one that is
+// never closed would otherwise swallow everything the caller types until another IAC command.
+constexpr size_t kMaxSubnegotiationBytes = 512;
 
 const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
@@ -137,8 +140,9 @@ class TelnetLine : public Line {
   // caller could make the rest of the session unreadable, differently for every way the reads are
   // cut), and how it takes a subnegotiation cut short depends on the option. IAC SB, the option,
   // its data and IAC SE are dropped here; one cut short by another command ends there, and that
-  // command goes with it. The rest goes on as sent, to at most one byte more than came in (an IAC
-  // held back from the last read, until the byte after it tells whether SB follows).
+  // command goes with it; one longer than kMaxSubnegotiationBytes is given up, and what follows is
+  // the caller's input again. The rest goes on as sent, to at most one byte more than came in (an
+  // IAC held back from the last read, until the byte after it tells whether SB follows).
   size_t DropSubnegotiations(const uint8_t* in, size_t n, uint8_t* out) {
     constexpr uint8_t kSe = 0xF0, kSb = 0xFA, kWill = 0xFB;
     // WILL, WONT, DO and DONT take an option byte, which may itself be 0xFF.
@@ -146,6 +150,9 @@ class TelnetLine : public Line {
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
       const uint8_t b = in[i];
+      if (scan_ == Scan::kSbData || scan_ == Scan::kSbIac) {
+        if (++sb_length_ > kMaxSubnegotiationBytes) scan_ = Scan::kData;  // never closed: given up
+      }
       switch (scan_) {
         case Scan::kData:
           if (b == kIac)
@@ -168,6 +175,7 @@ class TelnetLine : public Line {
           break;
         case Scan::kSbOption:  // the option byte is taken whatever it is, even 0xFF
           scan_ = Scan::kSbData;
+          sb_length_ = 0;
           break;
         case Scan::kSbData:
           if (b == kIac) scan_ = Scan::kSbIac;
@@ -197,6 +205,7 @@ class TelnetLine : public Line {
   std::string data_;  // the caller's bytes, parsed, not yet handed out
   std::string owed_;  // protocol bytes not yet taken by the line
   bool after_cr_ = false;
+  size_t sb_length_ = 0;  // bytes of the subnegotiation being dropped
   enum class Scan { kData, kIac, kOption, kSbOption, kSbData, kSbIac, kDropOption } scan_ = Scan::kData;
 };
 

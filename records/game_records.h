@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "records/game_state_record.h"
@@ -12,6 +13,10 @@
 
 struct GameRecords {
   PlayerRecord Player;       // the current player record (the caller's)
+  // The caller's record as the file held it when this node last read or wrote it. What the game
+  // changed in Player since then is what a store adds to the file: other nodes of the same caller
+  // change the same record meanwhile. Empty until the record has been read.
+  std::optional<PlayerRecord> PlayerStored;
   int16_t PlayerNo = 0;      // its record number, counted from 0 (= Player.RecordNo once found)
   int16_t PlayerCount = 0;   // records found by the latest CountPlayers
   GameState State;
@@ -30,6 +35,8 @@ struct GameRecords {
   bool StateProblemShown = false;
   bool HallProblemShown = false;
   bool PlayerFileWarningShown = false;
+  bool JackpotDamageShown = false;
+  bool BetLimitDamageShown = false;
   // The 1-based number of the caller's record when its cash was damage and was not used; 0 if not.
   int DamagedCashRecord = 0;
 };

@@ -105,7 +105,7 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
   GameStateChangeResult result;
   if (gRecords.StateFileUnusable) {
     GameState s = gRecords.State;
-    if (AmountIsDamaged(s.Jackpot)) s.Jackpot = kDefaultJackpot;
+    if (JackpotIsDamaged(s.Jackpot)) s.Jackpot = kDefaultJackpot;
     if ((result.changed = change(s))) gRecords.State = s;
     return result;
   }
@@ -138,10 +138,11 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
     if (got != sizeof buf) {
       // Never written over: what is there is the sysop's to look at.
       gRecords.StateFileUnusable = true;
+      result.short_size = static_cast<int64_t>(got);
       return Failed(result, RecordError::Of("read", path, "the file holds " + std::to_string(got) + " bytes, less than one record"));
     }
     GameState s = DecodeGameState(buf);
-    if (AmountIsDamaged(s.Jackpot)) {
+    if (JackpotIsDamaged(s.Jackpot)) {
       result.jackpot_damaged = true;
       s.Jackpot = kDefaultJackpot;
     }
@@ -161,6 +162,8 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
   result.error = RecordError::Of("open", path, ENOENT);
   return result;
 }
+
+bool JackpotIsDamaged(double jackpot) { return AmountIsDamaged(jackpot) || jackpot < kDefaultJackpot; }
 
 bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChangeResult* out) {
   const GameStateChangeResult result = ChangeGameState([&](GameState& s) {

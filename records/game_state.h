@@ -30,18 +30,23 @@ std::string ShortGameStateMessage(const std::string& path, int64_t size);
 // the file with ChangeGameState.
 RecordError SaveGameState();
 
+// A jackpot no play can leave: not an amount (AmountIsDamaged), or below the start jackpot that
+// every win puts back and every spin adds to. Such a jackpot in the file is damage and is not paid.
+bool JackpotIsDamaged(double jackpot);
+
 // One change of Stats.Dat as a transaction, so that nodes sharing the file never undo each other:
 // under one exclusive lock the record is read as the file holds it now, `change` changes only the
 // fields it is about, and the record is written back; gRecords.State then holds that record.
 // `change` may store what belongs to the same step (the cash of a jackpot) while the lock is held,
 // and returns false to leave the file as it is. A jackpot in the file that no play can produce
-// (AmountIsDamaged) is taken as the start jackpot before `change` sees it. When the file is unusable
+// (JackpotIsDamaged) is taken as the start jackpot before `change` sees it. When the file is unusable
 // for the run, the change is made to the record in memory only.
 using GameStateChange = std::function<bool(GameState& state)>;
 struct GameStateChangeResult {
   RecordError error;
   bool jackpot_damaged = false;  // the file's jackpot was damage and was not used
   bool changed = false;          // `change` returned true (and, without an error, it is stored)
+  int64_t short_size = -1;       // the size of a file shorter than one record; -1 otherwise
 };
 GameStateChangeResult ChangeGameState(const GameStateChange& change);
 

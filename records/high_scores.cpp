@@ -1,7 +1,6 @@
 #include "records/high_scores.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "platform/files.h"
@@ -25,30 +24,16 @@ RecordError ReadTable(const FileHandle& file, const std::string& path) {
   return {};
 }
 
-// The table written whole; `exact` also cuts the file to the table, as a file made afresh would be.
-RecordError WriteTable(bool exact) {
+// The table written whole under a temporary name and renamed into place: a node loading it at any
+// moment finds the old table or the new one, even when another node's club reset removes the file
+// between the look and the write.
+RecordError WriteTable() {
   bool exists = false;
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
   uint8_t buf[kHighScoreTableSize];
   if (!EncodeHighScoreTable(gRecords.HighScores, buf))
     return RecordError::Of("write", path, "an amount is too large to be stored (floating-point overflow)");
-  if (!exists) {
-    // Made whole in one step: a node loading the table at this moment never finds it empty.
-    const int err = CreateFileWithContent(path, buf, sizeof buf);
-    if (err == 0) return {};
-    if (err != EEXIST) return RecordError::Of("create", path, err);
-  }
-  FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file))
-    return RecordError::Of(exists ? "open" : "create", path, err);
-  FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return RecordError::Of("lock", path, err);
-  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return RecordError::Of("write", path, err);
-  if (exact) {
-    if (const int err = TruncateFile(file, kHighScoreTableSize)) return RecordError::Of("write", path, err);
-  }
-  lock.Release();
-  if (const int err = file.Close()) return RecordError::Of("close", path, err);
+  if (const int err = ReplaceFileWithContent(path, buf, sizeof buf)) return RecordError::Of("write", path, err);
   return {};
 }
 
@@ -81,7 +66,7 @@ RecordError LoadHighScores() {
   return {};
 }
 
-RecordError SaveHighScores() { return WriteTable(false); }
+RecordError SaveHighScores() { return WriteTable(); }
 
 RecordError RebuildHighScores() {
   HighScoreTable table = BuiltInHighScores();
@@ -113,5 +98,5 @@ RecordError RebuildHighScores() {
   }
   gRecords.PlayerCount = count;
   gRecords.HighScores = table;
-  return WriteTable(true);
+  return WriteTable();
 }

@@ -34,6 +34,16 @@ RecordError OpenForChange(const std::string& path, bool exists, FileHandle* file
   return {};
 }
 
+// A record written at its place; one that was to extend the file and could not be written whole (a
+// full disk) is cut off again, so no node finds a piece of a record at the end.
+int WriteRecord(const FileHandle& file, int16_t place, int16_t count, int64_t size, const uint8_t* buf) {
+  const int err = WriteAt(file, RecordOffset(place), buf, kPlayerRecordSize);
+  if (err != 0 && place >= count) TruncateFile(file, size);
+  return err;
+}
+
+int16_t ClampMinutes(int minutes) { return static_cast<int16_t>(std::clamp(minutes, -32768, 32767)); }
+
 RecordError TooLargeToStore(const std::string& path) {
   return RecordError::Of("write", path, "the amount of cash is too large to be stored (floating-point overflow)");
 }
@@ -152,6 +162,7 @@ PlayerFindResult FindOrCreatePlayer(const std::string& caller_name) {
         r.Cash = kNewPlayerCash;
       }
       gRecords.Player = r;
+      gRecords.PlayerStored = r;
       gRecords.PlayerNo = position;
       gRecords.PlayerCount = count;
       lock.Release();
@@ -168,43 +179,59 @@ PlayerFindResult FindOrCreatePlayer(const std::string& caller_name) {
   ResetPlayerRecord(count, caller_name);
   uint8_t buf[kPlayerRecordSize];
   if (!EncodePlayerRecord(gRecords.Player, buf)) return Failed(result, TooLargeToStore(path));
-  if (const int err = WriteAt(file, RecordOffset(count), buf, sizeof buf))
+  if (const int err = WriteRecord(file, count, count, size, buf))
     return Failed(result, RecordError::Of("write", path, err));
   lock.Release();
+  gRecords.PlayerStored = gRecords.Player;
   gRecords.PlayerCount = static_cast<int16_t>(count + 1);
   if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
   result.outcome = FindResult::kCreated;
   return result;
 }
 
-PlayerStoreResult StorePlayer() {
+PlayerStoreResult ChangePlayer(const PlayerChange& change) {
   PlayerStoreResult result;
   PlayerRecord& me = gRecords.Player;
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   uint8_t buf[kPlayerRecordSize];
-  if (!EncodePlayerRecord(me, buf)) return Failed(result, TooLargeToStore(path));
   FileHandle file;
   FileLock lock;
   int64_t size = 0;
   if (RecordError e = OpenForChange(path, exists, &file, &lock, &size)) return Failed(result, std::move(e));
   const int16_t count = WholeRecords(size);
-  auto name_at = [&](int16_t position, bool* same) -> int {
-    uint8_t rec[kPlayerRecordSize];
+  PlayerRecord found;
+  auto same_at = [&](int16_t position, bool* same) -> int {
     size_t got = 0;
-    const int err = ReadAt(file, RecordOffset(position), rec, sizeof rec, &got);
-    *same = err == 0 && got == sizeof rec && PlayerNameMatches(DecodePlayerRecord(rec).Name, me.Name);
+    const int err = ReadAt(file, RecordOffset(position), buf, sizeof buf, &got);
+    *same = false;
+    if (err == 0 && got == sizeof buf) {
+      found = DecodePlayerRecord(buf);
+      *same = PlayerNameMatches(found.Name, me.Name);
+    }
     return err;
   };
   int16_t place = -1;
   bool same = false;
   if (me.RecordNo >= 0 && me.RecordNo < count) {
-    if (const int err = name_at(me.RecordNo, &same)) return Failed(result, RecordError::Of("read", path, err));
+    if (const int err = same_at(me.RecordNo, &same)) return Failed(result, RecordError::Of("read", path, err));
     if (same) place = me.RecordNo;
   }
   for (int16_t i = 0; place < 0 && i < count; ++i) {
-    if (const int err = name_at(i, &same)) return Failed(result, RecordError::Of("read", path, err));
+    if (const int err = same_at(i, &same)) return Failed(result, RecordError::Of("read", path, err));
     if (same) place = i;
+  }
+  // What this visit changed since the record was last read: the file's record gets the same changes,
+  // so what another node of the same caller stored meanwhile stays. A record never read is stored as
+  // memory holds it, and so is one that is gone from the file (another caller's club reset).
+  const std::optional<PlayerRecord>& base = gRecords.PlayerStored;
+  const bool deltas = base.has_value() && PlayerNameMatches(base->Name, me.Name);
+  PlayerRecord r = deltas && place >= 0 ? found : me;
+  if (place >= 0 && deltas) {
+    if (AmountIsDamaged(r.Cash)) r.Cash = kNewPlayerCash;  // as FindOrCreatePlayer took it
+    r.Cash += me.Cash - base->Cash;
+    r.MinutesLeft = ClampMinutes(r.MinutesLeft + (me.MinutesLeft - base->MinutesLeft));
+    if (me.LastPlayed != base->LastPlayed) r.LastPlayed = me.LastPlayed;
   }
   if (place < 0) {
     if (count >= kMaxPlayers) {
@@ -213,26 +240,33 @@ PlayerStoreResult StorePlayer() {
     }
     place = count;
   }
+  if (change) change(r);
   result.moved = place != me.RecordNo;
-  me.RecordNo = place;
-  gRecords.PlayerNo = place;
-  EncodePlayerRecord(me, buf);  // the same amounts, now with its place
-  if (const int err = WriteAt(file, RecordOffset(place), buf, sizeof buf)) return Failed(result, RecordError::Of("write", path, err));
+  r.RecordNo = place;
+  if (!EncodePlayerRecord(r, buf)) return Failed(result, TooLargeToStore(path));
+  if (const int err = WriteRecord(file, place, count, size, buf)) return Failed(result, RecordError::Of("write", path, err));
   lock.Release();
-  if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
+  me = r;
+  gRecords.PlayerStored = r;
+  gRecords.PlayerNo = place;
   if (place >= count) gRecords.PlayerCount = static_cast<int16_t>(count + 1);
+  if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
   return result;
 }
 
+PlayerStoreResult StorePlayer() { return ChangePlayer(nullptr); }
+
 PlayerRefreshResult PlayerDailyRefresh(const std::string& today) {
   PlayerRefreshResult result;
-  PlayerRecord& r = gRecords.Player;
-  if (r.LastPlayed == today) return result;
-  r.MinutesLeft = kDailyMinutes;
-  r.LastPlayed = today;
-  if (r.Cash <= 0) r.Cash = kNewPlayerCash;
-  result.changed = true;
-  result.error = StorePlayer().error;
+  // Decided on the record as the file holds it now: another node of the same caller may have
+  // given today's minutes already, and they are not given twice.
+  result.error = ChangePlayer([&](PlayerRecord& r) {
+    if (r.LastPlayed == today) return;
+    r.MinutesLeft = kDailyMinutes;
+    r.LastPlayed = today;
+    if (r.Cash <= 0) r.Cash = kNewPlayerCash;
+    result.changed = true;
+  }).error;
   return result;
 }
 
@@ -246,8 +280,9 @@ RecordError RestartPlayerFile(const std::string& caller_name) {
   uint8_t buf[kPlayerRecordSize];
   if (!EncodePlayerRecord(gRecords.Player, buf)) return TooLargeToStore(path);
   if (const int err = TruncateFile(file, 0)) return RecordError::Of("empty", path, err);
-  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return RecordError::Of("write", path, err);
+  if (const int err = WriteRecord(file, 0, 0, 0, buf)) return RecordError::Of("write", path, err);
   lock.Release();
+  gRecords.PlayerStored = gRecords.Player;
   gRecords.PlayerCount = 1;
   if (const int err = file.Close()) return RecordError::Of("close", path, err);
   return {};

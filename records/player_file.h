@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "records/data_files.h"
@@ -33,17 +34,22 @@ RecordError WritePlayer(const PlayerRecord& record);
 // `number` as RecordNo: 1,000 dollars, 30 minutes, "Never", spares 0.
 void ResetPlayerRecord(int16_t number, const std::string& caller_name);
 
-// Stores the current player record (gRecords.Player) where it belongs. Under one exclusive lock the
-// record at its place is read first: it is written there only while that record is still this
-// caller's (the same name). Otherwise another caller's club reset has started the file over since,
-// and the caller is found again by name or added at the end, with RecordNo and gRecords.PlayerNo
-// following; the record keeps the cash and minutes held in memory. So no node ever writes over
-// another caller, and no two records share a name.
+// Stores the current player record (gRecords.Player) where it belongs, as one transaction under
+// one exclusive lock. The caller's record is found at its place while it is still this caller's
+// (the same name), else by name (another caller's club reset has started the file over since), else
+// it is added at the end; RecordNo and gRecords.PlayerNo follow. The record is read as the file holds
+// it now and gets what this visit changed since it last read it (gRecords.PlayerStored): the cash
+// won or lost, the minutes, a new LastPlayed. So the same caller playing on several nodes at once
+// loses no node's spins, no node ever writes over another caller, and no two records share a name.
+// A record the file no longer holds, or one never read, is stored as memory holds it. Then `change`
+// (when given) changes the record as stored, and gRecords.Player and PlayerStored become it.
 struct PlayerStoreResult {
   RecordError error;
   bool moved = false;  // the record went to another place than it came from
   bool full = false;   // not found and no room left for it: not stored
 };
+using PlayerChange = std::function<void(PlayerRecord& stored)>;
+PlayerStoreResult ChangePlayer(const PlayerChange& change);
 PlayerStoreResult StorePlayer();
 
 enum class FindResult {
@@ -70,9 +76,9 @@ PlayerFindResult FindOrCreatePlayer(const std::string& caller_name);
 // True when two names are the same caller: NameKey of their first 30 characters are equal.
 bool PlayerNameMatches(const std::string& stored_name, const std::string& caller_name);
 
-// The first visit of a day: when LastPlayed is not `today`, MinutesLeft = 30, LastPlayed = today,
-// Cash = 1,000 if it is 0 or less, and the record is stored (StorePlayer). `changed` tells whether
-// it changed anything.
+// The first visit of a day, decided on the record as the file holds it (ChangePlayer): when its
+// LastPlayed is not `today`, MinutesLeft = 30, LastPlayed = today, Cash = 1,000 if it is 0 or less.
+// `changed` tells whether it changed anything.
 struct PlayerRefreshResult {
   RecordError error;
   bool changed = false;

@@ -40,7 +40,7 @@ TEST_F(VisitTest, FirstVisitEverQuitAtOnceStillEndsThePlay) {
   EXPECT_EQ(players[0].RecordNo, 0);
   EXPECT_EQ(players[0].Name, "Ada Lovelace");
   EXPECT_DOUBLE_EQ(players[0].Cash, 1000);
-  EXPECT_EQ(players[0].MinutesLeft, 30) << "the daily 30, not the board's 60";
+  EXPECT_EQ(players[0].MinutesLeft, 29) << "the daily 30, not the board's 60, less the minute begun";
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
 
   const GameState state = StoredState();
@@ -94,7 +94,7 @@ struct AllowanceCase {
   bool out_of_time;
   bool out_of_money;
   double cash_after;
-  int16_t minutes_after;  // -1: what the door's clock left
+  int16_t minutes_after;  // -1: the day's 30 less the one minute begun
 };
 
 class AllowanceTest : public VisitTest, public ::testing::WithParamInterface<AllowanceCase> {};
@@ -117,7 +117,7 @@ TEST_P(AllowanceTest, ScreensAndStoredMinutes) {
   const auto players = StoredPlayers();
   ASSERT_EQ(players.size(), 1u);
   EXPECT_DOUBLE_EQ(players[0].Cash, c.cash_after);
-  EXPECT_EQ(players[0].MinutesLeft, c.minutes_after < 0 ? 30 : c.minutes_after);
+  EXPECT_EQ(players[0].MinutesLeft, c.minutes_after < 0 ? 29 : c.minutes_after);
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
 }
 
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AllowanceCase{"OutOfMinutesToday", 500, 0, kTodayText, false, true, false, 500, 0},
         AllowanceCase{"ExactlyOneMinuteIsNotLetIn", 500, 1, kTodayText, false, true, false, 500, 1},
-        AllowanceCase{"TwoMinutesPlay", 500, 2, kTodayText, true, false, false, 500, 2},
+        AllowanceCase{"TwoMinutesPlay", 500, 2, kTodayText, true, false, false, 500, 1},
         AllowanceCase{"OutOfMoneyKeepsMinutes", 0, 20, kTodayText, false, false, true, 0, 20},
         AllowanceCase{"OutOfBoth", 0, 0, kTodayText, false, true, true, 0, 0},
         AllowanceCase{"NewDayGivesMinutes", 500, 0, kYesterdayText, true, false, false, 500, -1},
@@ -187,9 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{"OverBothShowsOnlyTheLimit", 1000, 300, {"2000\r", "300\r"}, {"MAX BET = $1,000!"}, 300},
         BetCase{"NothingTyped", 1000, 300, {"\r"}, {}, 0},
         BetCase{"LetterTyped", 1000, 300, {"ten\r"}, {}, 0},
-        BetCase{"LimitZeroTakesOnlyZero", 0, 300, {"1\r", "-4\r"}, {"MAX BET = $0!"}, 0},
+        // A limit that takes no bet is not used: bets up to $1,000 are taken in its place.
+        BetCase{"UnsetLimitIsNotUsed", 0, 3000, {"2000\r", "1000\r"}, {"MAX BET = $1,000!"}, 1000},
         BetCase{"OutOfRangeNumberIsZero", 1000, 300, {"99999999999\r"}, {}, 0},
-        BetCase{"DamagedNegativeLimitTakesZero", -5, 300, {"1\r", "0\r"}, {"MAX BET = $0!"}, 0},
+        BetCase{"DamagedNegativeLimitIsNotUsed", -5, 3000, {"1001\r", "1\r"}, {"MAX BET = $1,000!"}, 1},
+        // The field shows the bet made, whatever form it was typed in.
+        BetCase{"LeadingZeros", 1000, 300, {"007\r"}, {}, 7},
+        BetCase{"PlusSign", 1000, 300, {"+5\r"}, {}, 5},
+        BetCase{"LeadingBlank", 1000, 300, {" 25\r"}, {}, 25},
+        BetCase{"HexadecimalAfterDollar", 1000, 300, {"$10\r"}, {}, 16},
         // The field shows only what it keeps: an erased digit is blanked, control bytes and the
         // caller's cursor keys are neither kept nor echoed (an echoed ESC [ D would move the cursor).
         BetCase{"DelErasesTheDigitOnScreen", 1000, 300, {"509\x7f\r"}, {}, 50},
@@ -356,6 +362,7 @@ TEST_P(BillionTest, OnlyMoreThanABillionJoinsTheClub) {
   EXPECT_EQ(players[0].RecordNo, 0);
   EXPECT_EQ(players[0].Name, "Ada Lovelace");
   EXPECT_DOUBLE_EQ(players[0].Cash, 1000);
+  EXPECT_EQ(players[0].MinutesLeft, 29) << "the visit's minutes, not a fresh day's";
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
   EXPECT_EQ(hall.Names[0], "Ada Lovelace");
   EXPECT_EQ(hall.Dates[0], kTodayText);
@@ -492,7 +499,7 @@ TEST_F(VisitTest, UnderTwoMinutesAtTheMachineEndsItAfterThePass) {
   EXPECT_TRUE(SentHas("Quit to BBS"));
   EXPECT_TRUE(SentHas("Outta Time!"));
   EXPECT_FALSE(SentHas("Compiled "));
-  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1);
+  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 0) << "the third minute was begun";
 }
 
 TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
@@ -505,7 +512,7 @@ TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
   EXPECT_TRUE(SentHas("Outta Time!"));
   EXPECT_FALSE(SentHas("Compiled "));
   EXPECT_FALSE(dir.Exists("SLOT_TOP.ANS"));
-  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1);
+  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 0) << "the third minute was begun";
 }
 
 TEST_F(VisitTest, QuitWithUnderTwoMinutesPublishesThenShowsOutOfTime) {

@@ -303,3 +303,28 @@ TEST_F(PlayTest, SlowRepeatWritesNothingForNoCount) {
 }
 
 }  // namespace
+
+// A machine whose every sleep runs a little long, as a loaded kernel's do.
+class LateSleeper : public SimPlatform {
+ public:
+  void DelayMs(int64_t ms) override { SimPlatform::DelayMs(ms + 3); }
+};
+
+TEST(LightShowPace, EachShowLastsTheSumOfItsWaitsWhenEverySleepRunsLong) {
+  DoorHarness door;
+  LateSleeper late;
+  SetPlatform(&late);
+  // Sweep: 5 x 75 steps of 5 ms, 50 ms, and the closing 250 ms; blink and alternate: five flashes.
+  const struct {
+    int show;
+    int64_t ms;
+  } shows[] = {{0, 2175}, {1, 4000}, {2, 5250}};
+  for (const auto& s : shows) {
+    const int64_t start = late.VirtualMs();
+    WinLightsShow(s.show);
+    const int64_t took = late.VirtualMs() - start;
+    EXPECT_GE(took, s.ms) << "show " << s.show;
+    EXPECT_LE(took, s.ms + 3) << "show " << s.show << ": the late sleeps added up";
+  }
+  SetPlatform(&door.sim);
+}

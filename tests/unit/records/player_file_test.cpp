@@ -109,6 +109,7 @@ TEST_F(PlayerFileTest, DailyRefresh) {
     gRecords.Player.MinutesLeft = c.minutes;
     gRecords.Player.Spare2.bytes = {1, 2, 3, 4, 5, 6};
     ASSERT_FALSE(WritePlayer(gRecords.Player));
+    ASSERT_EQ(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFound);  // as a visit finds it
     ASSERT_FALSE(PlayerDailyRefresh("07/04/93").error);
     const PlayerRecord r = Stored(1);
     EXPECT_EQ(r.Cash, c.cash_after) << c.last << " " << c.cash;

@@ -1,0 +1,64 @@
+// Values in Stats.Dat that no play can leave there: refused, and the sysop told.
+#include "game/record_store.h"
+#include "records/game_state.h"
+#include "tests/scenario/game/visit_fixture.h"
+
+namespace {
+
+int Count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(VisitTest, ADamagedJackpotAndBetLimitAreRefusedAndToldOnce) {
+  const struct {
+    double jackpot;
+    int32_t limit;
+    bool jackpot_damaged;
+    bool limit_damaged;
+  } cases[] = {
+      {-5000000, 0, true, true},
+      {10, -3, true, true},        // below the start every win puts back
+      {49999, 5000, true, false},
+      {50000, 1, false, false},
+      {123450000, 1000000, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jackpot);
+    ResetGameRecords();
+    gRecords.DataDir = dir.path();
+    StoreState(Settings(c.limit, 1, c.jackpot));
+    DoorHarness run;
+    EXPECT_EQ(run.Run([] {
+      LoadStoredGameState();
+      StoreStateChange([](GameState&) { return false; });
+      StoreStateChange([](GameState&) { return false; });
+      ReportDamagedBetLimit();
+      BetLimitInForce();
+    }), 0);
+    EXPECT_EQ(Count(run.LocalText(), "Stats.Dat: its jackpot is no amount play can leave; 50,000 is used instead"),
+              int(c.jackpot_damaged))
+        << run.LocalText();
+    EXPECT_EQ(Count(run.LocalText(), "Stats.Dat: a bet limit of $" + std::string(c.limit < 0 ? "-3" : "0") +
+                                         " takes no bet; $1,000 is used until one is set"),
+              int(c.limit_damaged))
+        << run.LocalText();
+    EXPECT_EQ(BetLimitInForce(), c.limit_damaged ? 1000 : c.limit);
+    EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, c.jackpot_damaged ? 50000 : c.jackpot);
+  }
+}
+
+TEST_F(VisitTest, ANegativeJackpotIsNeverPaid) {
+  const uint64_t seed = SeedWhoseFirstDraw([](int d) { return d == 1000; });
+  StoreState(Settings(1000, 1, -5000000));
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
+  Types(" P B10\rS");
+  Types(" ");  // the jackpot screen's pause
+  Types("QQ");
+  EXPECT_EQ(Visit(seed), 0);
+  EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, 1000 + 100000) << "the start jackpot with this spin's rise";
+  EXPECT_DOUBLE_EQ(StoredState().Jackpot, 50000);
+}
+
+}  // namespace

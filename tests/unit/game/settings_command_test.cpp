@@ -1,0 +1,92 @@
+// `vellora --settings` from the shell: what a sysop sets is what the game uses.
+#include "game/settings_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "records/game_records.h"
+#include "records/game_state_record.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class SettingsCommand : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string out, err;
+  SettingsCommand() {
+    ResetGameRecords();
+    gRecords.DataDir = dir.path();
+  }
+  ~SettingsCommand() override {
+    SetAfterLookHookForTests(nullptr);
+    ResetGameRecords();
+  }
+  int Run(const std::vector<std::string>& args) {
+    out.clear();
+    err.clear();
+    return RunSettingsCommand(args, &out, &err);
+  }
+  GameState Stored() const {
+    const std::string bytes = dir.Read("Stats.Dat");
+    EXPECT_EQ(bytes.size(), kGameStateSize);
+    return bytes.size() < kGameStateSize ? GameState{} : DecodeGameState(reinterpret_cast<const uint8_t*>(bytes.data()));
+  }
+};
+
+TEST_F(SettingsCommand, ABetLimitTurnsTheDailyDrawOffUnlessItIsAskedFor) {
+  const struct {
+    std::vector<std::string> args;
+    bool random_after;
+    bool told;
+  } cases[] = {
+      {{"betlimit=10000"}, false, true},
+      {{"betlimit=10000", "random=on"}, true, false},
+      {{"random=on", "betlimit=10000"}, true, false},
+      {{"betlimit=10000", "random=off"}, false, false},
+      {{"bells=off"}, true, false},  // a new install's draw stays on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args.back() : ""));
+    std::filesystem::remove(dir.path() + "/Stats.Dat");  // a new install
+    ASSERT_EQ(Run(c.args), 0) << err;
+    const GameState s = Stored();
+    EXPECT_EQ(s.RandomMaxBet, c.random_after);
+    EXPECT_EQ(s.BetLimit, c.args.front() == "bells=off" ? 0 : 10000);
+    EXPECT_EQ(out.find("The random daily bet limit is off, so this limit stays") != std::string::npos, c.told) << out;
+    EXPECT_NE(out.find(std::string("Random bet limit : ") + (c.random_after ? "on" : "off")), std::string::npos) << out;
+  }
+}
+
+std::string gRemoveOnce;
+void RemoveAfterLook(const std::string& path) {
+  if (path != gRemoveOnce) return;
+  gRemoveOnce.clear();
+  std::filesystem::remove(path);
+}
+
+TEST_F(SettingsCommand, AFileRemovedBetweenTheLookAndTheOpenIsMadeAgain) {
+  ASSERT_EQ(Run({"seclevel=40"}), 0) << err;
+  gRemoveOnce = dir.path() + "/Stats.Dat";
+  SetAfterLookHookForTests(RemoveAfterLook);
+  ASSERT_EQ(Run({"seclevel=50"}), 0) << err;
+  EXPECT_EQ(Stored().SecLevel, 50);
+  EXPECT_TRUE(err.empty()) << err;
+}
+
+TEST_F(SettingsCommand, ADamagedJackpotIsPutBackToTheStartAndSaidSo) {
+  GameState s;
+  s.Jackpot = -5000000;
+  std::string bytes(kGameStateSize, '\0');
+  ASSERT_TRUE(EncodeGameState(s, reinterpret_cast<uint8_t*>(bytes.data())));
+  dir.Write("Stats.Dat", bytes);
+  ASSERT_EQ(Run({"bells=off"}), 0) << err;
+  EXPECT_DOUBLE_EQ(Stored().Jackpot, kDefaultJackpot);
+  EXPECT_NE(out.find("no amount play can reach"), std::string::npos) << out;
+  ASSERT_EQ(Run({}), 0);
+  EXPECT_EQ(out.find("no amount play can reach"), std::string::npos) << "shown, not changed, and now whole";
+}
+
+}  // namespace
