@@ -7,6 +7,8 @@
 #   scripts/test-cluster.sh [BUILD_DIR]
 #   CLUSTER_SETTINGS=safe      the volume options and mount options the README gives (the default)
 #   CLUSTER_SETTINGS=defaults  GlusterFS as installed: shows what its caches do to the books
+#   CLUSTER_CACHES_OFF="..."   the client caches to turn off (volume options), replacing the setting's
+#   CLUSTER_MOUNT_OPTIONS=...  the FUSE mount options, replacing the setting's
 #   CLUSTER_KEEP=1             keeps the logs and the brick in the scratch directory
 set -u
 
@@ -88,22 +90,27 @@ for _ in $(seq 100); do g volume list >/dev/null 2>&1 && break; sleep 0.2; done
 
 # The brick lies on the root file system, which Gluster accepts only when forced.
 g volume create "$volume" "$host:$brick" force || fail "volume create failed"
-mount_opts=log-file=$scratch/log/mount
+caches_off= mount_opts=
 if [ "$settings" = safe ]; then
   # Every client-side cache off: each read goes to the brick and sees the last write under the lock.
-  for option in performance.write-behind performance.quick-read performance.open-behind \
-                performance.stat-prefetch performance.io-cache performance.read-ahead \
-                performance.readdir-ahead performance.nl-cache; do
-    g volume set "$volume" "$option" off >/dev/null || fail "volume set $option off failed"
-  done
-  mount_opts=direct-io-mode=enable,attribute-timeout=0,entry-timeout=0,$mount_opts
+  caches_off="performance.write-behind performance.quick-read performance.open-behind
+              performance.stat-prefetch performance.io-cache performance.read-ahead
+              performance.readdir-ahead performance.nl-cache"
+  mount_opts=direct-io-mode=enable,attribute-timeout=0,entry-timeout=0
 fi
+caches_off=${CLUSTER_CACHES_OFF-$caches_off}
+mount_opts=${CLUSTER_MOUNT_OPTIONS-$mount_opts}
+for option in $caches_off; do
+  g volume set "$volume" "$option" off >/dev/null || fail "volume set $option off failed"
+done
 g volume start "$volume" || fail "volume start failed"
 g volume info "$volume" | sed -n '/Options Reconfigured/,$p'
 
-timeout 60 mount -t glusterfs -o "$mount_opts-a.log" "$host:/$volume" "$mnt_a" || fail "mount of machine A failed"
-timeout 60 mount -t glusterfs -o "$mount_opts-b.log" "$host:/$volume" "$mnt_b" || fail "mount of machine B failed"
-say "mounted twice with ${mount_opts%%,log-file*}"
+for m in a b; do
+  timeout 60 mount -t glusterfs -o "${mount_opts:+$mount_opts,}log-file=$scratch/log/mount-$m.log" \
+    "$host:/$volume" "$scratch/machine-$m" || fail "mount of machine $m failed"
+done
+say "mounted twice with options: ${mount_opts:-(none)}"
 mkdir "$mnt_a/game" || fail "cannot make the game directory on the volume"
 for _ in $(seq 50); do [ -d "$mnt_b/game" ] && break; sleep 0.1; done
 [ -d "$mnt_b/game" ] || fail "the game directory made on machine A is not seen on machine B"

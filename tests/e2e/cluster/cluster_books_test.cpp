@@ -44,6 +44,18 @@ std::string CallerName(size_t mount, int node) {
   return "Mount " + std::string(1, static_cast<char>('A' + mount)) + " Caller " + std::to_string(node + 1);
 }
 
+// The door's "■ " lines to its sysop, out of the terminal's bytes.
+std::string SysopMessages(const std::string& terminal) {
+  std::string out;
+  const std::string square = "\xE2\x96\xA0 ";  // drawn in UTF-8 on the sysop's terminal
+  for (size_t at = terminal.find(square); at != std::string::npos; at = terminal.find(square, at + 1)) {
+    const size_t from = at + square.size();
+    const size_t end = terminal.find('\x1b', from);
+    out += terminal.substr(from, end == std::string::npos ? std::string::npos : end - from) + " | ";
+  }
+  return out;
+}
+
 TEST(Cluster, NodesOnTwoMountsKeepTheBooksExact) {
   const char* mounts_env = std::getenv("VELLORA_CLUSTER_MOUNTS");
   const char* store_env = std::getenv("VELLORA_CLUSTER_STORE");
@@ -76,21 +88,27 @@ TEST(Cluster, NodesOnTwoMountsKeepTheBooksExact) {
   for (Seat& s : seats) threads.emplace_back([&s, spins] { s.played = nodes::PlayAndLeave(*s.node, spins); });
   for (std::thread& t : threads) t.join();
 
+  // A node that stopped is reported, and the books are still checked with what the others did, so a
+  // run shows every way in which a file system's settings lose writes.
   std::vector<Played> played;
   for (Seat& s : seats) {
-    ASSERT_TRUE(s.played.ok) << s.name << " stopped at " << s.played.where << "\n" << s.node->vt.Render() << "\n"
-                             << s.node->door.Output().substr(0, 4000);
-    ASSERT_TRUE(s.played.code.has_value()) << s.name << " did not end";
-    EXPECT_EQ(*s.played.code, 0) << s.name;
+    EXPECT_TRUE(s.played.ok) << s.name << " stopped at " << s.played.where << "; its sysop was told: "
+                             << SysopMessages(s.node->door.Output());
+    if (s.played.ok) {
+      EXPECT_TRUE(s.played.code.has_value()) << s.name << " did not end";
+      EXPECT_EQ(s.played.code.value_or(-1), 0) << s.name;
+    }
     played.push_back(s.played);
   }
-
   const std::string stats = ReadFile(store + "/Stats.Dat");
-  ASSERT_EQ(stats.size(), kGameStateSize) << "Stats.Dat is not whole";
-  const double jackpot = DecodeGameState(reinterpret_cast<const uint8_t*>(stats.data())).Jackpot;
-  const double expected = ExpectedJackpot(played);
-  EXPECT_DOUBLE_EQ(jackpot, expected) << "rises lost: " << (expected - jackpot) / 50000 << " of "
-                                      << seats.size() * static_cast<size_t>(spins);
+  EXPECT_EQ(stats.size(), kGameStateSize) << "Stats.Dat is not whole";
+  if (stats.size() >= kGameStateSize) {
+    const double jackpot = DecodeGameState(reinterpret_cast<const uint8_t*>(stats.data())).Jackpot;
+    const double expected = ExpectedJackpot(played);
+    int rises = 0;
+    for (const Played& p : played) rises += p.spins;
+    EXPECT_DOUBLE_EQ(jackpot, expected) << "rises lost: " << (expected - jackpot) / 50000 << " of " << rises;
+  }
 
   const std::string file = ReadFile(store + "/Vellora.Dat");
   EXPECT_EQ(file.size(), seats.size() * kPlayerRecordSize) << "Vellora.Dat holds other than one record per caller";
@@ -101,7 +119,8 @@ TEST(Cluster, NodesOnTwoMountsKeepTheBooksExact) {
     cash[r.Name].push_back(r.Cash);
   }
   for (const Seat& s : seats) {
-    ASSERT_EQ(cash[s.name].size(), 1u) << s.name << ": records kept for the caller";
+    EXPECT_EQ(cash[s.name].size(), 1u) << s.name << ": records kept for the caller";
+    if (cash[s.name].size() != 1 || !s.played.ok) continue;
     EXPECT_DOUBLE_EQ(cash[s.name][0], s.played.cash) << s.name << ": the record holds what the screen showed last";
   }
   EXPECT_EQ(ReadFile(store + "/HighScor.Dat").size(), kHighScoreTableSize) << "HighScor.Dat is not whole";
