@@ -21,8 +21,17 @@ fail() { say "$*" >&2; exit 1; }
 
 [ "$(id -u)" = 0 ] || fail "needs root (glusterd and FUSE mounts)"
 [ -c /dev/fuse ] || fail "no /dev/fuse"
+missing=()
+for pkg in glusterfs-server glusterfs-client fuse3; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  say "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  { apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null; } || fail "cannot install ${missing[*]}"
+fi
 for tool in glusterd gluster mount.glusterfs timeout; do
-  command -v "$tool" >/dev/null || fail "no $tool: apt-get install glusterfs-server glusterfs-client"
+  command -v "$tool" >/dev/null || fail "no $tool"
 done
 books=$build/bin/cluster_books
 [ -x "$books" ] && [ -x "$build/bin/vellora" ] || fail "no $books or $build/bin/vellora: run make build first"
