@@ -9,6 +9,7 @@
 #   CLUSTER_SETTINGS=defaults  GlusterFS as installed: shows what its caches do to the books
 #   CLUSTER_CACHES_OFF="..."   the client caches to turn off (volume options), replacing the setting's
 #   CLUSTER_MOUNT_OPTIONS=...  the FUSE mount options, replacing the setting's
+#   CLUSTER_TIMEOUT=900        seconds the nodes' run may take before it counts as failed
 #   CLUSTER_KEEP=1             keeps the logs and the brick in the scratch directory
 set -u
 
@@ -17,6 +18,12 @@ settings=${CLUSTER_SETTINGS:-safe}
 limit=${CLUSTER_TIMEOUT:-900}  # seconds for the nodes' whole run
 
 say() { echo "test-cluster: $*"; }
+# A process that runs (a zombie left for its parent to reap does not).
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null)
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
 fail() { say "$*" >&2; exit 1; }
 
 [ "$(id -u)" = 0 ] || fail "needs root (glusterd and FUSE mounts)"
@@ -38,7 +45,7 @@ books=$build/bin/cluster_books
 books=$(realpath "$books")
 case $settings in safe|defaults) ;; *) fail "CLUSTER_SETTINGS is safe or defaults, not $settings" ;; esac
 # One glusterd per machine: one that is already running belongs to someone else.
-if pgrep -x glusterd >/dev/null || (exec 3<>/dev/tcp/127.0.0.1/24007) 2>/dev/null; then
+if ps -C glusterd -o stat= | grep -qv '^Z' || (exec 3<>/dev/tcp/127.0.0.1/24007) 2>/dev/null; then
   fail "a glusterd is already running here (port 24007); this test starts and stops its own"
 fi
 # Gluster refuses loopback addresses for a brick: the machine's own first address serves.
@@ -60,7 +67,7 @@ cleanup() {
   local rc=$?
   trap - EXIT INT TERM HUP
   for m in "$mnt_a" "$mnt_b"; do
-    if mountpoint -q "$m"; then umount "$m" 2>/dev/null || umount -l "$m"; fi
+    if mountpoint -q "$m"; then timeout 30 umount "$m" 2>/dev/null || umount -l "$m"; fi
   done
   if [ -n "$glusterd_pid" ]; then
     if g volume info "$volume" >/dev/null 2>&1; then
@@ -72,8 +79,8 @@ cleanup() {
       [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null
     done
     kill "$glusterd_pid" 2>/dev/null
-    for _ in $(seq 50); do kill -0 "$glusterd_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$glusterd_pid" 2>/dev/null
+    for _ in $(seq 50); do alive "$glusterd_pid" || break; sleep 0.1; done
+    alive "$glusterd_pid" && kill -9 "$glusterd_pid" 2>/dev/null
   fi
   # What this run left in glusterd's run directory (its sockets, the volume's pid files).
   for entry in $(ls -A /var/run/gluster 2>/dev/null); do
