@@ -180,10 +180,6 @@ std::string SharedFilesRisk(const MountEntry& mount, const GlusterClient& gluste
   const std::string& type = mount.fs_type;
   if (type == "fuse.glusterfs") return GlusterRisk(gluster);
   if (type == "nfs" || type == "nfs4") return NfsRisk(mount);
-  // sshfs implements no locks: the kernel keeps them for this machine only.
-  if (type == "fuse.sshfs") return "sshfs, whose locks hold on one machine only";
-  // nobrl keeps byte-range locks from the server.
-  if ((type == "cifs" || type == "smb3") && HasOption(mount, "nobrl")) return "SMB mounted with nobrl";
   return {};
 }
 

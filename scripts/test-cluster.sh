@@ -82,7 +82,10 @@ cleanup() {
     for _ in $(seq 50); do alive "$glusterd_pid" || break; sleep 0.1; done
     alive "$glusterd_pid" && kill -9 "$glusterd_pid" 2>/dev/null
   fi
-  # What this run left in glusterd's run directory (its sockets, the volume's pid files).
+  # The brick's log, named by glusterd for the brick's path, and what this run left in glusterd's run
+  # directory (its sockets, the volume's pid files).
+  brick_log=${brick#/}
+  rm -f "/var/log/glusterfs/bricks/${brick_log//\//-}.log"
   for entry in $(ls -A /var/run/gluster 2>/dev/null); do
     grep -qxF "$entry" <<<"$run_before" || rm -rf "/var/run/gluster/$entry"
   done
