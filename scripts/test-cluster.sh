@@ -60,12 +60,17 @@ mnt_b=$scratch/machine-b
 mkdir -p "$scratch/glusterd" "$scratch/log" "$brick" "$mnt_a" "$mnt_b"
 run_before=$(ls -A /var/run/gluster 2>/dev/null)
 glusterd_pid=
+books_pid=
 
 g() { timeout 60 gluster --mode=script "$@"; }
 
 cleanup() {
   local rc=$?
   trap - EXIT INT TERM HUP
+  if [ -n "$books_pid" ]; then
+    kill "$books_pid" 2>/dev/null  # timeout passes it on to the nodes' driver
+    wait "$books_pid" 2>/dev/null
+  fi
   for m in "$mnt_a" "$mnt_b"; do
     if mountpoint -q "$m"; then timeout 30 umount "$m" 2>/dev/null || umount -l "$m"; fi
   done
@@ -135,9 +140,14 @@ for _ in $(seq 50); do [ -d "$mnt_b/game" ] && break; sleep 0.1; done
 [ -d "$mnt_b/game" ] || fail "the game directory made on machine A is not seen on machine B"
 
 say "running the nodes ($settings settings)"
-VELLORA_CLUSTER_MOUNTS="$mnt_a/game:$mnt_b/game" VELLORA_CLUSTER_STORE="$brick/game" \
-  timeout --kill-after=10 "$limit" "$books" --gtest_color=no
+# In the background, so a signal to this script is served at once (its trap ends the run and cleans up).
+mkdir -p "$scratch/tmp"  # the nodes' drop directories, gone with the scratch directory
+TMPDIR=$scratch/tmp VELLORA_CLUSTER_MOUNTS="$mnt_a/game:$mnt_b/game" VELLORA_CLUSTER_STORE="$brick/game" \
+  timeout --kill-after=10 "$limit" "$books" --gtest_color=no &
+books_pid=$!
+wait "$books_pid"
 rc=$?
+books_pid=
 [ $rc = 124 ] && say "the nodes did not finish within $limit s"
 [ $rc = 0 ] && say "books exact ($settings settings)" || say "books NOT exact ($settings settings)"
 exit $rc
