@@ -13,7 +13,7 @@ werror_flag = -DVELLORA_WERROR=$(if $(WERROR),$(WERROR),OFF)
 # Configures tree $(1) again when WERROR was given and the tree holds the other setting.
 werror_sync = $(if $(WERROR),@grep -qx 'VELLORA_WERROR:BOOL=$(WERROR)' $(1)/CMakeCache.txt || cmake -S . -B $(1) $(werror_flag),@true)
 
-.PHONY: all build play test test-plain test-sanitize fuzz bench install deb clean deps
+.PHONY: all build play test test-plain test-sanitize test-cluster fuzz bench install deb clean deps
 
 all: build
 
@@ -40,6 +40,11 @@ test: deps
 
 test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS)
+
+# Nodes on two mounts of one GlusterFS volume built on this machine (root, FUSE); not part of `make
+# test`. CLUSTER_SETTINGS=defaults shows what GlusterFS as installed does to the books.
+test-cluster: build
+	scripts/test-cluster.sh build
 
 build-asan/CMakeCache.txt:
 	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BENCH=OFF \

@@ -15,6 +15,7 @@
 #include "game/random.h"
 #include "game/record_store.h"
 #include "game/visit.h"
+#include "platform/mount_check.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
@@ -33,6 +34,7 @@ void ShowLocalInfo() {
   LocalConsoleWriteLn("Locked Port Rate          : " + std::to_string(gConfig.LockedRate));
   LocalConsoleWriteLn("Total Players in DataBase : " + std::to_string(players));
   LocalConsoleWriteLn("Current Date is           : " + TodayString());
+  if (const std::string risk = SharedDirectoryWarning(gRecords.DataDir); !risk.empty()) LocalConsoleWriteLn(risk);
   // The glass is otherwise drawn only at the next wait, after the title has covered these lines.
   DoorPresent();
 }
