@@ -19,6 +19,8 @@
 
 #include "door/caller_data.h"
 #include "door/config.h"
+#include "door/ending.h"
+#include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/startup.h"
@@ -139,5 +141,70 @@ void BM_TenSpinVisitAt2400_Blocking(benchmark::State& state) { Report(state, 0);
 void BM_TenSpinVisitAt2400_Queue(benchmark::State& state) { Report(state, SIZE_MAX); }
 BENCHMARK(BM_TenSpinVisitAt2400_Blocking)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TenSpinVisitAt2400_Queue)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One animated pause at 2400 bit/s (4 KB ring): a screen, then frames of the pause's animation
+// (43 bytes each, as the prompt sends them today) every 100 ms while the caller reads; the
+// caller's key as soon as the screen and the prompt have reached them; then the next screen.
+// Measured: from the key to the next screen's first byte on the caller's side.
+//   blocking  every frame sent, every flush waits for the line;
+//   skipping  a frame sent only when the queue can carry it before the next (SerialQueuedMs).
+double PauseKeyToNextScreen(bool skipping, int* frames_sent) {
+  SimPlatform sim;
+  sim.SetLinePace(kLineBytesPerSecond, kRing);
+  sim.SetCallerReadsFirst(DoorQueued);
+  SetPlatform(&sim);
+  ResetDoorRuntime();
+  gCaller.CallerBaud = 2400;
+  gCaller.ComPort = 1;
+  gCaller.TimeAllowed = 60;
+  SerialOpen(1);
+  SerialSetParams(2400, 8, 0, 1);
+  SerialSetQueueBound(skipping ? SIZE_MAX : 0);
+  LocalScreen().SetWindow(1, 1, 80, 23);
+  DoorStartClock();
+  sim.CallerBytes("k", 0);
+  const std::string frame = "\x1b[22;38H\x1b[0;1;34;40mp\x1b[0;34;40mAUSE\x1b[0;34;40m\x1b[0;34;40m";  // 43 bytes
+  *frames_sent = 0;
+  try {
+    DoorWrite("\x1b[2J" + std::string(2000, 's'));
+    DoorPresent();
+    for (int i = 1;; ++i) {
+      if (!skipping || SerialQueuedMs() < 100) {
+        DoorWrite(frame);
+        ++*frames_sent;
+      }
+      DoorDelay(100);
+      if (i % 8 == 0 && DoorKeyPressed()) break;
+    }
+    DoorReadKey();
+    DoorWrite("\x1b[2JNEXT");
+    DoorPresent();
+    SerialClose();
+  } catch (const ProgramEnd&) {
+  }
+  const std::string& sent = sim.SentToCaller();
+  const size_t next = sent.find("NEXT");
+  double ms = -1;
+  if (next != std::string::npos && !sim.CallerAnswers().empty())
+    ms = sim.ArrivalMs(next + 1) - static_cast<double>(sim.CallerAnswers().front().sent_ms);
+  SerialSetQueueBound(SIZE_MAX);
+  SerialReset();
+  SetPlatform(nullptr);
+  return ms / 1000.0;
+}
+
+void ReportPause(benchmark::State& state, bool skipping) {
+  double s = -1;
+  int frames = 0;
+  for (auto _ : state) s = PauseKeyToNextScreen(skipping, &frames);
+  if (s < 0) state.SkipWithError("the next screen never came");
+  state.counters["key_to_next_screen_s"] = s;
+  state.counters["frames_sent"] = frames;
+}
+
+void BM_PauseKeyAt2400_Blocking(benchmark::State& state) { ReportPause(state, false); }
+void BM_PauseKeyAt2400_Skipping(benchmark::State& state) { ReportPause(state, true); }
+BENCHMARK(BM_PauseKeyAt2400_Blocking)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PauseKeyAt2400_Skipping)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
