@@ -163,7 +163,9 @@ void Pump() {
     if (d.paused_ms < 0) d.paused_ms = now;
     if (now - d.paused_ms < kXoffHoldLimitMs) {
       SetWantsWrite(false);  // only the caller's next byte lets it go
-      d.progress_ms = now;   // the budget is for a line that refuses, not for a caller's hold
+      // The budget is for a line that refuses, not for a caller's hold; the ending's goodbye
+      // waits for neither.
+      if (d.send_deadline_ms < 0) d.progress_ms = now;
       d.window_ms = -1;
       return;
     }
@@ -287,7 +289,6 @@ void SerialClose() {
 void SerialSendByte(uint8_t b) {
   if (!St().Open) return;
   gSerial.out.push_back(static_cast<char>(b));
-  St().SendQueuedPeak = std::max<uint64_t>(St().SendQueuedPeak, Pending());
   if (Pending() >= kHardQueueLimit) WaitForQueue(QueueBound(), true);
 }
 

@@ -66,7 +66,6 @@ struct SerialPortState {
   bool RemotePaused = false;    // an XOFF came and no byte since
   uint64_t ReceiveDropped = 0;  // bytes lost because the ring was full
   uint64_t SendDropped = 0;     // bytes dropped because the line would not take them in time
-  uint64_t SendQueuedPeak = 0;  // most bytes the driver's queue held at once
 };
 const SerialPortState& SerialState();
 

@@ -393,13 +393,15 @@ TEST_F(Serial, TheCloseSendsWhatIsQueuedWhileTheLineTakesItButNotPastTheDeadline
   struct Case {
     const char* what;
     bool stalled;
+    bool xoff;
     bool signal;
     bool all_sent;
     int64_t max_ms;
   } cases[] = {
-      {"a slow line still carrying gets the door's last screens", false, false, true, 2000},
-      {"a line that takes nothing is left soon after the deadline", true, false, false, 1600},
-      {"after a signal nothing is waited for past the deadline", false, true, false, 600},
+      {"a slow line still carrying gets the door's last screens", false, false, false, true, 2000},
+      {"a line that takes nothing is left soon after the deadline", true, false, false, false, 1600},
+      {"a caller's XOFF is not waited out at the end", false, true, false, false, 1600},
+      {"after a signal nothing is waited for past the deadline", false, false, true, false, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -408,6 +410,7 @@ TEST_F(Serial, TheCloseSendsWhatIsQueuedWhileTheLineTakesItButNotPastTheDeadline
     SerialOpen(1);
     sim.SetLinePace(240, 100);
     sim.SetLineStalled(c.stalled);
+    if (c.xoff) Arrive({kXoff});
     const int64_t t0 = sim.VirtualMs();
     Send(std::string(340, 'a'));
     SerialFlush();
