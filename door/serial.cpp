@@ -59,6 +59,7 @@ struct SerialDriver {
   int32_t given_bps = 0;          // bytes a second from the rate set
   int32_t measured_bps = 0;       // bytes a second the line was seen to carry
   int64_t window_ms = -1;         // measuring: since then the line has held bytes back
+  int64_t last_take_ms = -1;      // when the line last took bytes
   size_t window_bytes = 0;        // ... and taken this many
   double line_free_ms = 0;        // when what the line was handed is carried, at the rate
   SerialWaitHook hook = nullptr;
@@ -181,8 +182,14 @@ void Pump() {
   const auto* data = reinterpret_cast<const uint8_t*>(d.out.data()) + d.out_head;
   const size_t n = Pending();
   const size_t w = d.line->Write(data, n, 0);
+  // A spell in which the line took nothing (a caller's network stalling) says nothing of its rate.
+  if (w > 0 && d.window_ms >= 0 && d.last_take_ms >= 0 && now - d.last_take_ms > kRateWindowMs / 2) {
+    d.window_ms = now;
+    d.window_bytes = 0;
+  }
   if (w > 0) {
     d.progress_ms = now;
+    d.last_take_ms = now;
     TookBytes(w, now);
   }
   if (w == n) {
@@ -200,8 +207,9 @@ void Pump() {
     d.window_ms = now;
     d.window_bytes = 0;
   } else if (now - d.window_ms >= kRateWindowMs && d.window_bytes > 0) {
-    d.measured_bps = static_cast<int32_t>(std::max<int64_t>(
-        1, static_cast<int64_t>(d.window_bytes) * 1000 / (now - d.window_ms)));
+    const int32_t seen = static_cast<int32_t>(
+        std::max<int64_t>(1, static_cast<int64_t>(d.window_bytes) * 1000 / (now - d.window_ms)));
+    d.measured_bps = d.measured_bps > 0 ? (d.measured_bps + seen) / 2 : seen;
     d.window_ms = now;
     d.window_bytes = 0;
   }
@@ -262,7 +270,7 @@ void SerialOpen(int port) {
   gSerial.line = std::move(line);
   gSerial.out.clear();
   gSerial.out_head = 0;
-  gSerial.progress_ms = gSerial.paused_ms = gSerial.window_ms = gSerial.kernel_held = -1;
+  gSerial.progress_ms = gSerial.paused_ms = gSerial.window_ms = gSerial.kernel_held = gSerial.last_take_ms = -1;
   gSerial.measured_bps = 0;
   gSerial.line_free_ms = static_cast<double>(Now());
   s.RingHead = s.RingTail = 0;

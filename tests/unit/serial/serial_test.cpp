@@ -455,6 +455,12 @@ TEST_F(Serial, TheRateIsMeasuredWhereTheLineIsSlowerThanTheRateGiven) {
   Wait(4000);
   EXPECT_NEAR(SerialLineBytesPerSecond(), 240, 30);
   EXPECT_NEAR(SerialQueuedMs(), (2000 - 4 * 240) * 1000 / 240, 300);
+  // A spell in which the line takes nothing is no measure of its rate.
+  sim.SetLineStalled(true);
+  Wait(5000);
+  sim.SetLineStalled(false);
+  Wait(3000);
+  EXPECT_NEAR(SerialLineBytesPerSecond(), 240, 30);
 }
 
 TEST_F(Serial, NothingWaitsOnALineWhoseCarrierIsGone) {
