@@ -44,6 +44,8 @@ class CharsetLine : public Line {
     inner_->SetParams(rate, data_bits, parity, stop_bits);
   }
   int PollFd() const override { return inner_->PollFd(); }
+  int WriteFd() const override { return inner_->WriteFd(); }
+  int64_t OutputQueued(bool* exact) override { return inner_->OutputQueued(exact); }
 
   // --- Asking the terminal. While a question is open, cursor reports are taken out of what the
   // caller sends and everything else is kept, in order, for the door.

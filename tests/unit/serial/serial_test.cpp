@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr char kXon = 17, kXoff = 19;
+// How long the driver's own wait may take to see a key.
+constexpr int64_t kWaitSliceMsForTest = 100;
 
 // Counts the writes that reach the simulated line: one per burst is the goal. With
 // `*gone_on_write` set, a write is what finds the caller gone, as a broken pipe or a reset does.
@@ -64,6 +67,7 @@ class Serial : public ::testing::Test {
     gCaller.ComPort = 1;
   }
   void TearDown() override {
+    SerialSetQueueBound(SIZE_MAX);
     SerialReset();
     SetPlatform(nullptr);
   }
@@ -75,6 +79,14 @@ class Serial : public ::testing::Test {
     std::string got;
     while (SerialCharReady()) got += static_cast<char>(SerialReadByte());
     return got;
+  }
+  // The door waiting `ms` (a pause of its own): its waits drain the queue as the line takes it.
+  void Wait(int64_t ms) {
+    const int64_t end = sim.VirtualMs() + ms;
+    while (sim.VirtualMs() < end) {
+      sim.WaitForLine(end - sim.VirtualMs(), SerialLine());
+      SerialPoll();
+    }
   }
   // Hands the caller's bytes to the line now and moves them into the ring.
   void Arrive(const std::string& bytes) {
@@ -238,49 +250,50 @@ TEST_F(Serial, AVeryLongBurstIsWrittenInOrderInLargePieces) {
   EXPECT_LE(sim.writes, 3);
 }
 
-TEST_F(Serial, XoffHoldsOutputUntilAnotherByteArrives) {
-  SerialOpen(1);
-  Arrive({kXoff});
-  sim.CallerBytes("k", 5000);
-  Send("held");
-  const int64_t t0 = sim.VirtualMs();
-  SerialFlush();
-  EXPECT_EQ(sim.SentToCaller(), "held");
-  EXPECT_EQ(sim.VirtualMs() - t0, 5000) << "sent the moment the caller resumed";
-  EXPECT_FALSE(SerialState().RemotePaused);
-  EXPECT_EQ(Drain(), "k") << "the resuming byte is the caller's key";
+TEST_F(Serial, XoffHoldsTheQueueWithoutHoldingTheDoor) {
+  struct Case {
+    const char* what;
+    bool xoff_before_send;     // already in the ring, or arriving just before the flush
+    std::string resume;        // what the caller sends to let output go
+    int64_t resume_ms;
+    std::string stored;
+  } cases[] = {
+      {"any byte resumes and is the caller's key", true, "k", 5000, "k"},
+      {"XON resumes and is no key", true, {kXon}, 700, ""},
+      {"an XOFF just before the flush holds it too", false, "x", 2000, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SerialReset();
+    sim.ClearSent();
+    SerialOpen(1);
+    if (c.xoff_before_send) Arrive({kXoff});
+    Send("held");
+    if (!c.xoff_before_send) sim.CallerBytes(std::string(1, kXoff), 0);
+    sim.CallerBytes(c.resume, c.resume_ms);
+    const int64_t t0 = sim.VirtualMs();
+    SerialFlush();
+    EXPECT_EQ(sim.VirtualMs(), t0) << "the flush does not wait for the caller";
+    EXPECT_EQ(sim.SentToCaller(), "");
+    Wait(c.resume_ms - 100);
+    EXPECT_EQ(sim.SentToCaller(), "") << "still held";
+    Wait(200);
+    EXPECT_EQ(sim.SentToCaller(), "held") << "sent once the caller resumed";
+    EXPECT_FALSE(SerialState().RemotePaused);
+    EXPECT_EQ(Drain(), c.stored);
+  }
 }
 
-TEST_F(Serial, XonResumesWithoutReachingTheRing) {
-  SerialOpen(1);
-  Arrive({kXoff});
-  sim.CallerBytes(std::string(1, kXon), 700);
-  Send("go");
-  SerialFlush();
-  EXPECT_EQ(sim.SentToCaller(), "go");
-  EXPECT_FALSE(SerialCharReady());
-}
-
-TEST_F(Serial, AnXoffThatArrivesBeforeTheFlushHoldsTheBurst) {
-  SerialOpen(1);
-  Send("screen");
-  sim.CallerBytes(std::string(1, kXoff), 0);
-  sim.CallerBytes("x", 2000);
-  const int64_t t0 = sim.VirtualMs();
-  SerialFlush();
-  EXPECT_EQ(sim.SentToCaller(), "screen");
-  EXPECT_EQ(sim.VirtualMs() - t0, 2000);
-}
-
-TEST_F(Serial, CarrierLossEndsAnXoffHoldAndDropsTheBurst) {
+TEST_F(Serial, CarrierLossEndsAnXoffHoldAndDropsTheQueue) {
   SerialOpen(1);
   Arrive({kXoff});
   sim.DropCarrier(3000);
   Send("lost");
   SerialFlush();
+  Wait(4000);
   EXPECT_EQ(sim.SentToCaller(), "");
   EXPECT_EQ(SerialState().SendDropped, 4u);
-  EXPECT_LE(sim.VirtualMs(), 4000);
+  EXPECT_EQ(SerialQueuedBytes(), 0u);
   EXPECT_FALSE(CarrierDetected());
 }
 
@@ -288,28 +301,27 @@ TEST_F(Serial, AnXoffWithoutEndHoldsOnlyUpToTheIdleLimit) {
   SerialOpen(1);
   Arrive({kXoff});
   Send("late");
-  const int64_t t0 = sim.VirtualMs();
   SerialFlush();
+  Wait(kXoffHoldLimitMs - 1000);
+  EXPECT_EQ(sim.SentToCaller(), "");
+  Wait(2000);
   EXPECT_EQ(sim.SentToCaller(), "late");
-  EXPECT_GE(sim.VirtualMs() - t0, kXoffHoldLimitMs);
-  EXPECT_LE(sim.VirtualMs() - t0, kXoffHoldLimitMs + 1100);
   EXPECT_FALSE(SerialState().RemotePaused);
 }
 
-TEST_F(Serial, AStalledLineCostsOneBudgetPerBurstNotPerByte) {
+TEST_F(Serial, ALineThatTakesNothingForTheBudgetLosesTheQueueButNeverHoldsTheDoor) {
   SerialOpen(1);
   sim.SetLineStalled(true);
   const int64_t t0 = sim.VirtualMs();
   Send("ten bytes!");
   SerialFlush();
-  const int64_t one = sim.VirtualMs() - t0;
-  EXPECT_GE(one, kSendBudgetMs);
-  EXPECT_LT(one, kSendBudgetMs + 1000);
-  EXPECT_EQ(SerialState().SendDropped, 10u);
-  Send("next");
-  SerialFlush();
-  EXPECT_LT(sim.VirtualMs() - t0, 2 * kSendBudgetMs + 1000) << "the next burst has a fresh budget of its own";
-  EXPECT_EQ(SerialState().SendDropped, 14u);
+  EXPECT_EQ(sim.VirtualMs(), t0);
+  Wait(kSendBudgetMs - 1000);
+  EXPECT_EQ(SerialState().SendDropped, 0u);
+  EXPECT_EQ(SerialQueuedBytes(), 10u);
+  Wait(2000);
+  EXPECT_EQ(SerialState().SendDropped, 10u) << "a lost caller";
+  EXPECT_EQ(SerialQueuedBytes(), 0u);
   sim.SetLineStalled(false);
   const int64_t t1 = sim.VirtualMs();
   Send("ok");
@@ -318,22 +330,137 @@ TEST_F(Serial, AStalledLineCostsOneBudgetPerBurstNotPerByte) {
   EXPECT_EQ(sim.VirtualMs(), t1) << "a free line costs no time";
 }
 
-TEST_F(Serial, ASignalEndsAHoldOrAStallAtOnce) {
-  InstallSignalHandlers();
+TEST_F(Serial, ASlowLineThatKeepsTakingBytesIsNeverGivenUp) {
   SerialOpen(1);
-  Arrive({kXoff});
-  raise(SIGTERM);
-  Send("held");
+  sim.SetLinePace(1, 1);  // a byte a second
+  const std::string slow(200, 's');
+  Send(slow);
   SerialFlush();
-  EXPECT_EQ(sim.VirtualMs(), 0) << "the door can end in order";
-  EXPECT_EQ(SerialState().SendDropped, 4u);
-  Arrive({kXon});
+  Wait(kSendBudgetMs + 30000);
+  EXPECT_EQ(SerialState().SendDropped, 0u);
+  Wait(60000);
+  EXPECT_EQ(sim.SentToCaller(), slow);
+}
+
+TEST_F(Serial, AQueuePastHalfASecondOfTheLineWaitsForItAndASignalEndsThatWait) {
+  InstallSignalHandlers();
+  struct Case {
+    int32_t rate;
+    size_t bound;  // bytes the door may run ahead
+  } cases[] = {{2400, 256}, {19200, 960}, {115200, kMaxQueuedBytes}};
+  const std::string screen(kMaxQueuedBytes + 500, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    SerialReset();
+    SerialOpen(1);
+    SerialSetParams(c.rate, 8, 0, 1);
+    sim.SetLinePace(c.rate / 10, 64);
+    Send(screen);
+    const int64_t t0 = sim.VirtualMs();
+    SerialFlush();
+    EXPECT_LE(SerialQueuedBytes(), c.bound) << "the door runs no further ahead of the line";
+    EXPECT_GT(SerialQueuedBytes(), c.bound / 4);
+    EXPECT_GE(sim.VirtualMs() - t0, static_cast<int64_t>(screen.size() - c.bound - 64) * 10000 / c.rate);
+    Wait(10000);
+  }
+  const int64_t t0 = sim.VirtualMs();
   sim.SetLineStalled(true);
-  Send("stalled");
+  Send(screen);
+  raise(SIGTERM);
   SerialFlush();
-  EXPECT_LE(sim.VirtualMs(), 250) << "one write slice, not the whole budget";
+  EXPECT_EQ(sim.VirtualMs(), t0) << "the door can end in order";
   ClearPendingSignal();
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(sig, SIG_DFL);
+}
+
+TEST_F(Serial, F9EndsTheDoorWhileItWaitsForALineThatTakesNothing) {
+  SerialOpen(1);
+  sim.SetLineStalled(true);
+  sim.ExtendedKey(0x43, 1000);
+  const std::string screen(kMaxQueuedBytes + 500, 'x');
+  EXPECT_EQ(RunDoorProgram([&] {
+              Send(screen);
+              SerialFlush();
+              ADD_FAILURE() << "the flush came back without F9 ending the door";
+            }),
+            0);
+  EXPECT_LE(sim.VirtualMs(), 1000 + 2000 + kWaitSliceMsForTest) << "the key, then the goodbye's two seconds at most";
+  EXPECT_FALSE(SerialIsOpen());
+}
+
+TEST_F(Serial, TheCloseSendsWhatIsQueuedWhileTheLineTakesItButNotPastTheDeadlineOtherwise) {
+  InstallSignalHandlers();
+  struct Case {
+    const char* what;
+    bool stalled;
+    bool xoff;
+    bool signal;
+    bool all_sent;
+    int64_t max_ms;
+  } cases[] = {
+      {"a slow line still carrying gets the door's last screens", false, false, false, true, 2000},
+      {"a line that takes nothing is left soon after the deadline", true, false, false, false, 1600},
+      {"a caller's XOFF is not waited out at the end", false, true, false, false, 1600},
+      {"after a signal nothing is waited for past the deadline", false, false, true, false, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SerialReset();
+    sim.ClearSent();
+    SerialOpen(1);
+    sim.SetLinePace(240, 100);
+    sim.SetLineStalled(c.stalled);
+    if (c.xoff) Arrive({kXoff});
+    const int64_t t0 = sim.VirtualMs();
+    Send(std::string(340, 'a'));
+    SerialFlush();
+    if (c.signal) raise(SIGTERM);
+    SerialSetSendDeadline(t0 + 500);
+    ClearPendingSignal();
+    SerialClose();
+    EXPECT_LE(sim.VirtualMs() - t0, c.max_ms);
+    EXPECT_EQ(sim.SentToCaller().size() == 340, c.all_sent) << sim.SentToCaller().size();
+    EXPECT_EQ(SerialState().SendDropped == 0, c.all_sent);
+    SerialSetSendDeadline(-1);
+    sim.SetLineStalled(false);
+  }
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(sig, SIG_DFL);
+}
+
+TEST_F(Serial, TheQueuedTimeCountsTheDriversQueueAndWhatTheLineHolds) {
+  SerialOpen(1);
+  SerialSetParams(2400, 8, 0, 1);
+  EXPECT_EQ(SerialLineBytesPerSecond(), 240);
+  sim.SetLinePace(240, 120);
+  SerialSetQueueBound(kMaxQueuedBytes);  // the flush leaves the queue as it is
+  EXPECT_EQ(SerialQueuedMs(), 0) << "idle";
+  Send(std::string(480, 'q'));
+  SerialFlush();
+  EXPECT_EQ(SerialQueuedBytes(), 360u) << "the line took what its ring holds";
+  EXPECT_NEAR(SerialQueuedMs(), 2000, 10);
+  Wait(500);
+  EXPECT_NEAR(SerialQueuedMs(), 1500, 10);
+  Wait(1600);
+  EXPECT_EQ(SerialQueuedMs(), 0);
+  EXPECT_EQ(sim.SentToCaller().size(), 480u);
+}
+
+TEST_F(Serial, TheRateIsMeasuredWhereTheLineIsSlowerThanTheRateGiven) {
+  SerialOpen(1);
+  SerialSetParams(19200, 8, 0, 1);
+  sim.SetLinePace(240, 50);
+  SerialSetQueueBound(kMaxQueuedBytes);
+  Send(std::string(2000, 'm'));
+  SerialFlush();
+  Wait(4000);
+  EXPECT_NEAR(SerialLineBytesPerSecond(), 240, 30);
+  EXPECT_NEAR(SerialQueuedMs(), (2000 - 4 * 240) * 1000 / 240, 300);
+  // A spell in which the line takes nothing is no measure of its rate.
+  sim.SetLineStalled(true);
+  Wait(5000);
+  sim.SetLineStalled(false);
+  Wait(3000);
+  EXPECT_NEAR(SerialLineBytesPerSecond(), 240, 30);
 }
 
 TEST_F(Serial, NothingWaitsOnALineWhoseCarrierIsGone) {
