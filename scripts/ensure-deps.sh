@@ -4,7 +4,7 @@
 # With --fuzz it adds clang and the sanitizer runtime that belongs to that clang's version.
 set -eu
 need=(cmake make g++ gzip pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-      dpkg-dev man-db groff-base python3 libtelnet-dev zlib1g-dev inetutils-telnet)
+      dpkg-dev man-db groff-base python3 libtelnet-dev zlib1g-dev inetutils-telnet lintian)
 fuzz=false
 [ "${1:-}" = "--fuzz" ] && fuzz=true && need+=(clang)
 
