@@ -1,9 +1,10 @@
 // The real door with a caller on a socket and the sysop's terminal a pty that nobody reads (a
-// stalled ssh session, a suspended terminal): the caller's game goes on at the pace it has with a
-// live sysop terminal, and once the terminal reads again it shows the caller's screen and the
-// status line.
+// stalled ssh session, a suspended terminal) and that is full from the start: the caller's game
+// goes on at the pace it has with a live sysop terminal, and once the terminal reads again it
+// shows the caller's screen and the status line.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -61,6 +62,7 @@ class Visit {
                              &error))
         << error;
     close(sv[1]);
+    if (!sysop_reads_) FillSysopTerminal();
   }
   // Reads the caller's line until the caller's screen shows `text`.
   bool Shown(const std::string& text) {
@@ -85,12 +87,12 @@ class Visit {
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // Twelve full screens (the title and eleven redraws of the main menu), then four spins.
+  // Four full screens (the title and three redraws of the main menu), then a spin.
   void Play() {
     ASSERT_TRUE(Shown("Version")) << vt_.Render();
     Send("\r");
     ASSERT_TRUE(Shown("Play Vellora")) << vt_.Render();
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 3; ++i) {
       Send("?");
       ASSERT_TRUE(Shown("Redraw Screen")) << vt_.Render();
       ASSERT_TRUE(Quiet(300));  // drawn whole and waiting again
@@ -101,12 +103,9 @@ class Visit {
     ASSERT_TRUE(Shown("Change Bet")) << vt_.Render();
     Send("B100\r");
     ASSERT_TRUE(Shown("$ 100")) << vt_.Render();
-    for (int spin = 1; spin <= 4; ++spin) {
-      Send("S");
-      const std::string jackpot = "JackPOT = " + std::to_string(50 + 50 * spin) + ",000";
-      ASSERT_TRUE(Shown(jackpot)) << vt_.Render();
-      ASSERT_TRUE(Quiet(800)) << "the reels and any lights end with a wait for the next key";
-    }
+    Send("S");
+    ASSERT_TRUE(Shown("JackPOT = 100,000")) << vt_.Render();
+    ASSERT_TRUE(Quiet(800)) << "the reels and any lights end with a wait for the next key";
   }
   // The sysop's terminal reads again: what it shows once the door has caught up.
   bool SysopShows(const std::string& text) {
@@ -118,8 +117,8 @@ class Visit {
     }
     return false;
   }
-  void End() {
-    sysop_.Write("\x1b[20~");  // F9: the sysop's keys work
+  void PressF9() { sysop_.Write("\x1b[20~"); }  // the sysop's keys work
+  void Ended() {
     const auto code = sysop_.WaitExit(kPatienceMs);
     ASSERT_TRUE(code.has_value()) << "still running";
     EXPECT_EQ(*code, 0);
@@ -128,6 +127,26 @@ class Visit {
   const VtermScreen& SysopScreen() const { return sysop_vt_; }
 
  private:
+  // Fills the sysop's terminal with what a terminal that stopped reading still holds, so that the
+  // door's first write finds it full, however little the visit draws.
+  void FillSysopTerminal() {
+    const int fd = open(("/proc/" + std::to_string(sysop_.pid()) + "/fd/0").c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    ASSERT_GE(fd, 0) << "cannot open the door's terminal";
+    const std::string junk(4096, '.');
+    // The kernel moves queued bytes on to the reading side a little later, making room again:
+    // full is when two tries a moment apart take nothing.
+    for (int empty = 0, tries = 0; empty < 2 && tries < 1000; ++tries) {
+      const ssize_t n = write(fd, junk.data(), junk.size());
+      if (n > 0) {
+        empty = 0;
+        continue;
+      }
+      ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) << "write: " << errno;
+      ++empty;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    close(fd);
+  }
   bool Read(int ms) {
     if (sysop_reads_) {
       sysop_.ReadFor(1);
@@ -167,11 +186,13 @@ TEST(StalledSysopTerminal, TheCallersGameKeepsItsPaceAndTheTerminalCatchesUp) {
   // The pauses of the game set the pace either way (many seconds); a terminal that held each
   // picture up for seconds made it several times longer.
   EXPECT_LE(stalled_ms, live_ms * 3 / 2) << "live " << live_ms << " ms, stalled " << stalled_ms << " ms";
-  EXPECT_TRUE(stalled.SysopShows("JackPOT = 250,000")) << stalled.SysopScreen().Render();
+  EXPECT_TRUE(stalled.SysopShows("JackPOT = 100,000")) << stalled.SysopScreen().Render();
   EXPECT_TRUE(stalled.SysopShows("[HOME] For Help")) << "the status line\n" << stalled.SysopScreen().Render();
   EXPECT_TRUE(stalled.SysopShows("Carla Caller")) << stalled.SysopScreen().Render();
-  live.End();
-  stalled.End();
+  live.PressF9();
+  stalled.PressF9();
+  live.Ended();
+  stalled.Ended();
 }
 
 }  // namespace
