@@ -4,7 +4,6 @@
 // shows the caller's screen and the status line.
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -58,11 +57,11 @@ class Visit {
     ASSERT_TRUE(sysop_.Start({.path = kBin,
                               .args = {"door.cfg", "--line=fd:" + std::to_string(sv[1]), "--seed=7"},
                               .cwd = dir_.path(),
-                              .env = PtyRunner::BaseEnv()},
+                              .env = PtyRunner::BaseEnv(),
+                              .full = !sysop_reads_},
                              &error))
         << error;
     close(sv[1]);
-    if (!sysop_reads_) FillSysopTerminal();
   }
   // Reads the caller's line until the caller's screen shows `text`.
   bool Shown(const std::string& text) {
@@ -127,26 +126,6 @@ class Visit {
   const VtermScreen& SysopScreen() const { return sysop_vt_; }
 
  private:
-  // Fills the sysop's terminal with what a terminal that stopped reading still holds, so that the
-  // door's first write finds it full, however little the visit draws.
-  void FillSysopTerminal() {
-    const int fd = open(("/proc/" + std::to_string(sysop_.pid()) + "/fd/0").c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    ASSERT_GE(fd, 0) << "cannot open the door's terminal";
-    const std::string junk(4096, '.');
-    // The kernel moves queued bytes on to the reading side a little later, making room again:
-    // full is when two tries a moment apart take nothing.
-    for (int empty = 0, tries = 0; empty < 2 && tries < 1000; ++tries) {
-      const ssize_t n = write(fd, junk.data(), junk.size());
-      if (n > 0) {
-        empty = 0;
-        continue;
-      }
-      ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) << "write: " << errno;
-      ++empty;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    close(fd);
-  }
   bool Read(int ms) {
     if (sysop_reads_) {
       sysop_.ReadFor(1);
