@@ -21,7 +21,7 @@ total=$(awk -v a="$total_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b 
 echo "== stages ($(nproc) processors)"
 for i in "${!names[@]}"; do
   awk -v n="${names[$i]}" -v s="${seconds[$i]}" -v t="$total" \
-    'BEGIN { printf "  %-16s %7.1f s  %5.1f %%\n", n, s, t > 0 ? 100 * s / t : 0 }'
+    'BEGIN { printf "  %-16s %7.1f s  %5.1f %%\n", n, s, (t > 0 ? 100 * s / t : 0) }'
 done
 printf '  %-16s %7.1f s\n' total "$total"
 exit $status
