@@ -13,7 +13,8 @@ werror_flag = -DVELLORA_WERROR=$(if $(WERROR),$(WERROR),OFF)
 # Configures tree $(1) again when WERROR was given and the tree holds the other setting.
 werror_sync = $(if $(WERROR),@grep -qx 'VELLORA_WERROR:BOOL=$(WERROR)' $(1)/CMakeCache.txt || cmake -S . -B $(1) $(werror_flag),@true)
 
-.PHONY: all build play test test-plain test-sanitize test-cluster fuzz bench install deb clean deps
+.PHONY: all build play test test-plain test-sanitize test-cluster fuzz bench install deb clean deps \
+        run-plain-tests build-sanitize run-sanitize-tests build-fuzzers run-fuzzers
 
 all: build
 
@@ -32,13 +33,21 @@ play: build/CMakeCache.txt
 	cmake --build build -j $(JOBS) --target vellora vellconv vellupgrade
 	@scripts/play.sh
 
+# Each stage's time and share of the whole is printed at the end (scripts/stages.sh).
 test: deps
 	@scripts/ensure-deps.sh --fuzz
-	$(MAKE) test-plain WERROR=ON
-	$(MAKE) test-sanitize WERROR=ON
-	$(MAKE) fuzz WERROR=ON
+	@scripts/stages.sh \
+	  "plain build" "$(MAKE) --no-print-directory build WERROR=ON" \
+	  "plain tests" "$(MAKE) --no-print-directory run-plain-tests" \
+	  "sanitizer build" "$(MAKE) --no-print-directory build-sanitize WERROR=ON" \
+	  "sanitizer tests" "$(MAKE) --no-print-directory run-sanitize-tests" \
+	  "fuzz build" "$(MAKE) --no-print-directory build-fuzzers WERROR=ON" \
+	  "fuzz run" "$(MAKE) --no-print-directory run-fuzzers"
 
 test-plain: build
+	$(MAKE) --no-print-directory run-plain-tests
+
+run-plain-tests:
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 # Nodes on two mounts of one GlusterFS volume built on this machine (root, FUSE); not part of `make
@@ -46,13 +55,22 @@ test-plain: build
 test-cluster: build
 	scripts/test-cluster.sh build
 
-build-asan/CMakeCache.txt:
-	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BENCH=OFF \
-	  $(werror_flag)
+# The sanitizer tree is built with clang (which the fuzzers need anyway): its instrumented build
+# takes a fraction of GCC's time. A tree configured for another compiler is made again.
+build-asan/CMakeCache.txt: Makefile
+	@scripts/ensure-deps.sh --fuzz
+	@grep -q '^CMAKE_CXX_COMPILER:.*clang++' $@ 2>/dev/null || rm -rf build-asan
+	cmake -S . -B build-asan $(GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BENCH=OFF $(werror_flag)
 
-test-sanitize: build-asan/CMakeCache.txt
+test-sanitize: build-sanitize
+	$(MAKE) --no-print-directory run-sanitize-tests
+
+build-sanitize: build-asan/CMakeCache.txt
 	$(call werror_sync,build-asan)
 	cmake --build build-asan -j $(JOBS)
+
+run-sanitize-tests:
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
@@ -66,10 +84,16 @@ build-fuzz/CMakeCache.txt: Makefile
 	  -DVELLORA_FUZZ=ON -DVELLORA_TESTS=OFF -DVELLORA_BENCH=OFF $(werror_flag)
 
 FUZZ_SECONDS ?= 5
-fuzz: build-fuzz/CMakeCache.txt
+fuzz: build-fuzzers
+	$(MAKE) --no-print-directory run-fuzzers
+
+build-fuzzers: build-fuzz/CMakeCache.txt
 	$(call werror_sync,build-fuzz)
 	cmake --build build-fuzz -j $(JOBS)
-	@scripts/run-fuzzers.sh build-fuzz/bin $(FUZZ_SECONDS)
+
+# Each target for FUZZ_SECONDS, JOBS of them at a time.
+run-fuzzers:
+	@scripts/run-fuzzers.sh build-fuzz/bin $(FUZZ_SECONDS) $(JOBS)
 
 bench: build
 	@scripts/bench-report.sh

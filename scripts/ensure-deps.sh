@@ -5,7 +5,7 @@
 set -eu
 need=(cmake make g++ gzip pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
       dpkg-dev man-db groff-base python3 libtelnet-dev zlib1g-dev inetutils-telnet inetutils-telnetd
-      inetutils-inetd)
+      inetutils-inetd lintian)
 fuzz=false
 [ "${1:-}" = "--fuzz" ] && fuzz=true && need+=(clang)
 

@@ -38,6 +38,24 @@ PtyRunner::~PtyRunner() {
 
 namespace {
 
+// Writes dots into the terminal until it takes no more. The kernel hands what is written on to
+// the reading side a moment later, which can make room again: full is when two tries a moment
+// apart take nothing.
+void FillTerminal(int slave) {
+  const int flags = fcntl(slave, F_GETFL);
+  fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+  const std::string dots(4096, '.');
+  for (int empty = 0, tries = 0; empty < 2 && tries < 4096; ++tries) {
+    if (::write(slave, dots.data(), dots.size()) > 0) {
+      empty = 0;
+      continue;
+    }
+    ++empty;
+    poll(nullptr, 0, 50);
+  }
+  fcntl(slave, F_SETFL, flags);  // the program gets the terminal as it would be
+}
+
 // The forked child when the program runs in the background: a minimal job-control shell. Only
 // async-signal-safe calls from here on.
 [[noreturn]] void RunAsShell(char* const argv[], char* const envp[], const char* cwd, bool ignore_ttou, int status_fd,
@@ -151,6 +169,7 @@ bool PtyRunner::Start(const PtyOptions& options, std::string* error) {
   fcntl(slave, F_SETFD, FD_CLOEXEC);
   // Read before the program runs: once it does, it may already have set its own modes.
   tcgetattr(master, &modes_at_start_);
+  if (options.full) FillTerminal(slave);
   const pid_t pid = fork();
   if (pid < 0) {
     if (error) *error = std::string("fork: ") + std::strerror(errno);

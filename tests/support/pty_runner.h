@@ -32,6 +32,9 @@ struct PtyOptions {
   bool background = false;
   // With `background`: the program starts with SIGTTOU ignored, as some launchers leave it.
   bool ignore_sigttou = false;
+  // The terminal has stopped reading and is full before the program starts (a stalled ssh
+  // session): it holds as many dots as it takes, ahead of anything the program writes.
+  bool full = false;
 };
 
 class PtyRunner {

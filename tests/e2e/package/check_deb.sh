@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree given, then checks it as a sysop would meet it:
-# the control fields, the files it holds (the three programs and their pages, nothing else),
-# and, unpacked into an empty root, programs that answer --version and pages that man renders
-# without a warning.
+# Builds the Debian package from the build tree given, then checks it as a sysop and a Debian
+# maintainer would meet it: lintian finds no error and no warning; the control fields; the files
+# it holds (the three programs, their pages, the copyright file and the changelog, nothing else);
+# programs linked against the shared libraries, position-independent and stripped; and, unpacked
+# into an empty root, programs that answer --version and pages that man renders without a warning.
 set -euo pipefail
 build=${1:?usage: check_deb.sh BUILD_DIR}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vl_deb.XXXXXX")
@@ -39,10 +40,25 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # vellconv and vellupgrade use the shared C library, so the package must say so.
 [[ "$(field Depends)" == *libc6* ]] || fail "Depends is '$(field Depends)', without libc6"
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
+# Debian's games section is for packages with programs in /usr/games.
+[ "$(field Section)" != games ] || fail "Section is games, with no program in /usr/games"
+
+# Lintian as Debian's archive runs it, and more: errors and warnings fail; the rest is shown.
+if command -v lintian >/dev/null; then
+  lintian -I -E --pedantic --tag-display-limit 0 "$deb" >"$work/lintian" 2>"$work/lintian.err" || true
+  grep -v 'running with root privileges' "$work/lintian.err" >&2 || true
+  if grep -q '^[EW]: ' "$work/lintian"; then
+    fail "lintian: $(grep '^[EW]: ' "$work/lintian")"
+  fi
+  grep -v '^[EW]: ' "$work/lintian" >&2 || true
+else
+  fail "lintian is not installed (scripts/ensure-deps.sh installs it)"
+fi
 
 # Contents: exactly these files, owned by root, the programs executable by all.
 expected=()
 for p in "${programs[@]}"; do expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz"); done
+expected+=(./usr/share/doc/vellora/copyright ./usr/share/doc/vellora/changelog.gz)
 dpkg-deb -c "$deb" >"$work/contents"
 while read -r mode owner _size _date _time path _rest; do
   case "$mode" in
@@ -66,6 +82,22 @@ done
 # Unpacked into an empty root: the programs run, and asking what they are touches no file.
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+
+# The changelog's newest entry is this version.
+top=$(gzip -dc "$root/usr/share/doc/vellora/changelog.gz" 2>/dev/null | head -n 1 || true)
+[[ "$top" == "vellora ($(field Version)) "* ]] || fail "the changelog starts '$top', not version $(field Version)"
+
+# Each program: dynamically linked, position-independent, bound at start under read-only
+# relocations, with no symbol table left.
+for p in "${programs[@]}"; do
+  bin="$root/usr/bin/$p"
+  [ -f "$bin" ] || continue
+  readelf -h "$bin" | grep -q 'Type: *DYN' || fail "$p is not position-independent"
+  readelf -l "$bin" | grep -q 'INTERP' || fail "$p is statically linked"
+  readelf -l "$bin" | grep -q 'GNU_RELRO' || fail "$p has no read-only relocations"
+  readelf -d "$bin" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "$p is not bound at start"
+  ! readelf -S "$bin" | grep -q '\.symtab' || fail "$p is not stripped"
+done
 mkdir "$work/empty"
 for p in "${programs[@]}"; do
   bin="$root/usr/bin/$p"

@@ -1,7 +1,7 @@
 // The real door with a caller on a socket and the sysop's terminal a pty that nobody reads (a
-// stalled ssh session, a suspended terminal): the caller's game goes on at the pace it has with a
-// live sysop terminal, and once the terminal reads again it shows the caller's screen and the
-// status line.
+// stalled ssh session, a suspended terminal) and that is full from the start: the caller's game
+// goes on at the pace it has with a live sysop terminal, and once the terminal reads again it
+// shows the caller's screen and the status line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -57,7 +57,8 @@ class Visit {
     ASSERT_TRUE(sysop_.Start({.path = kBin,
                               .args = {"door.cfg", "--line=fd:" + std::to_string(sv[1]), "--seed=7", "--charset=cp437"},
                               .cwd = dir_.path(),
-                              .env = PtyRunner::BaseEnv()},
+                              .env = PtyRunner::BaseEnv(),
+                              .full = !sysop_reads_},
                              &error))
         << error;
     close(sv[1]);
@@ -85,12 +86,12 @@ class Visit {
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // Twelve full screens (the title and eleven redraws of the main menu), then four spins.
+  // Four full screens (the title and three redraws of the main menu), then a spin.
   void Play() {
     ASSERT_TRUE(Shown("Version")) << vt_.Render();
     Send("\r");
     ASSERT_TRUE(Shown("Play Vellora")) << vt_.Render();
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 3; ++i) {
       Send("?");
       ASSERT_TRUE(Shown("Redraw Screen")) << vt_.Render();
       ASSERT_TRUE(Quiet(300));  // drawn whole and waiting again
@@ -101,12 +102,9 @@ class Visit {
     ASSERT_TRUE(Shown("Change Bet")) << vt_.Render();
     Send("B100\r");
     ASSERT_TRUE(Shown("$ 100")) << vt_.Render();
-    for (int spin = 1; spin <= 4; ++spin) {
-      Send("S");
-      const std::string jackpot = "JackPOT = " + std::to_string(50 + 50 * spin) + ",000";
-      ASSERT_TRUE(Shown(jackpot)) << vt_.Render();
-      ASSERT_TRUE(Quiet(800)) << "the reels and any lights end with a wait for the next key";
-    }
+    Send("S");
+    ASSERT_TRUE(Shown("JackPOT = 100,000")) << vt_.Render();
+    ASSERT_TRUE(Quiet(800)) << "the reels and any lights end with a wait for the next key";
   }
   // The sysop's terminal reads again: what it shows once the door has caught up.
   bool SysopShows(const std::string& text) {
@@ -118,8 +116,8 @@ class Visit {
     }
     return false;
   }
-  void End() {
-    sysop_.Write("\x1b[20~");  // F9: the sysop's keys work
+  void PressF9() { sysop_.Write("\x1b[20~"); }  // the sysop's keys work
+  void Ended() {
     const auto code = sysop_.WaitExit(kPatienceMs);
     ASSERT_TRUE(code.has_value()) << "still running";
     EXPECT_EQ(*code, 0);
@@ -167,11 +165,13 @@ TEST(StalledSysopTerminal, TheCallersGameKeepsItsPaceAndTheTerminalCatchesUp) {
   // The pauses of the game set the pace either way (many seconds); a terminal that held each
   // picture up for seconds made it several times longer.
   EXPECT_LE(stalled_ms, live_ms * 3 / 2) << "live " << live_ms << " ms, stalled " << stalled_ms << " ms";
-  EXPECT_TRUE(stalled.SysopShows("JackPOT = 250,000")) << stalled.SysopScreen().Render();
+  EXPECT_TRUE(stalled.SysopShows("JackPOT = 100,000")) << stalled.SysopScreen().Render();
   EXPECT_TRUE(stalled.SysopShows("[HOME] For Help")) << "the status line\n" << stalled.SysopScreen().Render();
   EXPECT_TRUE(stalled.SysopShows("Carla Caller")) << stalled.SysopScreen().Render();
-  live.End();
-  stalled.End();
+  live.PressF9();
+  stalled.PressF9();
+  live.Ended();
+  stalled.Ended();
 }
 
 }  // namespace

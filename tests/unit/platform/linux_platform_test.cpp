@@ -12,7 +12,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -247,41 +246,47 @@ TEST_F(LinuxPlatformOnPty, AStalledTerminalNeverHoldsTheDoorUp) {
         screen.Set(col, row, Cell{static_cast<uint8_t>(0x80 + (seed >> 16) % 0x7F), static_cast<uint8_t>(seed >> 24)});
       }
   };
-  for (int i = 0; i < 400 && !plat_->DisplayBehind(); ++i) {
+  auto present = [&] {
     scramble();
     const int64_t start = Ms();
     plat_->Present(screen);
     EXPECT_LT(Ms() - start, 1000) << "a Present waited for the terminal";
+  };
+  // The kernel hands what the terminal holds on to its reading side a moment after it is
+  // written, which can make room again, and a terminal with room is rightly not behind. So the
+  // terminal is full once a Present made while it is behind leaves it behind.
+  bool dropped = false;
+  for (int i = 0; i < 400 && !dropped && !HasFailure(); ++i) {
+    present();
+    if (!plat_->DisplayBehind()) continue;
+    present();
+    dropped = plat_->DisplayBehind();
   }
-  ASSERT_TRUE(plat_->DisplayBehind()) << "the terminal never filled up";
-  scramble();
-  plat_->Present(screen);  // dropped: the terminal is behind
-  ASSERT_TRUE(plat_->DisplayBehind());
+  ASSERT_TRUE(dropped) << "the terminal never filled up, or a Present while it was full did not drop the picture";
 
-  std::atomic<bool> stop{false};
-  std::string drawn;
-  std::thread reader([&] {
+  // The terminal reads between the door's waits for input.
+  VtermScreen vt;
+  auto read_terminal = [&] {
     char buf[4096];
-    for (int idle = 0; idle < 200 && !(stop && idle > 2);) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) {
-        ++idle;
-        continue;
-      }
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      drawn.append(buf, static_cast<size_t>(n));
-      idle = 0;
-    }
-  });
-  for (int i = 0; i < 100 && plat_->DisplayBehind(); ++i) plat_->WaitForInput(100, nullptr);
+    ssize_t n;
+    while ((n = read(master_, buf, sizeof buf)) > 0) vt.FeedUtf8(std::string_view(buf, static_cast<size_t>(n)));
+  };
+  auto whole_picture = [&] {
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col)
+        if (vt.At(col, row).ch != screen.At(col, row).ch) return false;
+    return true;
+  };
+  for (int i = 0; i < 100 && plat_->DisplayBehind(); ++i) {
+    read_terminal();
+    plat_->WaitForInput(100, nullptr);
+  }
   EXPECT_FALSE(plat_->DisplayBehind()) << "still behind while the terminal reads";
   // What the whole picture did not fit goes out at the next waits.
-  for (int i = 0; i < 20; ++i) plat_->WaitForInput(20, nullptr);
-  stop = true;
-  reader.join();
-  VtermScreen vt;
-  vt.FeedUtf8(drawn);
+  for (int i = 0; i < 400 && !whole_picture(); ++i) {
+    plat_->WaitForInput(20, nullptr);
+    read_terminal();
+  }
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(vt.At(col, row).ch, screen.At(col, row).ch) << col << "," << row;
   ASSERT_EQ(write(master_, "k", 1), 1);
