@@ -49,7 +49,6 @@ const Plan kPlans[kScreenCount] = {
 struct Built {
   Canvas canvas;
   EncodeSpec spec;
-  EncodedScreen encoded;
 };
 
 const Built& BuiltScreen(ScreenId id) {
@@ -69,7 +68,6 @@ const Built& BuiltScreen(ScreenId id) {
     b->spec.end_row = p.end_row;
     b->spec.goto_allowed = p.goto_allowed;
     b->spec.last_row = p.last_row;
-    b->encoded = EncodeScreen(b->spec);
     built[i] = std::move(b);
   }
   return *built[i];
@@ -80,4 +78,10 @@ const Built& BuiltScreen(ScreenId id) {
 const char* ScreenName(ScreenId id) { return kPlans[static_cast<int>(id)].name; }
 const Canvas& ScreenCanvas(ScreenId id) { return BuiltScreen(id).canvas; }
 const EncodeSpec& ScreenSpec(ScreenId id) { return BuiltScreen(id).spec; }
-const EncodedScreen& ScreenEncoding(ScreenId id) { return BuiltScreen(id).encoded; }
+const EncodedScreen& ScreenEncoding(ScreenId id) {
+  const Built& b = BuiltScreen(id);
+  static std::array<std::unique_ptr<EncodedScreen>, kScreenCount> encoded;
+  auto& e = encoded[static_cast<size_t>(id)];
+  if (!e) e = std::make_unique<EncodedScreen>(EncodeScreen(b.spec));
+  return *e;
+}

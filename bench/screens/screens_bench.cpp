@@ -186,13 +186,9 @@ void PrintReport() {
   }
   for (const int symbol : symbols)
     for (int row = 0; row < 7; ++row) {
-      Screen cells;
-      AnsiInterpreter interp;
-      for (const char c : SymbolRowBytes(symbol, row)) interp.Feed(cells, static_cast<uint8_t>(c));
       int attr = -1;
       plain_spin += 7;  // the cursor move
-      for (int col = 1; col <= 12; ++col) {
-        const Cell cell = cells.At(col, 1);
+      for (const TileCell& cell : SymbolRowCells(symbol, row)) {
         if (cell.attr != attr) plain_spin += static_cast<int64_t>(AnsiColorSequence(cell.attr).size());
         attr = cell.attr;
         ++plain_spin;
@@ -202,11 +198,6 @@ void PrintReport() {
               spin.size(), spin.size() * 10 / 2400.0, spin.size() * 10 / 14400.0, (long long)plain_spin);
   std::printf("bulletins: SLOT_TOP.ANS %zu bytes, BILLIONS.ANS %zu bytes (built-in tables)\n",
               TopTenBulletinText(BuiltInHighScores()).size(), BillionsBulletinText(BuiltInHallOfFame()).size());
-  std::printf("one tile: blank %zu bytes; a symbol's rows %zu..%zu bytes\n", [] {
-    size_t n = 0;
-    for (int r = 0; r < 7; ++r) n += SymbolRowBytes(kBlankTile, r).size() + 6;
-    return n;
-  }(), SymbolRowBytes(Lemon, 1).size(), SymbolRowBytes(Cherry, 3).size());
   std::printf("\n");
 }
 
@@ -289,11 +280,8 @@ BENCHMARK(BM_EncodeScreen)->DenseRange(0, kScreenCount - 1)->Unit(benchmark::kMi
 void BM_EncodeUpdate(benchmark::State& state) {
   Canvas rows[7], tile;
   for (int k = 0; k < 7; ++k) {
-    Screen cells;
-    AnsiInterpreter interp;
-    for (const char c : SymbolRowBytes(Cherry, k)) interp.Feed(cells, static_cast<uint8_t>(c));
     for (int col = 1; col <= 12; ++col) {
-      const Cell cell = cells.At(col, 1);
+      const TileCell cell = SymbolRowCells(Cherry, k)[static_cast<size_t>(col - 1)];
       rows[k].Put(col, 1, cell.ch, cell.attr);
       tile.Put(ReelColumn(1) + col - 1, kReelRow + k, cell.ch, cell.attr);
     }
@@ -348,8 +336,13 @@ void BM_DiffUpdate(benchmark::State& state) {
     return s;
   };
   auto tile = [](CallerScreen s, int symbol) {
-    for (int k = 0; k < 7; ++k)
-      s.Feed("\x1b[" + std::to_string(6 + k) + ";5H" + SymbolRowBytes(symbol, k));
+    for (int k = 0; k < 7; ++k) {
+      s.Feed("\x1b[" + std::to_string(6 + k) + ";5H");
+      for (const TileCell& c : SymbolRowCells(symbol, k)) {
+        s.Feed(SgrStep(s.AttrInForce(), c.attr));
+        s.Feed(static_cast<uint8_t>(c.ch));
+      }
+    }
     return s;
   };
   const CallerScreen machine = drawn(ScreenId::kSlotMachine);

@@ -3,7 +3,8 @@
 // one that wraps at the next character) must look as they did then, cursor included. A change to
 // how the screens are encoded must not change what anybody sees.
 //
-// VELLORA_RECORD_PROMPTS=1 writes the fixture afresh instead of checking it.
+// VELLORA_RECORD_PROMPTS=1 writes the fixture afresh instead of checking it; VELLORA_DUMP_PROMPTS=FILE
+// writes every picture of the first seed as text, to compare two builds by eye.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,10 +89,39 @@ class RecordingSim : public SimPlatform {
                   static_cast<unsigned long long>(ansisys.h), static_cast<unsigned long long>(vterm.h), cursor ? 'w' : 'd');
     // An animation cycles through a few pictures: each is recorded on its first showing.
     const size_t recent = pictures.size() < 16 ? 0 : pictures.size() - 16;
-    if (std::find(pictures.begin() + static_cast<std::ptrdiff_t>(recent), pictures.end(), text) == pictures.end())
+    if (std::find(pictures.begin() + static_cast<std::ptrdiff_t>(recent), pictures.end(), text) == pictures.end()) {
       pictures.push_back(text);
+      if (dump != nullptr) Dump(text);
+    }
   }
 
+  void Dump(const char* text) {
+    std::fprintf(dump, "picture %zu: %s\n", pictures.size(), text);
+    const Screen& s = LocalScreen();
+    std::fprintf(dump, "local cursor %d,%d; caller cursor %d,%d / %d,%d\n", s.WhereX(), s.WhereY(),
+                 ansisys_.CursorCol(), ansisys_.CursorRow(), vterm_.CursorCol(), vterm_.CursorRow());
+    for (int row = 1; row <= 25; ++row) {
+      std::string chars, cchars, local, caller;
+      for (int col = 1; col <= 80; ++col) {
+        const uint16_t l = Seen(s.At(col, row).ch, s.At(col, row).attr);
+        const uint16_t c = Seen(ansisys_.At(col, row).ch, ansisys_.At(col, row).attr);
+        chars += static_cast<char>(l >> 8 >= 32 && l >> 8 < 127 ? l >> 8 : '#');
+        cchars += static_cast<char>(c >> 8 >= 32 && c >> 8 < 127 ? c >> 8 : '#');
+        char h[8];
+        std::snprintf(h, sizeof h, "%02x", l & 0xFF);
+        local += h;
+        std::snprintf(h, sizeof h, "%02x", c & 0xFF);
+        caller += h + std::string(c == l ? "" : "!");
+      }
+      std::fprintf(dump, "%2d %s\n   %s\n   %s\n   %s\n", row, chars.c_str(), local.c_str(), cchars.c_str(),
+                   caller.c_str());
+    }
+  }
+
+ public:
+  std::FILE* dump = nullptr;
+
+ private:
   size_t fed_ = 0;
   AnsiSysScreen ansisys_;
   VtermScreen vterm_;
@@ -113,6 +143,8 @@ class PromptScreens : public VisitTest {
     StorePlayer(0, "Ada Lovelace", 5000, 30, kYesterdayText);
     RecordingSim rec;
     rec.SetWallClock(kToday);
+    const char* dump = std::getenv("VELLORA_DUMP_PROMPTS");
+    if (dump != nullptr && seed == 1) rec.dump = std::fopen(dump, "w");
     const auto keys = [&](const std::string& k) { rec.CallerTypes(k, 20000); };
     keys(" ");
     keys("I ");
@@ -140,6 +172,7 @@ class PromptScreens : public VisitTest {
     SetPlatform(&rec);
     Visit(seed);
     SetPlatform(&door.sim);
+    if (rec.dump != nullptr) std::fclose(rec.dump);
     return rec.pictures;
   }
 };

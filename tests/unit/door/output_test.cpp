@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/caller_data.h"
+#include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -79,13 +80,18 @@ TEST(CombinedOutput, ReplayScreenRedrawsBothSidesWithoutTheLastTwoCells) {
   const Screen::Image saved = LocalScreen().Save();
   DoorClearScreen();
   DoorPresent();
-  h.sim.ClearSent();
   ReplayScreen(saved, 3, 1, 10, 1);
   DoorPresent();
-  const std::string& sent = h.sim.SentToCaller();
-  EXPECT_EQ(sent.rfind("\x1b[0;1;32;44m\x1b[2J", 0), 0u) << "colour, then clear";
-  EXPECT_NE(sent.find("\x1b[0;1;32;44mHi\x1b[0;37;40m "), std::string::npos);
-  EXPECT_TRUE(sent.ends_with(" \b\x1b[1;3H"));
+  AnsiSysScreen t;
+  t.Feed(h.sim.SentToCaller());
+  EXPECT_EQ(t.At(1, 1).ch, 'H');
+  EXPECT_EQ(t.At(1, 1).attr, 0x1A);
+  EXPECT_EQ(t.At(3, 1).attr & 0x70, 0x00) << "the cells as saved";
+  EXPECT_EQ(t.At(78, 23).ch, 'q');
+  EXPECT_EQ(t.At(79, 23).ch, ' ');
+  EXPECT_EQ(t.At(79, 23).attr & 0x70, 0x10) << "the last two cells are left as cleared, in the colour set first";
+  EXPECT_EQ(t.CursorCol(), 3);
+  EXPECT_EQ(t.CursorRow(), 1);
   EXPECT_EQ(LocalScreen().At(1, 1).ch, 'H');
   EXPECT_EQ(LocalScreen().At(78, 23).ch, 'q');
   EXPECT_EQ(LocalScreen().At(2, 24).attr, 0x70) << "status line redrawn, not replayed";

@@ -248,12 +248,16 @@ TEST_F(PlayTest, LightShowFramesRunAcrossRowTwo) {
       {2, 2, 7, {{c, grey}, {d, red}, {c, grey}, {d, red}, {c, grey}}},
   };
   gRecords.State.BellsOn = 1;
+  std::string history;
   for (const Frame& f : frames) {
     SCOPED_TRACE("show " + std::to_string(f.show) + ", pause " + std::to_string(f.pause));
+    // Everything the caller was sent before counts: a screen's bytes start from the colour in force.
+    history += door.sim.SentToCaller();
     door.sim.ClearSent();
     DrawSlotMachine();
     DoorPresent();
-    const std::string machine = door.sim.SentToCaller();
+    const std::string machine = history + door.sim.SentToCaller();
+    history = machine;
     door.sim.ClearSent();
     WinLightsShow(f.show);
     DoorPresent();
