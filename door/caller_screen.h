@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/ansi_tokenizer.h"
+
 struct CallerCell {
   uint8_t ch = ' ';
   uint8_t attr = 7;
@@ -52,10 +54,13 @@ class CallerScreen {
   void SetAttr(int attr) { attr_ = attr; }
 
  private:
+  void Control(uint8_t c);
   void Print(uint8_t c);
   void Csi(char final);
+  void ReadParams(std::string_view params);
   void LoseCursor();
   void LoseAll();
+  void LoseAllAndColour();
   int Param(int i, int dflt) const;
 
   std::array<CallerCell, kCols * kRows> cells_{};
@@ -65,10 +70,7 @@ class CallerScreen {
   int attr_ = -1;
   uint64_t bells_ = 0;
   uint64_t losses_ = 0;
-  // Escape sequence being read: 0 none, 1 after ESC, 2 in CSI.
-  int esc_ = 0;
+  AnsiTokenizer tokens_;
   std::array<int, 16> params_{};
   int nparams_ = 0;
-  bool param_digit_ = false;
-  bool param_bad_ = false;
 };

@@ -25,11 +25,6 @@ GameStateLoad LoadGameState();
 // the old release's 14 bytes "... is damaged (N bytes); remove it to start with the defaults!".
 std::string ShortGameStateMessage(const std::string& path, int64_t size);
 
-// Writes gRecords.State at offset 0 (only the first 44 bytes of the file change). The whole record
-// held in memory goes back: only for a file this node alone uses (tests, tools). The game changes
-// the file with ChangeGameState.
-RecordError SaveGameState();
-
 // One change of Stats.Dat as a transaction, so that nodes sharing the file never undo each other:
 // under one exclusive lock the record is read as the file holds it now, `change` changes only the
 // fields it is about, and the record is written back; gRecords.State then holds that record.

@@ -75,8 +75,11 @@ Figures Play(int seed, bool differences) {
     gRecords.Player.MinutesLeft = 30000;
     gPlay.CurrentBet = 100;
     // Stored, not only set: every spin's store reads the record back from the file.
-    gRecords.State.BetLimit = 100000;
-    if (SaveGameState()) std::fprintf(stderr, "updates report: Stats.Dat not stored\n");
+    if (ChangeGameState([](GameState& s) {
+          s.BetLimit = 100000;
+          return true;
+        }).error)
+      std::fprintf(stderr, "updates report: Stats.Dat not stored\n");
     SeedGameRandom(static_cast<uint64_t>(seed));
     // What a part of play sends; `prompt`: a key is read next, so the cursor goes where it belongs.
     auto sent = [&](const std::function<void()>& draw, bool prompt = false) {

@@ -177,8 +177,10 @@ TEST_F(PlayTest, EverySpinRaisesTheJackpotAndTakesThreeSecondsOfReels) {
 TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   gRecords.Player.Cash = 500;
   gPlay.CurrentBet = 100;
-  gRecords.State.Jackpot = 100000;  // 50,000 before the spin plus this spin's rise
-  SaveGameState();
+  ChangeGameState([](GameState& s) {
+    s.Jackpot = 100000;  // 50,000 before the spin plus this spin's rise
+    return true;
+  });
   gRecords.State.Jackpot = gPlay.RunningJackpot = 70000;  // what this node last saw: not paid
   // Nobody presses a key at the jackpot screen: the door ends there, with the jackpot already paid.
   Play([] { ApplyDraw(1000); });
