@@ -114,7 +114,24 @@ bool RemoteByteWaiting(int64_t* retry_ms = nullptr) { return DoorCallerKeyReady(
 
 }  // namespace
 
-void SetLocalKeyHandler(LocalKeyHandler handler) { gLocalKeyHandler = handler; }
+namespace {
+
+// While the door waits for the caller's line to take its queue, the sysop's keys that need no
+// screen of their own are carried out: F9 ends the door, F6, F7 and Home change the status line.
+// Anything else (a chat, the shell, an ordinary key) waits for the next key wait.
+void ServeSysopWhileSending() {
+  if (gLocalKeyHandler == nullptr || !Plat().HasKeyboard()) return;
+  uint8_t key[2];
+  if (Plat().PeekKeys(key, 2) < 2 || key[0] != 0) return;
+  if (key[1] == 0x43 || key[1] == 0x40 || key[1] == 0x41 || key[1] == 0x47) DoorLocalKey();
+}
+
+}  // namespace
+
+void SetLocalKeyHandler(LocalKeyHandler handler) {
+  gLocalKeyHandler = handler;
+  SerialSetWaitHook(handler != nullptr ? ServeSysopWhileSending : nullptr);
+}
 
 uint8_t DoorLocalKey() {
   if (gLocalKeyHandler != nullptr) return gLocalKeyHandler();
@@ -158,8 +175,12 @@ uint8_t DoorReadKey() {
       DoorWatch(&idle_start, &strikes);
       DoorPresent();
       CheckCarrier();  // sending may be what found the caller gone: never sleep on a dead line
-      const int64_t watch_ms = WatchTimeoutMs(idle_start);
-      Plat().WaitForInput(retry_ms >= 0 ? std::min(retry_ms, watch_ms) : watch_ms, SerialLine());
+      int64_t wait_ms = WatchTimeoutMs(idle_start);
+      if (retry_ms >= 0) wait_ms = std::min(wait_ms, retry_ms);
+      // The queue for the caller drains in this wait; its budget may run out meanwhile.
+      const int64_t due = SerialNextDueMs();
+      if (due >= 0) wait_ms = std::clamp<int64_t>(due - NowMs(), 1, wait_ms);
+      Plat().WaitForInput(wait_ms, SerialLine());
     }
     if (LocalKeyWaiting()) {
       const uint8_t key = DoorLocalKey();
@@ -224,7 +245,13 @@ void DoorDelay(int ms) {
     const int64_t step = p.DelayStepMs() > 0 ? p.DelayStepMs() : ms;
     const int64_t deadline = p.MonotonicMs() + ms;
     for (int64_t left = ms; left > 0; left = deadline - p.MonotonicMs()) {
-      p.DelayMs(std::min(left, step));
+      if (SerialQueuedBytes() > 0) {
+        // Bytes wait for the caller: the pause is spent handing them over as the line takes them.
+        p.WaitForLine(std::min(left, step), SerialLine());
+        SerialPoll();
+      } else {
+        p.DelayMs(std::min(left, step));
+      }
       CheckSignal();
       CheckCarrier();
     }

@@ -1,10 +1,15 @@
 // The serial driver on top of a Line. The PC driver's model is kept: a 1024-byte receive ring fed
 // from the line, XON/XOFF obeyed here (never by the kernel, so a tty and a socket behave alike),
 // a send budget, carrier from the line. There is no interrupt: the ring is filled whenever the
-// door polls or waits. Output is gathered into bursts, each written with one system call when
-// the door flushes before a wait, a delay or a key test; an XOFF therefore holds output from the
-// next burst on (what the kernel already took still goes out). A burst the line does not take
-// within the budget loses its rest, and the next burst starts with a fresh budget.
+// door polls or waits.
+//
+// Output is a queue that never blocks the door: what the line takes now is written at once, the
+// rest goes out in the door's waits (key waits and pauses poll the line for room, as tmux drains
+// a slow client), so the sysop's keys, signals and a hang-up are served while bytes wait. An XOFF
+// holds the queue (what the kernel already took still goes out). A line that takes nothing for
+// the send budget has lost its caller: the queue is dropped. The driver knows how long its
+// backlog needs (SerialQueuedMs), from the rate it measures while the line holds it back, else
+// the rate it was given, and what the kernel says it still holds.
 #include "door/serial.h"
 
 #include <algorithm>
@@ -20,24 +25,41 @@ namespace {
 
 constexpr uint8_t kXon = 17;
 constexpr uint8_t kXoff = 19;
-// A burst is written once it holds this much, so a long screen cannot grow memory without end.
-constexpr size_t kMaxBurst = 16384;
-// How long one write may block before the driver looks for an XOFF or a signal.
-constexpr int64_t kWriteSliceMs = 250;
 // At most this much is taken from the line per poll, so a flooding caller cannot hold the door.
 constexpr size_t kMaxPollBytes = 8192;
+// A queue this long is handed over even in the middle of a write: memory stays bounded whatever
+// the game writes between two waits.
+constexpr size_t kHardQueueLimit = 65536;
+// The longest a driver's own wait sleeps before it looks at the keyboard (F9) again.
+constexpr int64_t kWaitSliceMs = 100;
+// The line's rate is measured over this much time while it holds bytes back.
+constexpr int64_t kRateWindowMs = 1000;
+// Bytes a second when nothing better is known (no rate given).
+constexpr int32_t kDefaultBytesPerSecond = kUnstatedLineRate / 10;
 
 struct SerialDriver {
   SerialPortState state;
   std::array<uint8_t, kReceiveRingSize> ReceiveRing{};
   std::unique_ptr<Line> line;
-  std::string burst;  // gathered, not yet written
+  std::string out;       // queued for the caller from out_head on
+  size_t out_head = 0;
   std::string open_error;
-  int64_t send_deadline_ms = -1;  // monotonic; -1: only the budget of each burst
+  int64_t send_deadline_ms = -1;  // monotonic; -1: only the send budget
+  int64_t progress_ms = -1;       // bytes wait: since then the line has taken none
+  int64_t paused_ms = -1;         // an XOFF holds the queue since then
+  int32_t given_bps = 0;          // bytes a second from the rate set
+  int32_t measured_bps = 0;       // bytes a second the line was seen to carry
+  int64_t window_ms = -1;         // measuring: since then the line has held bytes back
+  size_t window_bytes = 0;        // ... and taken this many
+  double line_free_ms = 0;        // when what the line was handed is carried, at the rate
+  SerialWaitHook hook = nullptr;
+  bool in_hook = false;
 };
 SerialDriver gSerial;
 
 SerialPortState& St() { return gSerial.state; }
+int64_t Now() { return Plat().MonotonicMs(); }
+size_t Pending() { return gSerial.out.size() - gSerial.out_head; }
 
 void Receive(uint8_t c) {
   SerialPortState& s = St();
@@ -60,27 +82,136 @@ void Receive(uint8_t c) {
   s.RingTail = next;
 }
 
-// Holds output while the caller has sent XOFF. Returns false when the burst should be dropped:
-// the carrier went or a signal asks the door to end.
-bool WaitWhilePaused() {
-  Platform& p = Plat();
-  const int64_t start = p.MonotonicMs();
-  while (St().RemotePaused) {
-    if (!gSerial.line->Carrier() || PendingSignal() != 0) return false;
-    if (gSerial.send_deadline_ms >= 0 && p.MonotonicMs() >= gSerial.send_deadline_ms) return false;
-    const int64_t held = p.MonotonicMs() - start;
-    if (held >= kXoffHoldLimitMs) {
-      // A lost XON (line noise, a hung terminal) must not hold the node for ever.
-      St().RemotePaused = false;
-      break;
-    }
-    const int64_t before = p.MonotonicMs();
-    p.WaitForInput(std::min<int64_t>(1000, kXoffHoldLimitMs - held), gSerial.line.get());
-    // A local key makes the wait return at once; do not spin on it.
-    if (p.MonotonicMs() - before < 5) p.DelayMs(20);
-    SerialPoll();
+void Receive() {
+  uint8_t buf[512];
+  size_t total = 0;
+  while (total < kMaxPollBytes) {
+    const size_t got = gSerial.line->ReadAvailable(buf, sizeof buf);
+    if (got == 0) break;
+    total += got;
+    for (size_t i = 0; i < got; ++i) Receive(buf[i]);
   }
-  return true;
+}
+
+void SetWantsWrite(bool wants) {
+  if (gSerial.line) gSerial.line->SetWantsWrite(wants);
+}
+
+void DropQueue() {
+  St().SendDropped += Pending();
+  gSerial.out.clear();
+  gSerial.out_head = 0;
+  gSerial.progress_ms = -1;
+  gSerial.window_ms = -1;
+  SetWantsWrite(false);
+}
+
+int32_t BytesPerSecond() {
+  if (gSerial.measured_bps > 0) return gSerial.measured_bps;
+  return gSerial.given_bps > 0 ? gSerial.given_bps : kDefaultBytesPerSecond;
+}
+
+void TookBytes(size_t n, int64_t now) {
+  SerialDriver& d = gSerial;
+  d.out_head += n;
+  if (d.out_head == d.out.size()) {
+    d.out.clear();
+    d.out_head = 0;
+  } else if (d.out_head > 4096 && d.out_head * 2 > d.out.size()) {
+    d.out.erase(0, d.out_head);
+    d.out_head = 0;
+  }
+  const double start = std::max(d.line_free_ms, static_cast<double>(now));
+  d.line_free_ms = start + static_cast<double>(n) * 1000.0 / BytesPerSecond();
+  if (d.window_ms >= 0) d.window_bytes += n;
+}
+
+// Hands the line what it takes now. Never waits.
+void Pump() {
+  SerialDriver& d = gSerial;
+  SerialPortState& s = St();
+  if (!s.Open) return;
+  if (Pending() == 0) {
+    SetWantsWrite(false);
+    d.window_ms = -1;
+    return;
+  }
+  const int64_t now = Now();
+  if (d.progress_ms < 0) d.progress_ms = now;
+  if (!d.line->Carrier()) {
+    DropQueue();  // nobody to wait for
+    return;
+  }
+  if (s.RemotePaused) {
+    if (d.paused_ms < 0) d.paused_ms = now;
+    if (now - d.paused_ms < kXoffHoldLimitMs) {
+      SetWantsWrite(false);  // only the caller's next byte lets it go
+      d.progress_ms = now;   // the budget is for a line that refuses, not for a caller's hold
+      d.window_ms = -1;
+      return;
+    }
+    // A lost XON (line noise, a hung terminal) must not hold the node for ever.
+    s.RemotePaused = false;
+  }
+  d.paused_ms = -1;
+  const auto* data = reinterpret_cast<const uint8_t*>(d.out.data()) + d.out_head;
+  const size_t n = Pending();
+  const size_t w = d.line->Write(data, n, 0);
+  if (w > 0) {
+    d.progress_ms = now;
+    TookBytes(w, now);
+  }
+  if (w == n) {
+    SetWantsWrite(false);
+    d.window_ms = -1;
+    d.progress_ms = -1;
+    return;
+  }
+  if (w == 0 && !d.line->Carrier()) {
+    DropQueue();
+    return;
+  }
+  // The line holds bytes back: how fast it takes them is its rate.
+  if (d.window_ms < 0) {
+    d.window_ms = now;
+    d.window_bytes = 0;
+  } else if (now - d.window_ms >= kRateWindowMs && d.window_bytes > 0) {
+    d.measured_bps = static_cast<int32_t>(std::max<int64_t>(
+        1, static_cast<int64_t>(d.window_bytes) * 1000 / (now - d.window_ms)));
+    d.window_ms = now;
+    d.window_bytes = 0;
+  }
+  if (now - d.progress_ms >= kSendBudgetMs) {
+    DropQueue();  // a lost caller
+    return;
+  }
+  SetWantsWrite(true);
+}
+
+// Waits until the queue holds at most `target` bytes, the line is gone, or the wait must end (a
+// signal, the send deadline, the budget). `serve` lets the hook serve the sysop meanwhile.
+void WaitForQueue(size_t target, bool serve) {
+  SerialDriver& d = gSerial;
+  Platform& p = Plat();
+  for (;;) {
+    Receive();
+    Pump();
+    if (!St().Open || Pending() <= target) return;
+    if (PendingSignal() != 0) return;
+    // The ending's goodbye never waits past its deadline; what the line took by then is all.
+    if (d.send_deadline_ms >= 0 && Now() >= d.send_deadline_ms) return;
+    if (serve && d.hook != nullptr && !d.in_hook && d.send_deadline_ms < 0) {
+      d.in_hook = true;
+      struct Reset {
+        ~Reset() { gSerial.in_hook = false; }
+      } reset;
+      d.hook();  // may end the program
+    }
+    int64_t wait = kWaitSliceMs;
+    const int64_t due = SerialNextDueMs();
+    if (due >= 0) wait = std::clamp<int64_t>(due - Now(), 0, wait);
+    p.WaitForLine(wait, d.line.get());
+  }
 }
 
 }  // namespace
@@ -102,7 +233,11 @@ void SerialOpen(int port) {
   s = SerialPortState{};
   s.Port = port;
   gSerial.line = std::move(line);
-  gSerial.burst.clear();
+  gSerial.out.clear();
+  gSerial.out_head = 0;
+  gSerial.progress_ms = gSerial.paused_ms = gSerial.window_ms = -1;
+  gSerial.measured_bps = 0;
+  gSerial.line_free_ms = static_cast<double>(Now());
   s.RingHead = s.RingTail = 0;
   s.Open = true;
 }
@@ -110,71 +245,72 @@ void SerialOpen(int port) {
 void SerialSetParams(int32_t rate, int data_bits, int parity, int stop_bits) {
   if (!St().Open) return;
   gSerial.line->SetParams(rate > 0 ? rate : 0, data_bits, parity, stop_bits);
+  // Eight data bits, a start and a stop bit: ten bits a byte.
+  if (rate > 0) gSerial.given_bps = std::max(1, rate / 10);
 }
 
 void SerialClose() {
   SerialPortState& s = St();
   if (!s.Open) return;
-  SerialFlush();
+  // What is queued goes out first, within the send deadline or the budget.
+  WaitForQueue(0, false);
+  DropQueue();
   s.Open = false;
   gSerial.line.reset();
-  gSerial.burst.clear();
 }
 
 void SerialSendByte(uint8_t b) {
-  SerialPortState& s = St();
-  if (!s.Open) return;
-  gSerial.burst.push_back(static_cast<char>(b));
-  if (gSerial.burst.size() >= kMaxBurst) SerialFlush();
+  if (!St().Open) return;
+  gSerial.out.push_back(static_cast<char>(b));
+  St().SendQueuedPeak = std::max<uint64_t>(St().SendQueuedPeak, Pending());
+  if (Pending() >= kHardQueueLimit) WaitForQueue(kMaxQueuedBytes, true);
 }
 
 void SerialFlush() {
-  SerialPortState& s = St();
-  std::string& burst = gSerial.burst;
-  if (!s.Open || burst.empty()) {
-    burst.clear();
-    return;
-  }
-  Platform& p = Plat();
-  Line& line = *gSerial.line;
-  SerialPoll();  // an XOFF that came in meanwhile holds this burst
-  const auto* data = reinterpret_cast<const uint8_t*>(burst.data());
-  const size_t n = burst.size();
-  size_t done = 0;
-  int64_t budget = kSendBudgetMs;
-  if (gSerial.send_deadline_ms >= 0) budget = std::clamp<int64_t>(gSerial.send_deadline_ms - p.MonotonicMs(), 0, budget);
-  while (done < n) {
-    if (s.RemotePaused && !WaitWhilePaused()) break;
-    const int64_t slice = std::min(budget, kWriteSliceMs);
-    const int64_t before = p.MonotonicMs();
-    const size_t w = line.Write(data + done, n - done, static_cast<int>(slice));
-    done += w;
-    if (done == n) break;
-    if (w == 0 && !line.Carrier()) break;  // nobody there to wait for
-    int64_t spent = p.MonotonicMs() - before;
-    if (spent < slice) {
-      // The line refused without waiting out the slice: wait the rest here.
-      p.DelayMs(slice - spent);
-      spent = slice;
-    }
-    budget -= spent;
-    if (budget <= 0 || PendingSignal() != 0) break;
-    SerialPoll();
-  }
-  s.SendDropped += n - done;
-  burst.clear();
+  if (!St().Open) return;
+  SerialPoll();  // an XOFF that came in meanwhile holds the queue
+  if (Pending() > kMaxQueuedBytes && gSerial.send_deadline_ms < 0) WaitForQueue(kMaxQueuedBytes / 2, true);
 }
+
+int64_t SerialQueuedMs() {
+  if (!St().Open) return 0;
+  SerialDriver& d = gSerial;
+  Pump();
+  const int32_t bps = BytesPerSecond();
+  const int64_t now = Now();
+  // What the line was handed: by the rate, unless the system says how much it still holds.
+  int64_t held = std::max<int64_t>(0, static_cast<int64_t>(d.line_free_ms - static_cast<double>(now) + 0.999));
+  bool exact = false;
+  const int64_t told = d.line->OutputQueued(&exact);
+  if (told == 0) {
+    held = 0;
+    d.line_free_ms = static_cast<double>(now);
+  } else if (told > 0) {
+    const int64_t told_ms = told * 1000 / bps;
+    held = exact ? told_ms : std::min(held, told_ms);
+  }
+  return held + static_cast<int64_t>(Pending()) * 1000 / bps;
+}
+
+size_t SerialQueuedBytes() { return St().Open ? Pending() : 0; }
+
+int32_t SerialLineBytesPerSecond() { return BytesPerSecond(); }
+
+int64_t SerialNextDueMs() {
+  const SerialDriver& d = gSerial;
+  if (!St().Open || Pending() == 0) return -1;
+  if (St().RemotePaused) return d.paused_ms >= 0 ? d.paused_ms + kXoffHoldLimitMs : -1;
+  int64_t due = d.progress_ms >= 0 ? d.progress_ms + kSendBudgetMs : -1;
+  if (d.send_deadline_ms >= 0) due = due < 0 ? d.send_deadline_ms : std::min(due, d.send_deadline_ms);
+  return due;
+}
+
+void SerialSetWaitHook(SerialWaitHook hook) { gSerial.hook = hook; }
 
 void SerialPoll() {
   if (!St().Open) return;
-  uint8_t buf[512];
-  size_t total = 0;
-  while (total < kMaxPollBytes) {
-    const size_t got = gSerial.line->ReadAvailable(buf, sizeof buf);
-    if (got == 0) break;
-    total += got;
-    for (size_t i = 0; i < got; ++i) Receive(buf[i]);
-  }
+  Receive();
+  Pump();
 }
 
 bool SerialCharReady() {
@@ -210,7 +346,11 @@ bool SerialIsOpen() { return St().Open; }
 
 Line* SerialLine() { return St().Open ? gSerial.line.get() : nullptr; }
 
-void SerialReset() { gSerial = SerialDriver{}; }
+void SerialReset() {
+  const SerialWaitHook hook = gSerial.hook;
+  gSerial = SerialDriver{};
+  gSerial.hook = hook;
+}
 
 void SerialSetSendDeadline(int64_t monotonic_ms) { gSerial.send_deadline_ms = monotonic_ms; }
 

@@ -23,8 +23,23 @@ bool CarrierDetected();
 bool SerialIsOpen();
 // Moves what the line has received into the ring (called whenever the door polls or waits).
 void SerialPoll();
-// Sends what has been gathered since the last flush.
+// Hands the line what it takes now, without waiting; the rest stays queued and goes out in the
+// door's waits. Only a queue past kMaxQueuedBytes makes the door wait for the line here (the
+// sysop's F9, signals and a hang-up still end that wait).
 void SerialFlush();
+// Milliseconds the bytes already queued for the caller (in the driver's queue and, where the
+// system tells, in the kernel or the UART) still need at the line's rate; 0 when the line is idle.
+int64_t SerialQueuedMs();
+// Bytes in the driver's own queue, not yet handed to the line.
+size_t SerialQueuedBytes();
+// The line's rate in bytes a second: measured from how fast the queue drains, else the rate set.
+int32_t SerialLineBytesPerSecond();
+// When the driver has something to do by time alone (give up a stalled queue, end an XOFF hold
+// taken as lost), on the platform's monotonic clock; -1 when nothing.
+int64_t SerialNextDueMs();
+// Serves what cannot wait while the door waits for the line to take its queue (the sysop's F9).
+using SerialWaitHook = void (*)();
+void SerialSetWaitHook(SerialWaitHook hook);
 // From now on no flush sends past this time of the platform's monotonic clock (-1: none): the
 // goodbye to a caller whose line takes nothing must not hold the ending.
 void SerialSetSendDeadline(int64_t monotonic_ms);
@@ -45,13 +60,17 @@ struct SerialPortState {
   bool RemotePaused = false;    // an XOFF came and no byte since
   uint64_t ReceiveDropped = 0;  // bytes lost because the ring was full
   uint64_t SendDropped = 0;     // bytes dropped because the line would not take them in time
+  uint64_t SendQueuedPeak = 0;  // most bytes the driver's queue held at once
 };
 const SerialPortState& SerialState();
 
 // Places in the receive ring; one stays free so that a full ring differs from an empty one.
 constexpr int kReceiveRingSize = 1024;
-// A burst that the line does not take within this time loses its rest: 2160 ticks of the PC's
-// timer (65536 / 1193180 s each), about two minutes.
+// A line that takes nothing of the queue for this long has lost its caller and the queue is
+// dropped: 2160 ticks of the PC's timer (65536 / 1193180 s each), about two minutes.
 constexpr int64_t kSendBudgetMs = 2160LL * 65536 * 1000 / 1193180;
+// The door's own queue for the caller may grow to this before a flush waits for the line: about
+// what a UART ring holds, so the door never runs far ahead of what the caller sees.
+constexpr size_t kMaxQueuedBytes = 4096;
 // Longest an XOFF holds output before the driver takes the pause as lost (the door's idle limit).
 constexpr int64_t kXoffHoldLimitMs = 3 * 61 * 1000;

@@ -1,6 +1,7 @@
 #include "platform/linux_line.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -36,6 +37,17 @@ bool IsSocket(int fd) {
   socklen_t len = sizeof type;
   return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
 }
+
+bool IsLocalSocket(int fd) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && addr.ss_family == AF_UNIX;
+}
+
+// The kernel would otherwise take some hundred kilobytes for a caller who reads slowly: minutes
+// of a 2400 bit/s line that the door could neither see nor take back. A small send buffer keeps
+// the backlog in the door's own queue, where its length is known (the kernel doubles the figure).
+constexpr int kSocketSendBuffer = 4096;
 
 bool SameFile(int a, int b) {
   struct stat sa{}, sb{};
@@ -78,9 +90,22 @@ class LinuxLine : public Line {
   LinuxLine(LinuxLineKind kind, FileHandle in, FileHandle out) : kind_(kind), in_(std::move(in)), out_(std::move(out)) {
     in_socket_ = IsSocket(InFd());
     out_socket_ = IsSocket(OutFd());
+    out_local_ = out_socket_ && IsLocalSocket(OutFd());
+    if (out_socket_) {
+      socklen_t len = sizeof send_buffer_;
+      if (getsockopt(OutFd(), SOL_SOCKET, SO_SNDBUF, &send_buffer_, &len) != 0) send_buffer_ = -1;
+      const int small = kSocketSendBuffer;
+      setsockopt(OutFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    }
   }
 
   ~LinuxLine() override {
+    // A socket handed over by the board goes back with the send buffer it had (halved: the
+    // kernel doubles what it is given).
+    if (out_socket_ && send_buffer_ > 0) {
+      const int size = send_buffer_ / 2;
+      setsockopt(OutFd(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
     for (const Adopted& a : adopted_) {
       if (a.tty) {
         termios t = *a.tty;
@@ -219,6 +244,27 @@ class LinuxLine : public Line {
   }
 
   int PollFd() const override { return lost_ ? -1 : InFd(); }
+  int WriteFd() const override { return lost_ ? -1 : OutFd(); }
+
+  int64_t OutputQueued(bool* exact) override {
+    *exact = false;
+    if (lost_) return -1;
+    int n = 0;
+    if (out_socket_) {
+      // TCP counts the bytes the far end has not acknowledged; a local socket the buffers its
+      // reader has not taken, each at least as large as its bytes.
+      if (ioctl(OutFd(), SIOCOUTQ, &n) != 0) return -1;
+      *exact = !out_local_;
+      return n;
+    }
+    // A UART's driver knows what it still holds; a pty's says nothing of its other side.
+    if (kind_ == LinuxLineKind::kModem) {
+      if (ioctl(OutFd(), TIOCOUTQ, &n) != 0) return -1;
+      *exact = true;
+      return n;
+    }
+    return -1;
+  }
 
  private:
   int InFd() const { return in_.Fd(); }
@@ -229,6 +275,8 @@ class LinuxLine : public Line {
   FileHandle out_;  // -1 when input and output share one descriptor
   bool in_socket_ = false;
   bool out_socket_ = false;
+  bool out_local_ = false;
+  int send_buffer_ = -1;  // the socket's own, put back at close
   bool lost_ = false;
   bool owns_tty_ = false;
   std::vector<Adopted> adopted_;

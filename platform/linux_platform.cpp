@@ -208,6 +208,13 @@ void LinuxPlatform::PumpKeys(int wait_ms) {
   for (char c : out) keys_.push_back(static_cast<uint8_t>(c));
 }
 
+size_t LinuxPlatform::PeekKeys(uint8_t* out, size_t max) {
+  if (keys_.empty()) PumpKeys(0);
+  size_t n = 0;
+  for (; n < max && n < keys_.size(); ++n) out[n] = keys_[n];
+  return n;
+}
+
 bool LinuxPlatform::KeyWaiting() {
   if (keys_.empty()) PumpKeys(0);
   return !keys_.empty();
@@ -276,7 +283,7 @@ void LinuxPlatform::Present(const Screen& screen) {
 void LinuxPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   if (KeyWaiting()) return;
   if (SignalWakePending()) return;
-  pollfd fds[4];
+  pollfd fds[5];
   nfds_t count = 0;
   // An ending signal wakes the wait even when it came just before it.
   if (SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};
@@ -286,13 +293,7 @@ void LinuxPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   const short want = static_cast<short>(POLLIN | (owed ? POLLOUT : 0));
   if (keyboard_ok_ || owed) fds[count++] = {terminal_->Fd(), want, 0};
   if (resize_ && resize_->Fd() >= 0) fds[count++] = {resize_->Fd(), POLLIN, 0};
-  // A line that has lost its carrier can bring nothing more, and its descriptor may stay
-  // "ready" (hung up) for ever: it is left out so the wait still sleeps.
-  int line_fd = -1;
-  if (line != nullptr && line->PollFd() >= 0 && line->Carrier()) {
-    line_fd = line->PollFd();
-    fds[count++] = {line_fd, POLLIN, 0};
-  }
+  count = AddLineFds(line, fds, count);
   int wait = ClampTimeout(timeout_ms);
   if (decoder_.Pending()) wait = std::min(wait, ClampTimeout(decoder_.Deadline() - NowMonotonicMs()));
   poll(fds, count, wait);
@@ -300,6 +301,34 @@ void LinuxPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   if (resize_ && resize_->Take()) HandleResize();
   CatchUp(0);
   if (keyboard_ok_) PumpKeys(0);
+}
+
+nfds_t LinuxPlatform::AddLineFds(Line* line, pollfd* fds, nfds_t count) {
+  // A line that has lost its carrier can bring nothing more, and its descriptor may stay
+  // "ready" (hung up) for ever: it is left out so the wait still sleeps.
+  if (line == nullptr || line->PollFd() < 0 || !line->Carrier()) return count;
+  const int in = line->PollFd();
+  const int out = line->WantsWrite() ? line->WriteFd() : -1;
+  if (out == in) {
+    fds[count++] = {in, POLLIN | POLLOUT, 0};
+    return count;
+  }
+  fds[count++] = {in, POLLIN, 0};
+  if (out >= 0) fds[count++] = {out, POLLOUT, 0};
+  return count;
+}
+
+void LinuxPlatform::WaitForLine(int64_t timeout_ms, Line* line) {
+  if (SignalWakePending()) return;
+  pollfd fds[4];
+  nfds_t count = 0;
+  if (SignalWakeFd() >= 0) fds[count++] = {SignalWakeFd(), POLLIN, 0};
+  if (resize_ && resize_->Fd() >= 0) fds[count++] = {resize_->Fd(), POLLIN, 0};
+  count = AddLineFds(line, fds, count);
+  poll(fds, count, ClampTimeout(timeout_ms));
+  ++poll_wakeups_;
+  if (resize_ && resize_->Take()) HandleResize();
+  CatchUp(0);
 }
 
 std::unique_ptr<Line> LinuxPlatform::OpenLine(const LineSpec& spec, int com_port, std::string* error) {

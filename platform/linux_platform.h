@@ -10,6 +10,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
+
+#include <poll.h>
 #include <string>
 
 #include "platform/key_decoder.h"
@@ -36,11 +38,15 @@ class LinuxPlatform : public Platform {
   // Without a keyboard, or when a signal interrupts the wait, gives the extended key 0, 0xFF,
   // which no one acts on, so the caller gets control back.
   uint8_t ReadKey() override;
+  size_t PeekKeys(uint8_t* out, size_t max) override;
 
   void Present(const Screen& screen) override;
   // One poll() on the keyboard, the resize pipe and the line (while it has carrier). Returns on
   // input, resize, signal or timeout.
   void WaitForInput(int64_t timeout_ms, Line* line) override;
+  // One poll() on the line (input, and room to write when it wants to), the signal pipe and the
+  // resize pipe.
+  void WaitForLine(int64_t timeout_ms, Line* line) override;
   std::unique_ptr<Line> OpenLine(const LineSpec& spec, int com_port, std::string* error) override;
   // Needs the sysop's terminal; shows the last presented picture again on the next Present.
   bool RunShell() override;
@@ -58,6 +64,9 @@ class LinuxPlatform : public Platform {
   void Activate();           // raw modes on, if suspended
   void PumpKeys(int wait_ms);  // reads what the keyboard has, up to wait_ms for the first byte
   void HandleResize();
+  // Adds the line's descriptors to `fds` (input while it has carrier, output while it wants to
+  // write); returns the new count.
+  static nfds_t AddLineFds(Line* line, pollfd* fds, nfds_t count);
   // Queues the bytes for the sysop's terminal and sends what it takes; never waits.
   void WriteTerminal(const std::string& bytes);
   // Sends what is queued, waiting at most `budget_ms`: only when the door ends or starts a shell.

@@ -45,6 +45,23 @@ class Line {
   virtual void SetParams(int32_t rate, int data_bits, int parity, int stop_bits) = 0;
   // Descriptor to poll for input, or -1.
   virtual int PollFd() const = 0;
+  // Descriptor to poll for room to write, or -1.
+  virtual int WriteFd() const { return PollFd(); }
+  // Bytes already written that the far end has not taken yet, as far as the system can tell:
+  // -1 when it cannot. *exact is false when the figure is only an upper bound (a local socket
+  // counts its buffers, not its bytes).
+  virtual int64_t OutputQueued(bool* exact) {
+    *exact = false;
+    return -1;
+  }
+
+  // Set by the serial driver while bytes wait for room on the line: the door's waits then also
+  // wake when the line can take more.
+  void SetWantsWrite(bool wants) { wants_write_ = wants; }
+  bool WantsWrite() const { return wants_write_; }
+
+ private:
+  bool wants_write_ = false;
 };
 
 class Platform {
@@ -64,12 +81,18 @@ class Platform {
   virtual bool HasKeyboard() = 0;
   virtual bool KeyWaiting() = 0;
   virtual uint8_t ReadKey() = 0;  // blocks until a key when none is waiting
+  // Copies up to `max` waiting key bytes without taking them; 0 when none waits.
+  virtual size_t PeekKeys(uint8_t* out, size_t max) = 0;
 
   // Shows the screen on the sysop's glass (only what changed). Called before every wait.
   virtual void Present(const Screen& screen) = 0;
 
-  // Blocks until a local key or line input is waiting, or timeout_ms passes. No busy loop.
+  // Blocks until a local key or line input is waiting, or timeout_ms passes. No busy loop. A line
+  // that wants to write (Line::WantsWrite) also ends the wait when it has room.
   virtual void WaitForInput(int64_t timeout_ms, Line* line) = 0;
+  // Blocks until the line has input, room to write (when it wants to), a signal came, or
+  // timeout_ms passes; local keys do not end it (a pause of the door reads no keys).
+  virtual void WaitForLine(int64_t timeout_ms, Line* line) = 0;
 
   // Opens the caller's line for COM port `com_port` (1-4) or the `--line` choice.
   // Returns null with a reason when it cannot be opened.

@@ -37,6 +37,7 @@ class SimPlatform : public Platform {
   const std::string& SentToCaller() const { return sent_; }
   void ClearSent() {
     sent_.clear();
+    line_writes_.clear();
     delay_marks_.clear();
     input_marks_.clear();
   }
@@ -59,6 +60,16 @@ class SimPlatform : public Platform {
   int OpenedComPort() const { return opened_com_port_; }
   // A line whose writes stall (XOFF tests, send budget): Write returns 0 while set.
   void SetLineStalled(bool stalled) { line_stalled_ = stalled; }
+  // A line that carries `bytes_per_s` to the caller, with room for `ring` bytes not yet carried
+  // (a UART's buffer, a modem's): a write takes what fits. 0: every write is taken at once.
+  void SetLinePace(int32_t bytes_per_s, size_t ring);
+  // When the first `count` bytes the line took have reached the caller (virtual ms).
+  double ArrivalMs(size_t count) const;
+  // Bytes the line has taken that have not reached the caller yet.
+  size_t LineBacklog() const;
+  // With a paced line: the caller answers only once what the door had sent when it began to
+  // wait has reached them. `door_queued` tells how much the door still holds back itself.
+  void SetCallerReadsFirst(size_t (*door_queued)()) { door_queued_ = door_queued; }
   int32_t LineRate() const { return line_rate_; }
 
   // Platform.
@@ -71,7 +82,9 @@ class SimPlatform : public Platform {
   bool KeyWaiting() override;
   uint8_t ReadKey() override;
   void Present(const Screen& screen) override;
+  size_t PeekKeys(uint8_t* out, size_t max) override;
   void WaitForInput(int64_t timeout_ms, Line* line) override;
+  void WaitForLine(int64_t timeout_ms, Line* line) override;
   std::unique_ptr<Line> OpenLine(const LineSpec& spec, int com_port, std::string* error) override;
   bool RunShell() override;
 
@@ -91,6 +104,13 @@ class SimPlatform : public Platform {
   };
   void Arm();                       // the door asks for input: give the head event its due time
   void Consume();                   // release every armed event that is due
+  // When a paced line that wants to write next has room; -1 when never (stalled, no carrier).
+  int64_t LineRoomAtMs(Line* line) const;
+  struct LineWriteMark {
+    size_t offset;
+    size_t length;
+    double start_ms;  // when its first byte began to go out
+  };
 
   std::deque<Event> script_;
   std::string pending_keys_;   // released local key bytes not yet read
@@ -114,4 +134,9 @@ class SimPlatform : public Platform {
   int opened_com_port_ = 0;
   bool line_stalled_ = false;
   int32_t line_rate_ = 0;
+  int32_t pace_bps_ = 0;
+  size_t pace_ring_ = 0;
+  double line_free_at_ = 0;  // when the line has carried all it took
+  std::vector<LineWriteMark> line_writes_;
+  size_t (*door_queued_)() = nullptr;
 };

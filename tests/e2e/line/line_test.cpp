@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -396,5 +397,54 @@ TEST(Safety, TheSysopsShellNeverInheritsTheCallersLine) {
     EndDoor(door, kind);
   }
 }
+
+// The caller stops reading at the animated pause (a connection that vanished without a hang-up):
+// the kernel's buffer fills, then the door's own queue. The door still serves the sysop's F9 and
+// SIGTERM at once, and notices the caller hanging up; none of them waits out the send budget.
+enum class Ending { kF9, kSigterm, kHangUp };
+
+class StalledLine : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(StalledLine, TheDoorStillEndsAtOnce) {
+  RemoteDoor door;
+  door.StartOnSocket();
+  ASSERT_TRUE(door.caller.ReadUntil("PAUSE", kPatienceMs)) << door.sysop.Output();
+  // Wait until the caller's side holds no more: the door's kernel buffer is full.
+  int held = -1;
+  const int64_t give_up = NowMs() + kPatienceMs;
+  for (int quiet = 0; quiet < 15 && NowMs() < give_up;) {
+    door.sysop.ReadFor(100);
+    int now = 0;
+    ASSERT_EQ(ioctl(door.caller.fd, FIONREAD, &now), 0);
+    quiet = now == held ? quiet + 1 : 0;
+    held = now;
+  }
+  // F9 waits long enough for the door's own queue to pass its bound (frames of the pause, about
+  // 430 bytes a second), so the wait of a full queue is the one it ends.
+  const int64_t stall_ms = GetParam() == Ending::kF9 ? 12000 : 2000;
+  for (const int64_t end = NowMs() + stall_ms; NowMs() < end;) door.sysop.ReadFor(50);
+  ASSERT_FALSE(door.WaitExit(0).has_value()) << "the door ended by itself";
+  const int64_t t0 = NowMs();
+  switch (GetParam()) {
+    case Ending::kF9: door.sysop.Write("\x1b[20~"); break;
+    case Ending::kSigterm: door.sysop.Kill(SIGTERM); break;
+    case Ending::kHangUp: door.caller.HangUp(); break;
+  }
+  std::optional<int> code;
+  while (!code && NowMs() - t0 < kPatienceMs) code = door.sysop.WaitExit(50);
+  ASSERT_TRUE(code.has_value()) << "still running";
+  EXPECT_EQ(*code, 0);
+  // On an idle machine this is about 2 s (the goodbye's pause); the bound leaves room for a
+  // loaded one, and is far below the two minutes of the send budget.
+  EXPECT_LT(NowMs() - t0, 10000);
+}
+
+std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
+  static const char* const kNames[] = {"f9", "sigterm", "hangup"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StalledLine, ::testing::Values(Ending::kF9, Ending::kSigterm, Ending::kHangUp),
+                         EndingName);
 
 }  // namespace

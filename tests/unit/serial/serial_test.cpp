@@ -18,6 +18,8 @@
 namespace {
 
 constexpr char kXon = 17, kXoff = 19;
+// How long the driver's own wait may take to see a key.
+constexpr int64_t kWaitSliceMsForTest = 100;
 
 // Counts the writes that reach the simulated line: one per burst is the goal. With
 // `*gone_on_write` set, a write is what finds the caller gone, as a broken pipe or a reset does.
@@ -75,6 +77,14 @@ class Serial : public ::testing::Test {
     std::string got;
     while (SerialCharReady()) got += static_cast<char>(SerialReadByte());
     return got;
+  }
+  // The door waiting `ms` (a pause of its own): its waits drain the queue as the line takes it.
+  void Wait(int64_t ms) {
+    const int64_t end = sim.VirtualMs() + ms;
+    while (sim.VirtualMs() < end) {
+      sim.WaitForLine(end - sim.VirtualMs(), SerialLine());
+      SerialPoll();
+    }
   }
   // Hands the caller's bytes to the line now and moves them into the ring.
   void Arrive(const std::string& bytes) {
@@ -238,49 +248,50 @@ TEST_F(Serial, AVeryLongBurstIsWrittenInOrderInLargePieces) {
   EXPECT_LE(sim.writes, 3);
 }
 
-TEST_F(Serial, XoffHoldsOutputUntilAnotherByteArrives) {
-  SerialOpen(1);
-  Arrive({kXoff});
-  sim.CallerBytes("k", 5000);
-  Send("held");
-  const int64_t t0 = sim.VirtualMs();
-  SerialFlush();
-  EXPECT_EQ(sim.SentToCaller(), "held");
-  EXPECT_EQ(sim.VirtualMs() - t0, 5000) << "sent the moment the caller resumed";
-  EXPECT_FALSE(SerialState().RemotePaused);
-  EXPECT_EQ(Drain(), "k") << "the resuming byte is the caller's key";
+TEST_F(Serial, XoffHoldsTheQueueWithoutHoldingTheDoor) {
+  struct Case {
+    const char* what;
+    bool xoff_before_send;     // already in the ring, or arriving just before the flush
+    std::string resume;        // what the caller sends to let output go
+    int64_t resume_ms;
+    std::string stored;
+  } cases[] = {
+      {"any byte resumes and is the caller's key", true, "k", 5000, "k"},
+      {"XON resumes and is no key", true, {kXon}, 700, ""},
+      {"an XOFF just before the flush holds it too", false, "x", 2000, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SerialReset();
+    sim.ClearSent();
+    SerialOpen(1);
+    if (c.xoff_before_send) Arrive({kXoff});
+    Send("held");
+    if (!c.xoff_before_send) sim.CallerBytes(std::string(1, kXoff), 0);
+    sim.CallerBytes(c.resume, c.resume_ms);
+    const int64_t t0 = sim.VirtualMs();
+    SerialFlush();
+    EXPECT_EQ(sim.VirtualMs(), t0) << "the flush does not wait for the caller";
+    EXPECT_EQ(sim.SentToCaller(), "");
+    Wait(c.resume_ms - 100);
+    EXPECT_EQ(sim.SentToCaller(), "") << "still held";
+    Wait(200);
+    EXPECT_EQ(sim.SentToCaller(), "held") << "sent once the caller resumed";
+    EXPECT_FALSE(SerialState().RemotePaused);
+    EXPECT_EQ(Drain(), c.stored);
+  }
 }
 
-TEST_F(Serial, XonResumesWithoutReachingTheRing) {
-  SerialOpen(1);
-  Arrive({kXoff});
-  sim.CallerBytes(std::string(1, kXon), 700);
-  Send("go");
-  SerialFlush();
-  EXPECT_EQ(sim.SentToCaller(), "go");
-  EXPECT_FALSE(SerialCharReady());
-}
-
-TEST_F(Serial, AnXoffThatArrivesBeforeTheFlushHoldsTheBurst) {
-  SerialOpen(1);
-  Send("screen");
-  sim.CallerBytes(std::string(1, kXoff), 0);
-  sim.CallerBytes("x", 2000);
-  const int64_t t0 = sim.VirtualMs();
-  SerialFlush();
-  EXPECT_EQ(sim.SentToCaller(), "screen");
-  EXPECT_EQ(sim.VirtualMs() - t0, 2000);
-}
-
-TEST_F(Serial, CarrierLossEndsAnXoffHoldAndDropsTheBurst) {
+TEST_F(Serial, CarrierLossEndsAnXoffHoldAndDropsTheQueue) {
   SerialOpen(1);
   Arrive({kXoff});
   sim.DropCarrier(3000);
   Send("lost");
   SerialFlush();
+  Wait(4000);
   EXPECT_EQ(sim.SentToCaller(), "");
   EXPECT_EQ(SerialState().SendDropped, 4u);
-  EXPECT_LE(sim.VirtualMs(), 4000);
+  EXPECT_EQ(SerialQueuedBytes(), 0u);
   EXPECT_FALSE(CarrierDetected());
 }
 
@@ -288,28 +299,27 @@ TEST_F(Serial, AnXoffWithoutEndHoldsOnlyUpToTheIdleLimit) {
   SerialOpen(1);
   Arrive({kXoff});
   Send("late");
-  const int64_t t0 = sim.VirtualMs();
   SerialFlush();
+  Wait(kXoffHoldLimitMs - 1000);
+  EXPECT_EQ(sim.SentToCaller(), "");
+  Wait(2000);
   EXPECT_EQ(sim.SentToCaller(), "late");
-  EXPECT_GE(sim.VirtualMs() - t0, kXoffHoldLimitMs);
-  EXPECT_LE(sim.VirtualMs() - t0, kXoffHoldLimitMs + 1100);
   EXPECT_FALSE(SerialState().RemotePaused);
 }
 
-TEST_F(Serial, AStalledLineCostsOneBudgetPerBurstNotPerByte) {
+TEST_F(Serial, ALineThatTakesNothingForTheBudgetLosesTheQueueButNeverHoldsTheDoor) {
   SerialOpen(1);
   sim.SetLineStalled(true);
   const int64_t t0 = sim.VirtualMs();
   Send("ten bytes!");
   SerialFlush();
-  const int64_t one = sim.VirtualMs() - t0;
-  EXPECT_GE(one, kSendBudgetMs);
-  EXPECT_LT(one, kSendBudgetMs + 1000);
-  EXPECT_EQ(SerialState().SendDropped, 10u);
-  Send("next");
-  SerialFlush();
-  EXPECT_LT(sim.VirtualMs() - t0, 2 * kSendBudgetMs + 1000) << "the next burst has a fresh budget of its own";
-  EXPECT_EQ(SerialState().SendDropped, 14u);
+  EXPECT_EQ(sim.VirtualMs(), t0);
+  Wait(kSendBudgetMs - 1000);
+  EXPECT_EQ(SerialState().SendDropped, 0u);
+  EXPECT_EQ(SerialQueuedBytes(), 10u);
+  Wait(2000);
+  EXPECT_EQ(SerialState().SendDropped, 10u) << "a lost caller";
+  EXPECT_EQ(SerialQueuedBytes(), 0u);
   sim.SetLineStalled(false);
   const int64_t t1 = sim.VirtualMs();
   Send("ok");
@@ -318,22 +328,90 @@ TEST_F(Serial, AStalledLineCostsOneBudgetPerBurstNotPerByte) {
   EXPECT_EQ(sim.VirtualMs(), t1) << "a free line costs no time";
 }
 
-TEST_F(Serial, ASignalEndsAHoldOrAStallAtOnce) {
+TEST_F(Serial, ASlowLineThatKeepsTakingBytesIsNeverGivenUp) {
+  SerialOpen(1);
+  sim.SetLinePace(1, 1);  // a byte a second
+  const std::string slow(200, 's');
+  Send(slow);
+  SerialFlush();
+  Wait(kSendBudgetMs + 30000);
+  EXPECT_EQ(SerialState().SendDropped, 0u);
+  Wait(60000);
+  EXPECT_EQ(sim.SentToCaller(), slow);
+}
+
+TEST_F(Serial, AQueuePastItsBoundWaitsForTheLineAndASignalEndsThatWait) {
   InstallSignalHandlers();
   SerialOpen(1);
-  Arrive({kXoff});
-  raise(SIGTERM);
-  Send("held");
+  sim.SetLinePace(240, 64);
+  const std::string screen(kMaxQueuedBytes + 500, 'x');
+  Send(screen);
   SerialFlush();
-  EXPECT_EQ(sim.VirtualMs(), 0) << "the door can end in order";
-  EXPECT_EQ(SerialState().SendDropped, 4u);
-  Arrive({kXon});
+  EXPECT_LE(SerialQueuedBytes(), kMaxQueuedBytes) << "the door runs no further ahead of the line";
+  EXPECT_GT(sim.VirtualMs(), 0);
+  const int64_t t0 = sim.VirtualMs();
   sim.SetLineStalled(true);
-  Send("stalled");
+  Send(screen);
+  raise(SIGTERM);
   SerialFlush();
-  EXPECT_LE(sim.VirtualMs(), 250) << "one write slice, not the whole budget";
+  EXPECT_EQ(sim.VirtualMs(), t0) << "the door can end in order";
   ClearPendingSignal();
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(sig, SIG_DFL);
+}
+
+TEST_F(Serial, F9EndsTheDoorWhileItWaitsForALineThatTakesNothing) {
+  SerialOpen(1);
+  sim.SetLineStalled(true);
+  sim.ExtendedKey(0x43, 1000);
+  const std::string screen(kMaxQueuedBytes + 500, 'x');
+  EXPECT_EQ(RunDoorProgram([&] {
+              Send(screen);
+              SerialFlush();
+              ADD_FAILURE() << "the flush came back without F9 ending the door";
+            }),
+            0);
+  EXPECT_LE(sim.VirtualMs(), 1000 + 2000 + kWaitSliceMsForTest) << "the key, then the goodbye's two seconds at most";
+  EXPECT_FALSE(SerialIsOpen());
+}
+
+TEST_F(Serial, TheCloseSendsWhatIsQueuedButNotPastTheSendDeadline) {
+  SerialOpen(1);
+  sim.SetLinePace(240, 100);
+  Send(std::string(340, 'a'));
+  SerialFlush();
+  SerialSetSendDeadline(sim.VirtualMs() + 500);
+  SerialClose();
+  EXPECT_LE(sim.VirtualMs(), 600);
+  EXPECT_LT(sim.SentToCaller().size(), 340u);
+  EXPECT_GT(SerialState().SendDropped, 0u);
+}
+
+TEST_F(Serial, TheQueuedTimeCountsTheDriversQueueAndWhatTheLineHolds) {
+  SerialOpen(1);
+  SerialSetParams(2400, 8, 0, 1);
+  EXPECT_EQ(SerialLineBytesPerSecond(), 240);
+  sim.SetLinePace(240, 120);
+  EXPECT_EQ(SerialQueuedMs(), 0) << "idle";
+  Send(std::string(480, 'q'));
+  SerialFlush();
+  EXPECT_EQ(SerialQueuedBytes(), 360u) << "the line took what its ring holds";
+  EXPECT_NEAR(SerialQueuedMs(), 2000, 10);
+  Wait(500);
+  EXPECT_NEAR(SerialQueuedMs(), 1500, 10);
+  Wait(1600);
+  EXPECT_EQ(SerialQueuedMs(), 0);
+  EXPECT_EQ(sim.SentToCaller().size(), 480u);
+}
+
+TEST_F(Serial, TheRateIsMeasuredWhereTheLineIsSlowerThanTheRateGiven) {
+  SerialOpen(1);
+  SerialSetParams(19200, 8, 0, 1);
+  sim.SetLinePace(240, 50);
+  Send(std::string(2000, 'm'));
+  SerialFlush();
+  Wait(4000);
+  EXPECT_NEAR(SerialLineBytesPerSecond(), 240, 30);
+  EXPECT_NEAR(SerialQueuedMs(), (2000 - 4 * 240) * 1000 / 240, 300);
 }
 
 TEST_F(Serial, NothingWaitsOnALineWhoseCarrierIsGone) {

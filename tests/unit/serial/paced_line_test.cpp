@@ -1,0 +1,192 @@
+// A caller on a slow line: a socket pair whose far end the test reads at 240 bytes a second, as a
+// 2400 bit/s modem would carry it. The door draws a screen, then animates a prompt the way a
+// pause does, sending a frame only when its queue (SerialQueuedMs) can carry it before the next
+// one. Checked: what the door is told matches what the line really still holds, so a key at the
+// prompt gets the next screen promptly and no stale frame comes after the key.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/caller_data.h"
+#include "door/config.h"
+#include "door/ending.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/serial.h"
+#include "door/startup.h"
+#include "platform/linux_platform.h"
+
+namespace {
+
+constexpr int kBytesPerSecond = 240;
+constexpr int kFrameMs = 100;
+// Generous for a machine whose every core is busy; a door that queued stale frames would need
+// seconds more (at 240 bytes a second, every 43-byte frame is another 180 ms).
+constexpr int64_t kPromptMs = 2000;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The caller's end: reads no faster than the line's rate and notes when each byte came.
+class PacedReader {
+ public:
+  explicit PacedReader(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  ~PacedReader() {
+    stop_ = true;
+    thread_.join();
+  }
+  // When byte `index` (0-based) arrived; nullopt when it has not.
+  std::optional<int64_t> ArrivalOf(size_t index) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (index >= times_.size()) return std::nullopt;
+    return times_[index];
+  }
+  // Bytes read by time `t`.
+  size_t ReadBy(int64_t t) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return static_cast<size_t>(std::upper_bound(times_.begin(), times_.end(), t) - times_.begin());
+  }
+  std::string Got() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return got_;
+  }
+
+ private:
+  void Run() {
+    // A token bucket: the line carries 240 bytes a second, and after a quiet spell no more than
+    // a fifth of a second's worth at once.
+    double tokens = 0;
+    int64_t last = NowMs();
+    while (!stop_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const int64_t now = NowMs();
+      tokens = std::min(tokens + static_cast<double>(now - last) * kBytesPerSecond / 1000.0, kBytesPerSecond / 5.0);
+      last = now;
+      if (tokens < 1) continue;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) continue;
+      char buf[256];
+      const ssize_t n = read(fd_, buf, std::min(sizeof buf, static_cast<size_t>(tokens)));
+      if (n <= 0) break;
+      tokens -= static_cast<double>(n);
+      std::lock_guard<std::mutex> lock(mu_);
+      got_.append(buf, static_cast<size_t>(n));
+      times_.insert(times_.end(), static_cast<size_t>(n), now);
+    }
+  }
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::mutex mu_;
+  std::string got_;
+  std::vector<int64_t> times_;
+  std::thread thread_;
+};
+
+struct Sample {
+  int64_t t;
+  int64_t queued_ms;
+  size_t written;  // bytes the door had handed to the driver
+};
+
+TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameAfterIt) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  LinuxPlatform platform{std::nullopt};
+  SetPlatform(&platform);
+  ResetDoorRuntime();
+  gCaller.CallerBaud = 2400;
+  gCaller.ComPort = 1;
+  gCaller.TimeAllowed = 60;
+  gConfig.Line.kind = LineKind::kFd;
+  gConfig.Line.fd = sv[1];
+  gConfig.LineGiven = true;
+  SerialOpen(1);
+  ASSERT_TRUE(SerialIsOpen());
+  SerialSetParams(2400, 8, 0, 1);
+  LocalScreen().SetWindow(1, 1, 80, 23);
+  DoorStartClock();
+
+  PacedReader reader(sv[0]);
+  const std::string screen = "\x1b[2J" + std::string(1200, 's');
+  const std::string frame = "\x1b[22;40HpAUSE";  // a frame as few bytes draw it
+  const std::string next = "\x1b[2JNEXT" + std::string(200, 'n');
+  std::vector<Sample> sent_frames;
+  size_t written = 0;
+  std::thread door([&] {
+    try {
+      DoorWrite(screen);
+      written += screen.size();
+      DoorPresent();
+      for (;;) {
+        const int64_t queued = SerialQueuedMs();
+        if (queued < kFrameMs) {
+          sent_frames.push_back({NowMs(), queued, written});
+          DoorWrite(frame);
+          written += frame.size();
+        }
+        DoorDelay(kFrameMs);
+        if (DoorKeyPressed()) break;
+      }
+      DoorReadKey();
+      DoorWrite(next);
+      written += next.size();
+      DoorPresent();
+      // The door waits for the next key meanwhile, as it would at the next screen.
+      DoorReadKey();
+    } catch (const ProgramEnd&) {
+    }
+  });
+  // The caller watches the screen arrive, and some frames after it, then presses a key.
+  const int64_t give_up = NowMs() + 60000;
+  while (!reader.ArrivalOf(screen.size() + 10 * frame.size()) && NowMs() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(reader.ArrivalOf(screen.size() + 10 * frame.size()).has_value()) << "the screen never arrived";
+  const int64_t key_at = NowMs();
+  ASSERT_EQ(write(sv[0], "k", 1), 1);
+  std::optional<int64_t> next_arrived;
+  while (NowMs() < give_up && !next_arrived) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string got = reader.Got();
+    const size_t at = got.find("NEXT");
+    if (at != std::string::npos) next_arrived = reader.ArrivalOf(at);
+  }
+  ASSERT_EQ(write(sv[0], "q", 1), 1);
+  door.join();
+  SerialClose();
+  SetPlatform(nullptr);
+  close(sv[0]);
+
+  ASSERT_TRUE(next_arrived.has_value()) << "the next screen never came";
+  EXPECT_LT(*next_arrived - key_at, kPromptMs) << "the next screen waited behind stale frames";
+  const std::string got = reader.Got();
+  const size_t at = got.find("NEXT");
+  // Nothing of the prompt after the key but what the line already held when it came.
+  size_t frames_after_key = 0;
+  for (size_t i = got.find(frame); i != std::string::npos && i < at; i = got.find(frame, i + 1))
+    if (*reader.ArrivalOf(i) > key_at) ++frames_after_key;
+  EXPECT_LE(frames_after_key, 2u);
+  // When the door sent a frame, the line really held little more than a frame period: the
+  // driver's view of its backlog was true.
+  ASSERT_GT(sent_frames.size(), 8u);
+  size_t true_enough = 0;
+  for (const Sample& s : sent_frames) {
+    const size_t held = s.written - std::min(s.written, reader.ReadBy(s.t));
+    if (static_cast<int64_t>(held) * 1000 / kBytesPerSecond <= kFrameMs + 400) ++true_enough;
+  }
+  EXPECT_GE(true_enough * 10, sent_frames.size() * 9) << true_enough << " of " << sent_frames.size();
+}
+
+}  // namespace
