@@ -106,12 +106,13 @@ void EndPaint() {
   Gather(SettleBytes(gModel.wanted, gScreen.WhereX(), gScreen.WhereY(), gScreen.Attr()));
 }
 
-// Whether the line carries `bytes` more within `ms`, after what it already holds.
+// Whether the line carries `bytes` more within `ms`, after what it already holds. A line with
+// nothing queued always takes the frame, so even one too slow for the frame rate shows some.
 bool LineCarries(size_t bytes, int64_t ms) {
-  const int64_t queued = 0;  // TEMPMERGE SerialQueuedMs();
+  const int64_t queued = SerialQueuedMs();
   if (queued <= 0) return true;
-  const int64_t rate = gCaller.CallerBaud > 0 ? gCaller.CallerBaud : 0;
-  const int64_t own = rate > 0 ? static_cast<int64_t>(bytes) * 10000 / rate : 0;
+  const int64_t rate = SerialLineBytesPerSecond();
+  const int64_t own = rate > 0 ? static_cast<int64_t>(bytes) * 1000 / rate : 0;
   return queued + own <= ms;
 }
 
