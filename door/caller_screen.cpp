@@ -24,6 +24,8 @@ void CallerScreen::LoseCursor() {
 
 void CallerScreen::LoseAll() {
   LoseCursor();
+  if (!maybe_known_) return;
+  maybe_known_ = false;
   bool any = false;
   for (CallerCell& c : cells_) {
     any = any || c.known;
@@ -103,8 +105,8 @@ void CallerScreen::Control(uint8_t c) {
       }
       if (col_ > 1) --col_;
       // Some terminals rub the character out; the door always writes it again.
-      if (At(col_, row_).known) {
-        At(col_, row_).known = false;
+      if (CellAt(col_, row_).known) {
+        CellAt(col_, row_).known = false;
         ++losses_;
       }
       return;
@@ -153,12 +155,13 @@ void CallerScreen::Print(uint8_t c) {
       return;
     }
   }
-  CallerCell& cell = At(col_, row_);
+  CallerCell& cell = CellAt(col_, row_);
   if (attr_ < 0) {
     if (cell.known) ++losses_;
     cell.known = false;
   } else {
     cell = CallerCell{c, static_cast<uint8_t>(attr_), true};
+    maybe_known_ = true;
   }
   if (col_ < kCols) {
     ++col_;
@@ -245,6 +248,7 @@ void CallerScreen::Csi(char final) {
         cell = CallerCell{' ', static_cast<uint8_t>(sure ? attr_ : 7), sure};
       }
       if (lost) ++losses_;
+      maybe_known_ = maybe_known_ || sure;
       return;
     }
     case 'K': {
@@ -254,10 +258,11 @@ void CallerScreen::Csi(char final) {
       }
       const bool sure = attr_ >= 0 && (attr_ & 0xF0) == 0;
       for (int col = col_; col <= kCols; ++col) {
-        CallerCell& cell = At(col, row_);
+        CallerCell& cell = CellAt(col, row_);
         if (cell.known && !sure) ++losses_;
         cell = CallerCell{' ', static_cast<uint8_t>(sure ? attr_ : 7), sure};
       }
+      maybe_known_ = maybe_known_ || sure;
       return;
     }
     default:

@@ -37,7 +37,6 @@ class CallerScreen {
   void Forget();
 
   const CallerCell& At(int col, int row) const { return cells_[(row - 1) * kCols + (col - 1)]; }
-  CallerCell& At(int col, int row) { return cells_[(row - 1) * kCols + (col - 1)]; }
   bool CursorKnown() const { return cursor_known_; }
   // After a write into column 80: the next character goes to column 1 of the next row on both
   // kinds of terminal, but no move or line end means the same on both.
@@ -54,6 +53,7 @@ class CallerScreen {
   void SetAttr(int attr) { attr_ = attr; }
 
  private:
+  CallerCell& CellAt(int col, int row) { return cells_[(row - 1) * kCols + (col - 1)]; }
   void Control(uint8_t c);
   void Print(uint8_t c);
   void Csi(char final);
@@ -64,6 +64,7 @@ class CallerScreen {
   int Param(int i, int dflt) const;
 
   std::array<CallerCell, kCols * kRows> cells_{};
+  bool maybe_known_ = false;  // false: no cell is known, nothing for a loss to go through
   int col_ = 1, row_ = 1;
   bool cursor_known_ = false;
   bool pending_ = false;
