@@ -44,6 +44,7 @@ struct Stat {
 
 struct Figures {
   Stat reels, frame, status, fields, lose_s, win_s, lights, bet;
+  Stat echo, pause_frame, grey_frame, notice, quit;
 };
 
 // One seeded run of the machine on the simulated line, with updates as differences or not.
@@ -134,6 +135,35 @@ Figures Play(int seed, bool differences) {
         }, true));
       }
     }
+    // A command's echo in the command field, as each command shows it.
+    for (const char* name : {"Spin", "Change Bet", "Redraw Screen", "Quit"}) {
+      f.echo.Add(sent([&] {
+        DoorGotoXY(34, 17);
+        DoorPresent();
+        sim.ClearSent();
+        CommandEcho(name);
+      }));
+    }
+    // The animated PAUSE, both kinds: each frame after the first, which draws the prompt.
+    for (const bool grey : {false, true}) {
+      sim.CallerBytes(" ", 3100);
+      sim.ClearSent();
+      DoorGotoXY(34, 22);
+      if (grey)
+        GreyPausePrompt();
+      else
+        PausePrompt();
+      const std::vector<size_t> marks = sim.SentAtDelays();
+      for (size_t i = 1; i < marks.size(); ++i)
+        (grey ? f.grey_frame : f.pause_frame).Add(static_cast<int64_t>(marks[i] - marks[i - 1]));
+    }
+    // A message in the machine's message place, and the quit screens drawn over the machine.
+    f.notice.Add(sent([] { ShowMachineMessage("BET FIRST !", 18); }, true));  // the machine's message width
+    sim.CallerBytes(" ", 1000);
+    f.quit.Add(sent([] {
+      DrawOutOfMoney();
+      DrawComeBackTomorrow();
+    }, true));
     SerialReset();
     DoorSetDifferenceUpdates(true);
     SetPlatform(nullptr);
@@ -169,6 +199,11 @@ void PrintUpdateReport() {
       merge(into->win_s, from->win_s);
       merge(into->lights, from->lights);
       merge(into->bet, from->bet);
+      merge(into->echo, from->echo);
+      merge(into->pause_frame, from->pause_frame);
+      merge(into->grey_frame, from->grey_frame);
+      merge(into->notice, from->notice);
+      merge(into->quit, from->quit);
     }
   }
   std::printf("updates of play, bytes: as written (old) and as differences (new); seeds 1, 11-14, 51 spins\n");
@@ -182,6 +217,11 @@ void PrintUpdateReport() {
   Row("whole S, winning spin with lights", olds.win_s, news.win_s);
   Row("win lights alone", olds.lights, news.lights);
   Row("bet change (B, 250, fields)", olds.bet, news.bet);
+  Row("command echo", olds.echo, news.echo);
+  Row("PAUSE frame", olds.pause_frame, news.pause_frame);
+  Row("grey PAUSE frame", olds.grey_frame, news.grey_frame);
+  Row("message (BET FIRST)", olds.notice, news.notice);
+  Row("quit screens (out of money, tomorrow)", olds.quit, news.quit);
   std::printf("(%lld losing and %lld winning spins)\n\n", static_cast<long long>(news.lose_s.count),
               static_cast<long long>(news.win_s.count));
 }
