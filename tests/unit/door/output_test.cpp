@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/caller_data.h"
+#include "door/serial.h"
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
 
@@ -134,6 +135,49 @@ TEST(SysopLines, WithoutAConsoleEachLineAlsoGoesToStandardError) {
     LocalConsoleWrite(c.written);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Frames of an animation on a line that cannot keep up: none is queued behind the backlog, and the
+// next wait sends the last one's difference, so the caller ends on the screen the sysop has.
+TEST(DoorEndFrame, ALineThatCannotCarryAFrameGetsOnlyTheLastOnesDifference) {
+  DoorHarness h(2400);
+  SerialSetParams(2400, 8, 0, 1);
+  DoorSetColor(7, 0);
+  DoorClearScreen();
+  DoorPresent();
+  const auto frame = [](const char* text) {
+    DoorBeginUpdate();
+    DoorGotoXY(10, 5);
+    DoorWrite(text);
+    DoorEndFrame(100);
+  };
+  frame("one");
+  DoorPresentForPause();
+  const size_t after_one = h.sim.SentToCaller().size();
+  EXPECT_NE(h.sim.SentToCaller().find("one"), std::string::npos) << "an idle line takes a frame";
+  // A backlog of a second at 240 bytes a second: the next frames wait, and are replaced.
+  h.sim.SetLineStalled(true);
+  DoorWrite(std::string(240, 'x'));
+  DoorPresentForPause();
+  ASSERT_GT(SerialQueuedMs(), 100);
+  const size_t queued = SerialQueuedBytes();
+  frame("two");
+  frame("won");
+  EXPECT_EQ(SerialQueuedBytes(), queued) << "nothing queued behind the backlog";
+  EXPECT_EQ(LocalScreen().At(10, 5).ch, 'w') << "the sysop sees every frame";
+  h.sim.SetLineStalled(false);
+  DoorPresent();
+  const std::string later = h.sim.SentToCaller().substr(after_one);
+  EXPECT_EQ(later.find("two"), std::string::npos) << "a frame not sent is never sent";
+  AnsiSysScreen t;
+  t.Feed(h.sim.SentToCaller());
+  EXPECT_EQ(std::string({static_cast<char>(t.At(10, 5).ch), static_cast<char>(t.At(11, 5).ch),
+                         static_cast<char>(t.At(12, 5).ch)}),
+            "won");
 }
 
 }  // namespace
