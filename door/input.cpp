@@ -175,6 +175,8 @@ uint8_t DoorReadKey() {
       DoorWatch(&idle_start, &strikes);
       DoorPresent();
       CheckCarrier();  // sending may be what found the caller gone: never sleep on a dead line
+      // Waiting for the line to take a screen also moves what the caller typed into the ring.
+      if (LocalKeyWaiting() || RemoteByteWaiting(&retry_ms)) break;
       int64_t wait_ms = WatchTimeoutMs(idle_start);
       if (retry_ms >= 0) wait_ms = std::min(wait_ms, retry_ms);
       // The queue for the caller drains in this wait; its budget may run out meanwhile.
@@ -227,6 +229,7 @@ int16_t WaitRemoteByte(int seconds) {
     const int64_t left = deadline - NowMs();
     if (left <= 0) return -1;
     DoorPresent();
+    if (SerialCharReady()) continue;  // came in while the line took the screen
     if (LocalKeyWaiting()) {
       // The sysop's key stays for later; the wait would return at once for it, so step by ticks.
       Plat().DelayMs(std::min<int64_t>(left, 55));

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "door/caller_data.h"
@@ -34,6 +35,12 @@ constexpr size_t kHardQueueLimit = 65536;
 constexpr int64_t kWaitSliceMs = 100;
 // The line's rate is measured over this much time while it holds bytes back.
 constexpr int64_t kRateWindowMs = 1000;
+// At the end of the door, bytes queued before it still go out while the line keeps taking them;
+// a line that has taken nothing for this long is not waited for past the send deadline.
+constexpr int64_t kEndingStallMs = 1500;
+// The queue's bound follows the line unless one is set: about half a second of it.
+constexpr size_t kAutoBound = SIZE_MAX;
+constexpr size_t kMinQueueBound = 256;
 // Bytes a second when nothing better is known (no rate given).
 constexpr int32_t kDefaultBytesPerSecond = kUnstatedLineRate / 10;
 
@@ -45,15 +52,19 @@ struct SerialDriver {
   size_t out_head = 0;
   std::string open_error;
   int64_t send_deadline_ms = -1;  // monotonic; -1: only the send budget
+  bool strict_deadline = false;   // a signal ends the door: nothing is waited for past it
+  int64_t kernel_held = -1;       // what the line last said it still held
   int64_t progress_ms = -1;       // bytes wait: since then the line has taken none
   int64_t paused_ms = -1;         // an XOFF holds the queue since then
   int32_t given_bps = 0;          // bytes a second from the rate set
   int32_t measured_bps = 0;       // bytes a second the line was seen to carry
   int64_t window_ms = -1;         // measuring: since then the line has held bytes back
+  int64_t last_take_ms = -1;      // when the line last took bytes
   size_t window_bytes = 0;        // ... and taken this many
   double line_free_ms = 0;        // when what the line was handed is carried, at the rate
   SerialWaitHook hook = nullptr;
   bool in_hook = false;
+  size_t bound = kAutoBound;
 };
 SerialDriver gSerial;
 
@@ -111,6 +122,13 @@ int32_t BytesPerSecond() {
   return gSerial.given_bps > 0 ? gSerial.given_bps : kDefaultBytesPerSecond;
 }
 
+// How far the door may run ahead of the line before a flush waits: half a second of the line,
+// so a screen is mostly out before the game's next pause starts, as on a line that blocks.
+size_t QueueBound() {
+  if (gSerial.bound != kAutoBound) return gSerial.bound;
+  return std::clamp<size_t>(static_cast<size_t>(BytesPerSecond()) / 2, kMinQueueBound, kMaxQueuedBytes);
+}
+
 void TookBytes(size_t n, int64_t now) {
   SerialDriver& d = gSerial;
   d.out_head += n;
@@ -146,7 +164,9 @@ void Pump() {
     if (d.paused_ms < 0) d.paused_ms = now;
     if (now - d.paused_ms < kXoffHoldLimitMs) {
       SetWantsWrite(false);  // only the caller's next byte lets it go
-      d.progress_ms = now;   // the budget is for a line that refuses, not for a caller's hold
+      // The budget is for a line that refuses, not for a caller's hold; the ending's goodbye
+      // waits for neither.
+      if (d.send_deadline_ms < 0) d.progress_ms = now;
       d.window_ms = -1;
       return;
     }
@@ -154,11 +174,22 @@ void Pump() {
     s.RemotePaused = false;
   }
   d.paused_ms = -1;
+  // The line may be carrying what it already took while it has no room for more.
+  bool exact = false;
+  const int64_t held = d.line->OutputQueued(&exact);
+  if (held >= 0 && d.kernel_held >= 0 && held < d.kernel_held) d.progress_ms = now;
+  d.kernel_held = held;
   const auto* data = reinterpret_cast<const uint8_t*>(d.out.data()) + d.out_head;
   const size_t n = Pending();
   const size_t w = d.line->Write(data, n, 0);
+  // A spell in which the line took nothing (a caller's network stalling) says nothing of its rate.
+  if (w > 0 && d.window_ms >= 0 && d.last_take_ms >= 0 && now - d.last_take_ms > kRateWindowMs / 2) {
+    d.window_ms = now;
+    d.window_bytes = 0;
+  }
   if (w > 0) {
     d.progress_ms = now;
+    d.last_take_ms = now;
     TookBytes(w, now);
   }
   if (w == n) {
@@ -176,8 +207,9 @@ void Pump() {
     d.window_ms = now;
     d.window_bytes = 0;
   } else if (now - d.window_ms >= kRateWindowMs && d.window_bytes > 0) {
-    d.measured_bps = static_cast<int32_t>(std::max<int64_t>(
-        1, static_cast<int64_t>(d.window_bytes) * 1000 / (now - d.window_ms)));
+    const int32_t seen = static_cast<int32_t>(
+        std::max<int64_t>(1, static_cast<int64_t>(d.window_bytes) * 1000 / (now - d.window_ms)));
+    d.measured_bps = d.measured_bps > 0 ? (d.measured_bps + seen) / 2 : seen;
     d.window_ms = now;
     d.window_bytes = 0;
   }
@@ -198,8 +230,11 @@ void WaitForQueue(size_t target, bool serve) {
     Pump();
     if (!St().Open || Pending() <= target) return;
     if (PendingSignal() != 0) return;
-    // The ending's goodbye never waits past its deadline; what the line took by then is all.
-    if (d.send_deadline_ms >= 0 && Now() >= d.send_deadline_ms) return;
+    // The ending's goodbye never waits past its deadline for a line that takes nothing, nor at
+    // all after a signal; a line still carrying the door's last screens is given the time.
+    if (d.send_deadline_ms >= 0 && Now() >= d.send_deadline_ms &&
+        (d.strict_deadline || d.progress_ms < 0 || Now() - d.progress_ms >= kEndingStallMs))
+      return;
     if (serve && d.hook != nullptr && !d.in_hook && d.send_deadline_ms < 0) {
       d.in_hook = true;
       struct Reset {
@@ -209,7 +244,7 @@ void WaitForQueue(size_t target, bool serve) {
     }
     int64_t wait = kWaitSliceMs;
     const int64_t due = SerialNextDueMs();
-    if (due >= 0) wait = std::clamp<int64_t>(due - Now(), 0, wait);
+    if (due >= 0) wait = std::clamp<int64_t>(due - Now(), 1, wait);
     p.WaitForLine(wait, d.line.get());
   }
 }
@@ -235,7 +270,7 @@ void SerialOpen(int port) {
   gSerial.line = std::move(line);
   gSerial.out.clear();
   gSerial.out_head = 0;
-  gSerial.progress_ms = gSerial.paused_ms = gSerial.window_ms = -1;
+  gSerial.progress_ms = gSerial.paused_ms = gSerial.window_ms = gSerial.kernel_held = gSerial.last_take_ms = -1;
   gSerial.measured_bps = 0;
   gSerial.line_free_ms = static_cast<double>(Now());
   s.RingHead = s.RingTail = 0;
@@ -262,14 +297,14 @@ void SerialClose() {
 void SerialSendByte(uint8_t b) {
   if (!St().Open) return;
   gSerial.out.push_back(static_cast<char>(b));
-  St().SendQueuedPeak = std::max<uint64_t>(St().SendQueuedPeak, Pending());
-  if (Pending() >= kHardQueueLimit) WaitForQueue(kMaxQueuedBytes, true);
+  if (Pending() >= kHardQueueLimit) WaitForQueue(QueueBound(), true);
 }
 
 void SerialFlush() {
-  if (!St().Open) return;
+  if (!St().Open || Pending() == 0) return;
   SerialPoll();  // an XOFF that came in meanwhile holds the queue
-  if (Pending() > kMaxQueuedBytes && gSerial.send_deadline_ms < 0) WaitForQueue(kMaxQueuedBytes / 2, true);
+  const size_t bound = QueueBound();
+  if (Pending() > bound && gSerial.send_deadline_ms < 0) WaitForQueue(bound / 2, true);
 }
 
 int64_t SerialQueuedMs() {
@@ -301,11 +336,17 @@ int64_t SerialNextDueMs() {
   if (!St().Open || Pending() == 0) return -1;
   if (St().RemotePaused) return d.paused_ms >= 0 ? d.paused_ms + kXoffHoldLimitMs : -1;
   int64_t due = d.progress_ms >= 0 ? d.progress_ms + kSendBudgetMs : -1;
-  if (d.send_deadline_ms >= 0) due = due < 0 ? d.send_deadline_ms : std::min(due, d.send_deadline_ms);
+  if (d.send_deadline_ms >= 0) {
+    // Past the deadline, the ending looks again once the line has been still long enough.
+    const int64_t at = std::max(d.send_deadline_ms, d.progress_ms >= 0 ? d.progress_ms + kEndingStallMs : 0);
+    due = due < 0 ? at : std::min(due, at);
+  }
   return due;
 }
 
 void SerialSetWaitHook(SerialWaitHook hook) { gSerial.hook = hook; }
+
+void SerialSetQueueBound(size_t bytes) { gSerial.bound = bytes == kAutoBound ? bytes : std::min(bytes, kHardQueueLimit / 2); }
 
 void SerialPoll() {
   if (!St().Open) return;
@@ -348,11 +389,16 @@ Line* SerialLine() { return St().Open ? gSerial.line.get() : nullptr; }
 
 void SerialReset() {
   const SerialWaitHook hook = gSerial.hook;
+  const size_t bound = gSerial.bound;
   gSerial = SerialDriver{};
   gSerial.hook = hook;
+  gSerial.bound = bound;
 }
 
-void SerialSetSendDeadline(int64_t monotonic_ms) { gSerial.send_deadline_ms = monotonic_ms; }
+void SerialSetSendDeadline(int64_t monotonic_ms) {
+  gSerial.send_deadline_ms = monotonic_ms;
+  gSerial.strict_deadline = monotonic_ms >= 0 && PendingSignal() != 0;
+}
 
 const std::string& SerialOpenError() { return gSerial.open_error; }
 

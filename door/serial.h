@@ -37,11 +37,17 @@ int32_t SerialLineBytesPerSecond();
 // When the driver has something to do by time alone (give up a stalled queue, end an XOFF hold
 // taken as lost), on the platform's monotonic clock; -1 when nothing.
 int64_t SerialNextDueMs();
+// How far the driver's own queue may run ahead of the line before a flush waits for it: half a
+// second of the line, at least 256 bytes and at most kMaxQueuedBytes, unless set here (0 makes
+// every flush wait until the line took everything; SIZE_MAX goes back to following the line).
+void SerialSetQueueBound(size_t bytes);
 // Serves what cannot wait while the door waits for the line to take its queue (the sysop's F9).
 using SerialWaitHook = void (*)();
 void SerialSetWaitHook(SerialWaitHook hook);
-// From now on no flush sends past this time of the platform's monotonic clock (-1: none): the
-// goodbye to a caller whose line takes nothing must not hold the ending.
+// From now on the driver waits for the line past this time of the platform's monotonic clock
+// (-1: no such limit) only while the line is still taking bytes, and not at all when a signal
+// is ending the door: the goodbye to a caller whose line takes nothing must not hold the ending,
+// while a slow caller still gets the last screens the door sent.
 void SerialSetSendDeadline(int64_t monotonic_ms);
 // The open line, for waiting on it (null when closed).
 Line* SerialLine();
@@ -60,7 +66,6 @@ struct SerialPortState {
   bool RemotePaused = false;    // an XOFF came and no byte since
   uint64_t ReceiveDropped = 0;  // bytes lost because the ring was full
   uint64_t SendDropped = 0;     // bytes dropped because the line would not take them in time
-  uint64_t SendQueuedPeak = 0;  // most bytes the driver's queue held at once
 };
 const SerialPortState& SerialState();
 
@@ -69,8 +74,8 @@ constexpr int kReceiveRingSize = 1024;
 // A line that takes nothing of the queue for this long has lost its caller and the queue is
 // dropped: 2160 ticks of the PC's timer (65536 / 1193180 s each), about two minutes.
 constexpr int64_t kSendBudgetMs = 2160LL * 65536 * 1000 / 1193180;
-// The door's own queue for the caller may grow to this before a flush waits for the line: about
-// what a UART ring holds, so the door never runs far ahead of what the caller sees.
+// The door's own queue for the caller never grows past this before a flush waits for the line:
+// about what a UART ring holds, so the door never runs far ahead of what the caller sees.
 constexpr size_t kMaxQueuedBytes = 4096;
 // Longest an XOFF holds output before the driver takes the pause as lost (the door's idle limit).
 constexpr int64_t kXoffHoldLimitMs = 3 * 61 * 1000;

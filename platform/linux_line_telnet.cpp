@@ -102,6 +102,8 @@ class TelnetLine : public Line {
     inner_->SetParams(rate, data_bits, parity, stop_bits);
   }
   int PollFd() const override { return inner_->PollFd(); }
+  int WriteFd() const override { return inner_->WriteFd(); }
+  int64_t OutputQueued(bool* exact) override { return inner_->OutputQueued(exact); }
 
  private:
   static void OnEvent(telnet_t*, telnet_event_t* event, void* user) {

@@ -108,6 +108,7 @@ void SimPlatform::Consume() {
         break;
       case Kind::kCaller:
         pending_line_ += e.bytes;
+        last_caller_due_ = e.due_ms;
         break;
       case Kind::kDrop:
         carrier_ = false;
@@ -242,6 +243,7 @@ size_t SimPlatform::LineRead(uint8_t* buf, size_t max) {
   const size_t n = std::min(max, pending_line_.size());
   for (size_t i = 0; i < n; ++i) buf[i] = static_cast<uint8_t>(pending_line_[i]);
   pending_line_.erase(0, n);
+  if (n > 0) answers_.push_back({last_caller_due_, sent_.size() + (door_queued_ != nullptr ? door_queued_() : 0)});
   return n;
 }
 

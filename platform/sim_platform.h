@@ -40,6 +40,7 @@ class SimPlatform : public Platform {
     line_writes_.clear();
     delay_marks_.clear();
     input_marks_.clear();
+    answers_.clear();
   }
   // How much had been sent when each delay began (what the caller looks at during it), and when
   // the door began each wait for input (what the caller answers).
@@ -70,6 +71,13 @@ class SimPlatform : public Platform {
   // With a paced line: the caller answers only once what the door had sent when it began to
   // wait has reached them. `door_queued` tells how much the door still holds back itself.
   void SetCallerReadsFirst(size_t (*door_queued)()) { door_queued_ = door_queued; }
+  // Each time the door took caller bytes from the line: when the caller sent them, and how many
+  // bytes the door had sent and queued by then (what comes after answers them).
+  struct Answer {
+    int64_t sent_ms;
+    size_t mark;
+  };
+  const std::vector<Answer>& CallerAnswers() const { return answers_; }
   int32_t LineRate() const { return line_rate_; }
 
   // Platform.
@@ -139,4 +147,6 @@ class SimPlatform : public Platform {
   double line_free_at_ = 0;  // when the line has carried all it took
   std::vector<LineWriteMark> line_writes_;
   size_t (*door_queued_)() = nullptr;
+  int64_t last_caller_due_ = 0;
+  std::vector<Answer> answers_;
 };

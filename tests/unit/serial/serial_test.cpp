@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ class Serial : public ::testing::Test {
     gCaller.ComPort = 1;
   }
   void TearDown() override {
+    SerialSetQueueBound(SIZE_MAX);
     SerialReset();
     SetPlatform(nullptr);
   }
@@ -340,15 +342,27 @@ TEST_F(Serial, ASlowLineThatKeepsTakingBytesIsNeverGivenUp) {
   EXPECT_EQ(sim.SentToCaller(), slow);
 }
 
-TEST_F(Serial, AQueuePastItsBoundWaitsForTheLineAndASignalEndsThatWait) {
+TEST_F(Serial, AQueuePastHalfASecondOfTheLineWaitsForItAndASignalEndsThatWait) {
   InstallSignalHandlers();
-  SerialOpen(1);
-  sim.SetLinePace(240, 64);
+  struct Case {
+    int32_t rate;
+    size_t bound;  // bytes the door may run ahead
+  } cases[] = {{2400, 256}, {19200, 960}, {115200, kMaxQueuedBytes}};
   const std::string screen(kMaxQueuedBytes + 500, 'x');
-  Send(screen);
-  SerialFlush();
-  EXPECT_LE(SerialQueuedBytes(), kMaxQueuedBytes) << "the door runs no further ahead of the line";
-  EXPECT_GT(sim.VirtualMs(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    SerialReset();
+    SerialOpen(1);
+    SerialSetParams(c.rate, 8, 0, 1);
+    sim.SetLinePace(c.rate / 10, 64);
+    Send(screen);
+    const int64_t t0 = sim.VirtualMs();
+    SerialFlush();
+    EXPECT_LE(SerialQueuedBytes(), c.bound) << "the door runs no further ahead of the line";
+    EXPECT_GT(SerialQueuedBytes(), c.bound / 4);
+    EXPECT_GE(sim.VirtualMs() - t0, static_cast<int64_t>(screen.size() - c.bound - 64) * 10000 / c.rate);
+    Wait(10000);
+  }
   const int64_t t0 = sim.VirtualMs();
   sim.SetLineStalled(true);
   Send(screen);
@@ -374,16 +388,43 @@ TEST_F(Serial, F9EndsTheDoorWhileItWaitsForALineThatTakesNothing) {
   EXPECT_FALSE(SerialIsOpen());
 }
 
-TEST_F(Serial, TheCloseSendsWhatIsQueuedButNotPastTheSendDeadline) {
-  SerialOpen(1);
-  sim.SetLinePace(240, 100);
-  Send(std::string(340, 'a'));
-  SerialFlush();
-  SerialSetSendDeadline(sim.VirtualMs() + 500);
-  SerialClose();
-  EXPECT_LE(sim.VirtualMs(), 600);
-  EXPECT_LT(sim.SentToCaller().size(), 340u);
-  EXPECT_GT(SerialState().SendDropped, 0u);
+TEST_F(Serial, TheCloseSendsWhatIsQueuedWhileTheLineTakesItButNotPastTheDeadlineOtherwise) {
+  InstallSignalHandlers();
+  struct Case {
+    const char* what;
+    bool stalled;
+    bool xoff;
+    bool signal;
+    bool all_sent;
+    int64_t max_ms;
+  } cases[] = {
+      {"a slow line still carrying gets the door's last screens", false, false, false, true, 2000},
+      {"a line that takes nothing is left soon after the deadline", true, false, false, false, 1600},
+      {"a caller's XOFF is not waited out at the end", false, true, false, false, 1600},
+      {"after a signal nothing is waited for past the deadline", false, false, true, false, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SerialReset();
+    sim.ClearSent();
+    SerialOpen(1);
+    sim.SetLinePace(240, 100);
+    sim.SetLineStalled(c.stalled);
+    if (c.xoff) Arrive({kXoff});
+    const int64_t t0 = sim.VirtualMs();
+    Send(std::string(340, 'a'));
+    SerialFlush();
+    if (c.signal) raise(SIGTERM);
+    SerialSetSendDeadline(t0 + 500);
+    ClearPendingSignal();
+    SerialClose();
+    EXPECT_LE(sim.VirtualMs() - t0, c.max_ms);
+    EXPECT_EQ(sim.SentToCaller().size() == 340, c.all_sent) << sim.SentToCaller().size();
+    EXPECT_EQ(SerialState().SendDropped == 0, c.all_sent);
+    SerialSetSendDeadline(-1);
+    sim.SetLineStalled(false);
+  }
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(sig, SIG_DFL);
 }
 
 TEST_F(Serial, TheQueuedTimeCountsTheDriversQueueAndWhatTheLineHolds) {
@@ -391,6 +432,7 @@ TEST_F(Serial, TheQueuedTimeCountsTheDriversQueueAndWhatTheLineHolds) {
   SerialSetParams(2400, 8, 0, 1);
   EXPECT_EQ(SerialLineBytesPerSecond(), 240);
   sim.SetLinePace(240, 120);
+  SerialSetQueueBound(kMaxQueuedBytes);  // the flush leaves the queue as it is
   EXPECT_EQ(SerialQueuedMs(), 0) << "idle";
   Send(std::string(480, 'q'));
   SerialFlush();
@@ -407,11 +449,18 @@ TEST_F(Serial, TheRateIsMeasuredWhereTheLineIsSlowerThanTheRateGiven) {
   SerialOpen(1);
   SerialSetParams(19200, 8, 0, 1);
   sim.SetLinePace(240, 50);
+  SerialSetQueueBound(kMaxQueuedBytes);
   Send(std::string(2000, 'm'));
   SerialFlush();
   Wait(4000);
   EXPECT_NEAR(SerialLineBytesPerSecond(), 240, 30);
   EXPECT_NEAR(SerialQueuedMs(), (2000 - 4 * 240) * 1000 / 240, 300);
+  // A spell in which the line takes nothing is no measure of its rate.
+  sim.SetLineStalled(true);
+  Wait(5000);
+  sim.SetLineStalled(false);
+  Wait(3000);
+  EXPECT_NEAR(SerialLineBytesPerSecond(), 240, 30);
 }
 
 TEST_F(Serial, NothingWaitsOnALineWhoseCarrierIsGone) {
