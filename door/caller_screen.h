@@ -45,6 +45,8 @@ class CallerScreen {
   int Row() const { return row_; }
   int AttrInForce() const { return attr_; }  // -1 unknown
   uint64_t Bells() const { return bells_; }
+  // Inside an escape sequence the bytes fed so far have not finished.
+  bool InSequence() const { return tokens_.InSequence(); }
   // Counts every loss of certainty (a cell, the cursor or the colour becoming unknown).
   uint64_t Losses() const { return losses_; }
 

@@ -125,8 +125,9 @@ bool SendGathered(int64_t frame_ms = -1) {
   const CallerScreen& wanted = gModel.wanted;
   // The difference is used only where the model followed every byte of the update, and only when
   // the model, fed the difference itself, shows what the update would have.
+  // A write that ends inside an escape sequence goes out as written: the rest of it follows.
   if (gModel.differences && wanted.Losses() == gModel.shown.Losses() && wanted.CursorKnown() &&
-      !wanted.WrapPending() && wanted.AttrInForce() >= 0) {
+      !wanted.WrapPending() && wanted.AttrInForce() >= 0 && !wanted.InSequence()) {
     if (const std::optional<std::string> diff = DiffCallerScreen(gModel.shown, wanted, false, frame_ms < 0)) {
       CallerScreen after = gModel.shown;
       after.Feed(*diff);

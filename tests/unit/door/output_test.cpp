@@ -181,3 +181,25 @@ TEST(DoorEndFrame, ALineThatCannotCarryAFrameGetsOnlyTheLastOnesDifference) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence written in two pieces still reaches the caller whole.
+TEST(CombinedOutput, ASequenceSplitAcrossWritesIsSentWhole) {
+  DoorHarness h(2400);
+  DoorSetColor(7, 0);
+  DoorClearScreen();
+  DoorGotoXY(5, 5);
+  DoorPresent();  // the caller's cursor is there: a difference of the first piece is short
+  DoorWrite("ab\x1b[");
+  DoorWrite("1;33mcd");
+  DoorPresent();
+  AnsiSysScreen t;
+  t.Feed(h.sim.SentToCaller());
+  EXPECT_EQ(t.At(5, 5).ch, 'a');
+  EXPECT_EQ(t.At(7, 5).ch, 'c');
+  EXPECT_EQ(t.At(7, 5).attr, 0x0E);
+  EXPECT_EQ(LocalScreen().At(7, 5).ch, 'c');
+}
+
+}  // namespace
