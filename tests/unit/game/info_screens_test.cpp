@@ -114,6 +114,8 @@ TEST_F(InfoScreenTest, HighScoresWithNoQualifyingPlayerShowTheBuiltInTable) {
   DoorPresent();
     vt.Feed(door.sim.SentToCaller());
   EXPECT_EQ(vt.RowText(12).substr(16, 4), "Tarn") << vt.Render();
+  const std::string& sent = door.sim.SentToCaller();
+  EXPECT_EQ(sent.find("\x1b[2J"), sent.rfind("\x1b[2J")) << "cleared once";
   EXPECT_EQ(vt.RowText(12).substr(49, 16), std::string(13, ' ') + "100") << "ends in column 65";
   EXPECT_EQ(vt.At(17, 12).fg, 15) << "place 1 in white";
   EXPECT_EQ(vt.At(17, 13).fg, 9) << "the others in light blue";
