@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-}  // namespace
+#include "platform/pc_colors.h"
 
 bool CallerCellsLookAlike(const CallerCell& a, const CallerCell& b) {
   if (a.ch != b.ch) return false;
@@ -15,7 +13,7 @@ bool CallerCellsLookAlike(const CallerCell& a, const CallerCell& b) {
 void CallerScreen::Forget() {
   LoseAll();
   attr_ = -1;
-  esc_ = 0;
+  tokens_ = AnsiTokenizer{};
 }
 
 void CallerScreen::LoseCursor() {
@@ -26,12 +24,20 @@ void CallerScreen::LoseCursor() {
 
 void CallerScreen::LoseAll() {
   LoseCursor();
+  if (!maybe_known_) return;
+  maybe_known_ = false;
   bool any = false;
   for (CallerCell& c : cells_) {
     any = any || c.known;
     c.known = false;
   }
   if (any) ++losses_;
+}
+
+void CallerScreen::LoseAllAndColour() {
+  LoseAll();
+  if (attr_ >= 0) ++losses_;
+  attr_ = -1;
 }
 
 void CallerScreen::SetCursor(int col, int row) {
@@ -46,52 +52,49 @@ int CallerScreen::Param(int i, int dflt) const {
   return params_[i];
 }
 
-void CallerScreen::Feed(uint8_t c) {
-  if (esc_ == 1) {
-    esc_ = 0;
-    if (c == '[') {
-      esc_ = 2;
-      params_.fill(0);
-      nparams_ = 0;
-      param_digit_ = false;
-      param_bad_ = false;
-      return;
-    }
-    LoseAll();  // a lone ESC shows as a glyph on some terminals and starts something on others
-    if (c == 27) esc_ = 1;
-    return;
-  }
-  if (esc_ == 2) {
-    if (c >= '0' && c <= '9') {
-      if (nparams_ == 0) nparams_ = 1;
-      int& p = params_[static_cast<size_t>(nparams_ - 1)];
-      p = std::min(p * 10 + (c - '0'), 9999);
-      param_digit_ = true;
-      return;
-    }
+void CallerScreen::ReadParams(std::string_view params) {
+  params_.fill(0);
+  nparams_ = params.empty() ? 0 : 1;
+  for (const char c : params) {
     if (c == ';') {
-      if (nparams_ == 0) nparams_ = 1;
-      if (nparams_ < static_cast<int>(params_.size()))
-        ++nparams_;
-      else
-        param_bad_ = true;
-      return;
+      ++nparams_;
+      continue;
     }
-    if (c >= 0x40 && c <= 0x7E) {
-      esc_ = 0;
-      if (param_bad_)
-        LoseAll();
-      else
-        Csi(static_cast<char>(c));
-      return;
-    }
-    param_bad_ = true;  // private markers and intermediates: nothing the door means to send
-    return;
+    int& p = params_[static_cast<size_t>(nparams_ - 1)];
+    p = std::min(p * 10 + (c - '0'), 9999);
   }
-  switch (c) {
-    case 27:
-      esc_ = 1;
+}
+
+void CallerScreen::Feed(uint8_t c) {
+  const AnsiToken t = tokens_.Feed(c);
+  switch (t.kind) {
+    case AnsiToken::kNone:
       return;
+    case AnsiToken::kByte:
+      Control(t.byte);
+      return;
+    case AnsiToken::kEscByte:
+      LoseAllAndColour();  // a lone ESC shows as a glyph on some terminals and starts something on others
+      return;
+    case AnsiToken::kCsi: {
+      // What a terminal may read otherwise than the door's own interpreter: a sequence cut
+      // short, too long, with more parameters than are kept, or ended by anything but a final
+      // byte (private markers, intermediates, a control byte inside it).
+      const bool odd = t.cut || t.byte < 0x40 || t.byte > 0x7E ||
+                       static_cast<size_t>(std::count(t.params.begin(), t.params.end(), ';')) >= params_.size();
+      if (odd) {
+        LoseAllAndColour();
+        return;
+      }
+      ReadParams(t.params);
+      Csi(static_cast<char>(t.byte));
+      return;
+    }
+  }
+}
+
+void CallerScreen::Control(uint8_t c) {
+  switch (c) {
     case 7:
       ++bells_;
       return;
@@ -102,8 +105,8 @@ void CallerScreen::Feed(uint8_t c) {
       }
       if (col_ > 1) --col_;
       // Some terminals rub the character out; the door always writes it again.
-      if (At(col_, row_).known) {
-        At(col_, row_).known = false;
+      if (CellAt(col_, row_).known) {
+        CellAt(col_, row_).known = false;
         ++losses_;
       }
       return;
@@ -152,12 +155,13 @@ void CallerScreen::Print(uint8_t c) {
       return;
     }
   }
-  CallerCell& cell = At(col_, row_);
+  CallerCell& cell = CellAt(col_, row_);
   if (attr_ < 0) {
     if (cell.known) ++losses_;
     cell.known = false;
   } else {
     cell = CallerCell{c, static_cast<uint8_t>(attr_), true};
+    maybe_known_ = true;
   }
   if (col_ < kCols) {
     ++col_;
@@ -220,9 +224,9 @@ void CallerScreen::Csi(char final) {
         } else if (p == 5) {
           attr_ |= 0x80;
         } else if (p >= 30 && p <= 37) {
-          attr_ = (attr_ & ~0x07) | kAnsiToPc[p - 30];
+          attr_ = (attr_ & ~0x07) | PcAnsiColor(p - 30);
         } else if (p >= 40 && p <= 47) {
-          attr_ = (attr_ & ~0x70) | kAnsiToPc[p - 40] << 4;
+          attr_ = (attr_ & ~0x70) | PcAnsiColor(p - 40) << 4;
         } else {
           ++losses_;
           attr_ = -1;
@@ -244,6 +248,7 @@ void CallerScreen::Csi(char final) {
         cell = CallerCell{' ', static_cast<uint8_t>(sure ? attr_ : 7), sure};
       }
       if (lost) ++losses_;
+      maybe_known_ = maybe_known_ || sure;
       return;
     }
     case 'K': {
@@ -253,10 +258,11 @@ void CallerScreen::Csi(char final) {
       }
       const bool sure = attr_ >= 0 && (attr_ & 0xF0) == 0;
       for (int col = col_; col <= kCols; ++col) {
-        CallerCell& cell = At(col, row_);
+        CallerCell& cell = CellAt(col, row_);
         if (cell.known && !sure) ++losses_;
         cell = CallerCell{' ', static_cast<uint8_t>(sure ? attr_ : 7), sure};
       }
+      maybe_known_ = maybe_known_ || sure;
       return;
     }
     default:

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/ansi_tokenizer.h"
+
 struct CallerCell {
   uint8_t ch = ' ';
   uint8_t attr = 7;
@@ -35,7 +37,6 @@ class CallerScreen {
   void Forget();
 
   const CallerCell& At(int col, int row) const { return cells_[(row - 1) * kCols + (col - 1)]; }
-  CallerCell& At(int col, int row) { return cells_[(row - 1) * kCols + (col - 1)]; }
   bool CursorKnown() const { return cursor_known_; }
   // After a write into column 80: the next character goes to column 1 of the next row on both
   // kinds of terminal, but no move or line end means the same on both.
@@ -44,6 +45,8 @@ class CallerScreen {
   int Row() const { return row_; }
   int AttrInForce() const { return attr_; }  // -1 unknown
   uint64_t Bells() const { return bells_; }
+  // Inside an escape sequence the bytes fed so far have not finished.
+  bool InSequence() const { return tokens_.InSequence(); }
   // Counts every loss of certainty (a cell, the cursor or the colour becoming unknown).
   uint64_t Losses() const { return losses_; }
 
@@ -52,23 +55,25 @@ class CallerScreen {
   void SetAttr(int attr) { attr_ = attr; }
 
  private:
+  CallerCell& CellAt(int col, int row) { return cells_[(row - 1) * kCols + (col - 1)]; }
+  void Control(uint8_t c);
   void Print(uint8_t c);
   void Csi(char final);
+  void ReadParams(std::string_view params);
   void LoseCursor();
   void LoseAll();
+  void LoseAllAndColour();
   int Param(int i, int dflt) const;
 
   std::array<CallerCell, kCols * kRows> cells_{};
+  bool maybe_known_ = false;  // false: no cell is known, nothing for a loss to go through
   int col_ = 1, row_ = 1;
   bool cursor_known_ = false;
   bool pending_ = false;
   int attr_ = -1;
   uint64_t bells_ = 0;
   uint64_t losses_ = 0;
-  // Escape sequence being read: 0 none, 1 after ESC, 2 in CSI.
-  int esc_ = 0;
+  AnsiTokenizer tokens_;
   std::array<int, 16> params_{};
   int nparams_ = 0;
-  bool param_digit_ = false;
-  bool param_bad_ = false;
 };

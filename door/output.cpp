@@ -52,6 +52,11 @@ struct CallerModel {
   CallerScreen wanted;    // the open update's result, as the bytes written would leave it
   std::string gathered;   // the open update's bytes as written
   bool differences = true;
+  // Cells painted since the last written byte: the gathered bytes left the cursor and colour
+  // where the last painted cell put them, not where the door has them.
+  bool painted = false;
+  // A frame the line could not carry in time: gathered, not sent, until the next frame or wait.
+  bool held = false;
   // After a difference the cursor and colour stay where its last change left them until
   // something depends on them: the next bytes sent as written, or a wait for a key.
   bool owed = false;
@@ -90,18 +95,48 @@ void Settle() {
   gModel.shown.Feed(bytes);
 }
 
-// Sends what an open update gathered: its difference, or the bytes themselves.
-void SendGathered() {
-  if (gModel.gathered.empty()) return;
+void Gather(std::string_view bytes) {
+  gModel.gathered += bytes;
+  gModel.wanted.Feed(bytes);
+}
+
+// After painting, the gathered bytes put the cursor and colour back where the door has them.
+void EndPaint() {
+  if (!gModel.painted) return;
+  gModel.painted = false;
+  Gather(SettleBytes(gModel.wanted, gScreen.WhereX(), gScreen.WhereY(), gScreen.Attr()));
+}
+
+// Whether the line carries `bytes` more within `ms`, after what it already holds. A line with
+// nothing queued always takes the frame, so even one too slow for the frame rate shows some.
+bool LineCarries(size_t bytes, int64_t ms) {
+  const int64_t queued = SerialQueuedMs();
+  if (queued <= 0) return true;
+  const int64_t rate = SerialLineBytesPerSecond();
+  const int64_t own = rate > 0 ? static_cast<int64_t>(bytes) * 1000 / rate : 0;
+  return queued + own <= ms;
+}
+
+// Sends what an open update gathered: its difference, or the bytes themselves. With `frame_ms`
+// set, only if the line carries it within that time; returns whether it was sent.
+bool SendGathered(int64_t frame_ms = -1) {
+  EndPaint();
+  gModel.held = false;
+  if (gModel.gathered.empty()) return true;
   const CallerScreen& wanted = gModel.wanted;
   // The difference is used only where the model followed every byte of the update, and only when
   // the model, fed the difference itself, shows what the update would have.
+  // A write that ends inside an escape sequence goes out as written: the rest of it follows.
   if (gModel.differences && wanted.Losses() == gModel.shown.Losses() && wanted.CursorKnown() &&
-      !wanted.WrapPending() && wanted.AttrInForce() >= 0) {
-    if (const std::optional<std::string> diff = DiffCallerScreen(gModel.shown, wanted, false)) {
+      !wanted.WrapPending() && wanted.AttrInForce() >= 0 && !wanted.InSequence()) {
+    if (const std::optional<std::string> diff = DiffCallerScreen(gModel.shown, wanted, false, frame_ms < 0)) {
       CallerScreen after = gModel.shown;
       after.Feed(*diff);
       if (diff->size() < gModel.gathered.size() && CallerScreenShows(after, wanted, false)) {
+        if (frame_ms >= 0 && !LineCarries(diff->size(), frame_ms)) {
+          gModel.held = true;
+          return false;
+        }
         SendToLine(*diff);
         gModel.shown = after;
         gModel.owed = true;
@@ -112,14 +147,24 @@ void SendGathered() {
             after.AttrInForce() == wanted.AttrInForce())
           gModel.owed = false;
         gModel.gathered.clear();
-        return;
+        return true;
       }
     }
+  }
+  if (frame_ms >= 0 && !LineCarries(gModel.gathered.size(), frame_ms)) {
+    gModel.held = true;
+    return false;
   }
   Settle();
   SendToLine(gModel.gathered);
   gModel.shown = wanted;
   gModel.gathered.clear();
+  return true;
+}
+
+// A frame held back goes out before anything else is sent or waited for.
+void SendHeld() {
+  if (gModel.held && gModel.depth == 0) SendGathered();
 }
 
 }  // namespace
@@ -138,12 +183,21 @@ void LocalWrite(std::string_view s) {
 }
 
 void RemoteWrite(std::string_view s) {
+  SendHeld();
   if (gModel.depth == 0) {
-    Settle();
-    SendToLine(s);
-    gModel.shown.Feed(s);
+    // A clear goes out as written: a new screen starts from it, whatever line noise did to the
+    // old one. Everything else is drawn as what it changes.
+    if (s.find("\x1b[2J") != std::string_view::npos || s.find('\f') != std::string_view::npos) {
+      Settle();
+      SendToLine(s);
+      gModel.shown.Feed(s);
+      return;
+    }
+    DoorUpdate update;
+    RemoteWrite(s);
     return;
   }
+  EndPaint();
   for (const char c : s) {
     if (c == '\a') {
       // A bell rings where it was written: between what was drawn before it and after it.
@@ -160,17 +214,42 @@ void RemoteWrite(std::string_view s) {
 
 void DoorBeginUpdate() {
   if (gModel.depth++ > 0) return;
+  if (gModel.held) return;  // the frame held back is part of this one
   CheckDropped();
   gModel.wanted = Intended();
   gModel.gathered.clear();
+}
+
+void DoorEndFrame(int64_t frame_ms) {
+  if (gModel.depth != 1) {
+    DoorEndUpdate();
+    return;
+  }
+  gModel.depth = 0;
+  SendGathered(frame_ms);
+}
+
+void DoorPaintCell(int col, int row, uint8_t ch, uint8_t attr) {
+  // Below the door's window the sysop has the status line; the caller's screen goes on.
+  if (row <= gScreen.WindowBottom()) gScreen.Set(col, row, Cell{ch, attr});
+  if (!CallerIsRemote()) return;
+  DoorUpdate update;
+  // As written bytes, the cell plainly: they are sent only where the model cannot follow.
+  const CallerScreen& w = gModel.wanted;
+  const bool here = w.CursorKnown() && !w.WrapPending() && w.Col() == col && w.Row() == row;
+  const bool wraps = w.WrapPending() && col == 1 && w.Row() + 1 == row;
+  std::string bytes;
+  if (!here && !wraps) bytes = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+  bytes += SgrStep(w.AttrInForce(), attr);
+  bytes += static_cast<char>(ch);
+  Gather(bytes);
+  gModel.painted = true;
 }
 
 void DoorEndUpdate() {
   if (gModel.depth <= 0 || --gModel.depth > 0) return;
   SendGathered();
 }
-
-const CallerScreen& DoorCallerScreen() { return gModel.shown; }
 
 void DoorSetDifferenceUpdates(bool on) { gModel.differences = on; }
 
@@ -181,7 +260,10 @@ void DoorResetCallerScreen() {
   gModel.dropped = SerialState().SendDropped;
 }
 
-void DoorCallerScreenLost() { gModel.shown.Forget(); }
+void DoorCallerScreenLost() {
+  SendHeld();
+  gModel.shown.Forget();
+}
 
 void DoorWrite(std::string_view s) {
   LocalWrite(s);
@@ -284,6 +366,7 @@ void DoorPresentForPause() {
 
 void DoorPresent() {
   while (gModel.depth > 0) DoorEndUpdate();
+  SendHeld();
   Settle();  // the caller may type now: the cursor is where the door means it to be
   SerialFlush();
   CheckDropped();

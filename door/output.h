@@ -58,11 +58,20 @@ class DoorUpdate {
   DoorUpdate& operator=(const DoorUpdate&) = delete;
 };
 
+// Paints one cell of a picture: on the local screen at once (inside the door's window), for the
+// caller as part of the open update (its difference draws it). The cursor and colour in force stay
+// as they were.
+void DoorPaintCell(int col, int row, uint8_t ch, uint8_t attr);
+
+// An animation frame: ends the open update like DoorEndUpdate, but sends it only if the line
+// can carry it within `frame_ms` after what is already queued. A frame not sent is kept: the next
+// one is drawn against what the caller was actually sent, and the next wait for a key sends what
+// is still owed.
+void DoorEndFrame(int64_t frame_ms);
+
 // Off: every update goes out as written, as a plain door would send it (for measuring).
 void DoorSetDifferenceUpdates(bool on);
 
-// The model of the caller's screen, kept from exactly the bytes sent.
-const CallerScreen& DoorCallerScreen();
 // The caller's screen may no longer be what the door sent (chat, the shell, a redraw request):
 // updates go out whole until the next clear.
 void DoorCallerScreenLost();

@@ -277,7 +277,8 @@ bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool
   return want.AttrInForce() == shown.AttrInForce();
 }
 
-std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to, bool place_end) {
+std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to, bool place_end,
+                                            bool count_owed) {
   if (!to.CursorKnown() || to.WrapPending() || to.AttrInForce() < 0) return std::nullopt;
   // The cells that change and their colours (a few, in an update).
   Changes changes;
@@ -319,7 +320,7 @@ std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const Call
     DiffWriter w(from, to, changes);
     const size_t limit = best ? best->size() + best_owed : static_cast<size_t>(-1);
     if (!w.Run(place_end, order, top, bottom, limit)) continue;
-    const size_t owed = w.OwedSize();
+    const size_t owed = count_owed ? w.OwedSize() : 0;
     if (best && (w.Size() + owed > best->size() + best_owed ||
                  (w.Size() + owed == best->size() + best_owed && w.Size() >= best->size())))
       continue;

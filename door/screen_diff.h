@@ -15,9 +15,12 @@
 // where `to` has it, the colour in force is `to`'s. Nothing when `to` leaves its cursor or colour
 // unknown or pending a wrap, or would need a write the model cannot follow (column 80 of the last
 // row): the update must then be sent as it was written.
-// With `place_end` false the cursor and colour are left where the last change put them.
+// With `place_end` false the cursor and colour are left where the last change put them; of the
+// ways to draw the change, the one is taken that needs fewest bytes with what it leaves to settle
+// later counted (`count_owed`, as where a prompt follows), or without (the next frame of an
+// animation starts from wherever this one ends).
 std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to,
-                                            bool place_end = true);
+                                            bool place_end = true, bool count_owed = true);
 // Bytes that bring the cursor and the colour in force of `from` to those of `to`.
 std::string SettleBytes(const CallerScreen& from, int col, int row, int attr);
 

@@ -1,7 +1,6 @@
 #include "game/info_art.h"
 
 #include "game/info_screens.h"
-#include "screens/encoder.h"
 #include "screens/screen_writer.h"
 #include "termutil/prompts.h"
 
@@ -33,13 +32,8 @@ void MenuLine(Canvas& c, int row, const char* key, const char* label) {
   c.Text(37, row, label, Attr(8, 7));
 }
 
-void Draw(const Canvas& art, EndKind end, int end_row) {
-  EncodeSpec spec;
-  spec.art = &art;
-  spec.end = end;
-  spec.end_row = end_row;
-  SendScreenWrites(EncodeScreen(spec).writes);
-}
+// Drawn from column 1 of the row after the art's last, in light grey, or as the colour was.
+void Draw(const Canvas& art, int end_row, int end_attr) { PaintScreen(art, 1, end_row, end_attr); }
 
 }  // namespace
 
@@ -103,9 +97,6 @@ Canvas EndOfPlayArt() {
   return c;
 }
 
-void DrawYourInfoScreen() { Draw(YourInfoArt(), EndKind::kLine, 20); }
-void DrawHighScoreScreen() {
-  ResetScreen();
-  Draw(HighScoreArt(), EndKind::kText, 23);
-}
-void DrawEndOfPlayScreen() { Draw(EndOfPlayArt(), EndKind::kText, 22); }
+void DrawYourInfoScreen() { Draw(YourInfoArt(), 20, -1); }
+void DrawHighScoreScreen() { Draw(HighScoreArt(), 23, 0x07); }
+void DrawEndOfPlayScreen() { Draw(EndOfPlayArt(), 22, 0x07); }

@@ -42,7 +42,6 @@ int RandomBelow(int n) { return RandomBelow(State().engine, n); }
 
 void SetFixedSeed(std::optional<uint64_t> seed) { State().fixed_seed = seed; }
 
-std::optional<uint64_t> FixedSeed() { return State().fixed_seed; }
 
 void ReseedGameRandom() {
   RandomState& s = State();

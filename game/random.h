@@ -14,7 +14,6 @@ int RandomBelow(std::mt19937& rng, int n);
 
 // From now on every reseed uses this seed instead of the clock; nullopt goes back to the clock.
 void SetFixedSeed(std::optional<uint64_t> seed);
-std::optional<uint64_t> FixedSeed();
 
 // Seeds the generator: from the fixed seed when one is set, otherwise from the clock.
 void ReseedGameRandom();

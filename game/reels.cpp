@@ -8,7 +8,6 @@
 #include "door/output.h"
 #include "game/random.h"
 #include "screens/drawing.h"
-#include "screens/encoder.h"
 #include "termutil/prompts.h"
 
 namespace {
@@ -94,35 +93,24 @@ TileRow PiecesOf(int tile, int row) {
   return Figure(tile, row);
 }
 
-// Each tile row as the fewest bytes that paint its 12 cells: the colour is unknown before row 0
-// and black on grey (the right edge) before every other row, which is also how the tile ends.
-using TileBytes = std::array<std::array<std::string, kTileRows>, kSymbolCount + 1>;
+// Each tile row as its 12 cells.
+using TileCells = std::array<std::array<std::array<TileCell, kTileCols>, kTileRows>, kSymbolCount + 1>;
 
-TileBytes BuildTiles() {
-  TileBytes out;
+TileCells BuildTiles() {
+  TileCells out;
   for (int tile = 0; tile <= kSymbolCount; ++tile) {
     for (int row = 0; row < kTileRows; ++row) {
       Canvas c;
       int col = 1;
       for (const Piece& p : PiecesOf(tile, row)) col = c.Text(col, 1, p.text, p.attr);
-      EncodeSpec spec;
-      spec.art = &c;
-      spec.known_blank_from_row = 26;  // nothing is known of what the tile covers
-      spec.start_attr = row == 0 ? -1 : K;
-      spec.end = EndKind::kAt;
-      spec.end_col = kTileCols + 1;
-      spec.end_row = 1;
-      spec.last_row = 1;
-      std::string bytes;
-      for (const ScreenWrite& w : EncodeScreen(spec).writes) bytes += w.text;
-      out[tile][row] = bytes;
+      for (int k = 0; k < kTileCols; ++k) out[tile][row][k] = TileCell{c.At(k + 1, 1).ch, c.At(k + 1, 1).attr};
     }
   }
   return out;
 }
 
-const TileBytes& Tiles() {
-  static const TileBytes tiles = BuildTiles();
+const TileCells& Tiles() {
+  static const TileCells tiles = BuildTiles();
   return tiles;
 }
 
@@ -132,15 +120,18 @@ int TileIndex(int symbol) { return symbol >= 0 && symbol < kSymbolCount ? symbol
 
 int ReelColumn(int reel) { return 5 + 15 * (reel - 1); }
 
-std::string SymbolRowBytes(int symbol, int tile_row) { return Tiles()[TileIndex(symbol)][tile_row]; }
+const std::array<TileCell, 12>& SymbolRowCells(int symbol, int tile_row) {
+  return Tiles()[TileIndex(symbol)][tile_row];
+}
 
 void DrawSymbol(int symbol, int col, int row) {
   const auto& tile = Tiles()[TileIndex(symbol)];
   DoorUpdate update;  // the caller gets only the cells that change
-  for (int k = 0; k < kTileRows; ++k) {
-    DoorGotoXY(col, row + k);
-    Print(tile[k]);
-  }
+  for (int k = 0; k < kTileRows; ++k)
+    for (int i = 0; i < kTileCols; ++i) DoorPaintCell(col + i, row + k, tile[k][i].ch, tile[k][i].attr);
+  // Where writing the tile's last row would have left them.
+  DoorGotoXY(col + kTileCols, row + kTileRows - 1);
+  DoorSetColor(K & 15, K >> 4);
 }
 
 int DrawRandomSymbol(int reel, int exclusion_a, int exclusion_b) {

@@ -2,6 +2,7 @@
 // the reels spin.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,8 +16,8 @@ constexpr int kReelRow = 6;
 // Column of reel 1-5's top-left cell (row kReelRow).
 int ReelColumn(int reel);
 
-// Draws the tile of `symbol` (0-5, or kBlankTile) with its top-left cell at (col, row): a cursor
-// move per tile row, then the row's pieces. Leaves the colour at black on light grey.
+// Paints the tile of `symbol` (0-5, or kBlankTile) with its top-left cell at (col, row). Leaves the
+// cursor after the tile's bottom row and the colour at black on light grey.
 void DrawSymbol(int symbol, int col, int row);
 
 // A random symbol other than the two exclusions (a number outside 0-5 excludes nothing), drawn on
@@ -26,5 +27,9 @@ int DrawRandomSymbol(int reel, int exclusion_a, int exclusion_b);
 // The blank tile on reels 1 to 5 in turn, 300 ms after each.
 void BlankReels();
 
-// The bytes DrawSymbol sends for one tile row (0-6) after its cursor move; for tests and benchmarks.
-std::string SymbolRowBytes(int symbol, int tile_row);
+// The 12 cells of one tile row (0-6) of `symbol` (or kBlankTile); for tests and benchmarks.
+struct TileCell {
+  uint8_t ch;
+  uint8_t attr;
+};
+const std::array<TileCell, 12>& SymbolRowCells(int symbol, int tile_row);

@@ -1,9 +1,10 @@
 #include "platform/ansi_interpreter.h"
 
-namespace {
+#include <string_view>
 
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+#include "platform/pc_colors.h"
+
+namespace {
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -16,7 +17,7 @@ void MoveTo(Screen& screen, int x, int y) {
 
 // Reads the decimal digits at the front of `params` from `pos`; 0 when there are none.
 // Large values saturate so that a long run of digits cannot overflow.
-int TakeNumber(const std::string& params, size_t& pos) {
+int TakeNumber(std::string_view params, size_t& pos) {
   long value = 0;
   while (pos < params.size() && IsDigit(static_cast<uint8_t>(params[pos]))) {
     if (value < 100000) value = value * 10 + (params[pos] - '0');
@@ -34,15 +35,15 @@ void ApplySgr(Screen& screen, int n) {
   } else if (n == 5) {
     a |= 0x80;
   } else if (n >= 30 && n <= 37) {
-    a = static_cast<uint8_t>((a & ~0x07) | kAnsiToPc[n - 30]);
+    a = static_cast<uint8_t>((a & ~0x07) | PcAnsiColor(n - 30));
   } else if (n >= 40 && n <= 47) {
-    a = static_cast<uint8_t>((a & ~0x70) | (kAnsiToPc[n - 40] << 4));
+    a = static_cast<uint8_t>((a & ~0x70) | (PcAnsiColor(n - 40) << 4));
   }
   screen.SetAttr(a);
 }
 
-void Final(AnsiInterpreter& st, Screen& screen, uint8_t c) {
-  const std::string params = st.EscapeBuffer.substr(2);
+// A sequence with parameters.
+void Final(Screen& screen, std::string_view params, uint8_t c) {
   size_t pos = 0;
   const int x = screen.WhereX();
   const int y = screen.WhereY();
@@ -91,19 +92,51 @@ void Final(AnsiInterpreter& st, Screen& screen, uint8_t c) {
   }
 }
 
+// A sequence whose final byte came right after the '['.
+void Bare(AnsiInterpreter& st, Screen& screen, uint8_t c) {
+  switch (c) {
+    case 's':
+      st.SavedCursorRow = screen.WhereY();
+      st.SavedCursorCol = screen.WhereX();
+      break;
+    case 'u':
+      MoveTo(screen, st.SavedCursorCol, st.SavedCursorRow);
+      break;
+    case 'K':
+      screen.ClearToEol();
+      break;
+    case 'H':
+    case 'F':
+      MoveTo(screen, 1, 1);
+      break;
+    case 'A':
+      MoveTo(screen, screen.WhereX(), screen.WhereY() - 1);
+      break;
+    case 'B':
+      MoveTo(screen, screen.WhereX(), screen.WhereY() + 1);
+      break;
+    case 'C':
+      MoveTo(screen, screen.WhereX() + 1, screen.WhereY());
+      break;
+    case 'D':
+      MoveTo(screen, screen.WhereX() - 1, screen.WhereY());
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
-int PcColorOfAnsi(int ansi) { return kAnsiToPc[ansi & 7]; }
-int AnsiOfPcColor(int pc) { return kPcToAnsi[pc & 7]; }
 
 std::string AnsiColorSequence(uint8_t a) {
   std::string s = "\x1b[0";
   if (a & 0x80) s += ";5";
   if (a & 0x08) s += ";1";
   s += ";3";
-  s += static_cast<char>('0' + kPcToAnsi[a & 7]);
+  s += static_cast<char>('0' + PcAnsiColor(a));
   s += ";4";
-  s += static_cast<char>('0' + kPcToAnsi[(a >> 4) & 7]);
+  s += static_cast<char>('0' + PcAnsiColor(a >> 4));
   s += "m";
   return s;
 }
@@ -114,11 +147,11 @@ std::string SgrResetForm(int attr) {
   if (attr & 0x80) s += ";5";
   if ((attr & 7) != 7) {
     s += ";3";
-    s += static_cast<char>('0' + kPcToAnsi[attr & 7]);
+    s += static_cast<char>('0' + PcAnsiColor(attr));
   }
   if ((attr >> 4 & 7) != 0) {
     s += ";4";
-    s += static_cast<char>('0' + kPcToAnsi[attr >> 4 & 7]);
+    s += static_cast<char>('0' + PcAnsiColor(attr >> 4));
   }
   return s + "m";
 }
@@ -131,96 +164,52 @@ std::string SgrStep(int from, int to) {
   auto add = [&](const std::string& p) { parts += (parts.empty() ? "" : ";") + p; };
   if ((to & 0x08) && !(from & 0x08)) add("1");
   if ((to & 0x80) && !(from & 0x80)) add("5");
-  if ((to & 7) != (from & 7)) add(std::string("3") + static_cast<char>('0' + kPcToAnsi[to & 7]));
-  if ((to >> 4 & 7) != (from >> 4 & 7)) add(std::string("4") + static_cast<char>('0' + kPcToAnsi[to >> 4 & 7]));
+  if ((to & 7) != (from & 7)) add(std::string("3") + static_cast<char>('0' + PcAnsiColor(to)));
+  if ((to >> 4 & 7) != (from >> 4 & 7)) add(std::string("4") + static_cast<char>('0' + PcAnsiColor(to >> 4)));
   const std::string inc = "\x1b[" + parts + "m";
   return inc.size() < best.size() ? inc : best;
 }
 
 void AnsiInterpreter::Feed(Screen& screen, uint8_t c) {
-  if (EscapeBuffer.empty()) {
-    switch (c) {
-      case 0:
-        return;
-      case 8:
-      case 127:
-        if (screen.WhereX() > 1) {
-          screen.Put(8);
-          screen.Put(' ');
-          screen.Put(8);
-        }
-        return;
-      case 9:
-        do {
-          screen.Put(' ');
-        } while (screen.WhereX() % 8 != 1);
-        return;
-      case 12:
-        screen.ClearWindow();
-        return;
-      case 27:
-        EscapeBuffer = "\x1b";
-        return;
-      default:
-        screen.Put(c);
-        return;
-    }
-  }
-  if (EscapeBuffer.size() == 1) {
-    if (c == '[') {
-      EscapeBuffer += '[';
+  const AnsiToken t = Tokens.Feed(c);
+  switch (t.kind) {
+    case AnsiToken::kNone:
       return;
-    }
-    screen.Put(27);
-    if (c != 27) {
-      screen.Put(c);
-      EscapeBuffer.clear();
-    }
-    return;
-  }
-  if (EscapeBuffer.size() == 2) {
-    switch (c) {
-      case 's':
-        SavedCursorRow = screen.WhereY();
-        SavedCursorCol = screen.WhereX();
-        break;
-      case 'u':
-        MoveTo(screen, SavedCursorCol, SavedCursorRow);
-        break;
-      case 'K':
-        screen.ClearToEol();
-        break;
-      case 'H':
-      case 'F':
-        MoveTo(screen, 1, 1);
-        break;
-      case 'A':
-        MoveTo(screen, screen.WhereX(), screen.WhereY() - 1);
-        break;
-      case 'B':
-        MoveTo(screen, screen.WhereX(), screen.WhereY() + 1);
-        break;
-      case 'C':
-        MoveTo(screen, screen.WhereX() + 1, screen.WhereY());
-        break;
-      case 'D':
-        MoveTo(screen, screen.WhereX() - 1, screen.WhereY());
-        break;
-      default:
-        if (IsDigit(c)) {
-          EscapeBuffer += static_cast<char>(c);
+    case AnsiToken::kByte:
+      switch (t.byte) {
+        case 0:
           return;
-        }
-        break;
-    }
-    EscapeBuffer.clear();
-    return;
+        case 8:
+        case 127:
+          if (screen.WhereX() > 1) {
+            screen.Put(8);
+            screen.Put(' ');
+            screen.Put(8);
+          }
+          return;
+        case 9:
+          do {
+            screen.Put(' ');
+          } while (screen.WhereX() % 8 != 1);
+          return;
+        case 12:
+          screen.ClearWindow();
+          return;
+        default:
+          screen.Put(t.byte);
+          return;
+      }
+    case AnsiToken::kEscByte:
+      // Not a sequence: the ESC shows as its glyph, and so does what followed unless it was
+      // another ESC, which may start one.
+      screen.Put(27);
+      if (t.byte != 27) screen.Put(t.byte);
+      return;
+    case AnsiToken::kCsi:
+      if (t.params.empty())
+        Bare(*this, screen, t.byte);
+      else
+        Final(screen, t.params, t.byte);
+      return;
   }
-  if (IsDigit(c) || c == ';') {
-    // The buffer is a counted string of 255 bytes: what does not fit is not kept.
-    if (EscapeBuffer.size() < 255) EscapeBuffer += static_cast<char>(c);
-    return;
-  }
-  Final(*this, screen, c);
-  EscapeBuffer.clear();
 }

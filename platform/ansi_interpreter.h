@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ansi_tokenizer.h"
 #include "platform/screen.h"
 
 struct AnsiInterpreter {
-  std::string EscapeBuffer;  // the sequence being collected; empty in the normal state
+  AnsiTokenizer Tokens;
   int SavedCursorRow = 1;
   int SavedCursorCol = 1;
 
@@ -21,7 +22,3 @@ std::string AnsiColorSequence(uint8_t attribute);
 std::string SgrResetForm(int attr);
 // The shortest SGR change from `from` (-1: unknown) to `to`, from a reset or adding to `from`.
 std::string SgrStep(int from, int to);
-
-// PC colour (0-7) from an ANSI colour digit (0-7), and back.
-int PcColorOfAnsi(int ansi);
-int AnsiOfPcColor(int pc);

@@ -43,7 +43,6 @@ class KeyDecoder {
   void Ground(uint8_t byte, std::string* out);
   void FinishCsi(uint8_t final_byte, std::string* out);
   void FinishSs3(uint8_t final_byte, std::string* out);
-  void GiveUp(std::string* out);
 
   bool use_utf8_;
   State state_ = State::kGround;

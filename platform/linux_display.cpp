@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/linux_terminfo.h"
+#include "platform/pc_colors.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ bool Blank(const Cell& cell) {
 }
 
 }  // namespace
-
-int AnsiColorOfPc(int pc) {
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kAnsi[pc & 7];
-}
 
 bool TermCaps::LoadTerminfo(const char* term, int fd) {
   TerminfoEntry entry;
@@ -102,12 +98,12 @@ TerminalRenderer::TerminalRenderer(TermCaps caps, bool utf8) : caps_(std::move(c
     const bool colour = caps_.colors >= 8 || (caps_.colors < 0 && caps_.setaf.empty());
     if (colour) {
       if (caps_.colors >= 16) {
-        sgr += caps_.Foreground(AnsiColorOfPc(fg) + (fg & 8));
+        sgr += caps_.Foreground(PcAnsiColor(fg) + (fg & 8));
       } else {
         if (fg & 8) sgr += caps_.bold;
-        sgr += caps_.Foreground(AnsiColorOfPc(fg));
+        sgr += caps_.Foreground(PcAnsiColor(fg));
       }
-      sgr += caps_.Background(AnsiColorOfPc(bg));
+      sgr += caps_.Background(PcAnsiColor(bg));
     } else {
       if (fg & 8) sgr += caps_.bold;
       if (bg != 0) sgr += caps_.reverse;

@@ -61,9 +61,6 @@ class TerminalRenderer {
   int cursor_col_ = 0, cursor_row_ = 0;  // where the terminal's cursor is, 0 unknown
 };
 
-// The PC colour numbers 0-7 as ANSI colour numbers.
-int AnsiColorOfPc(int pc);
-
 // What goes to the sysop's terminal, so that no write ever waits for it: bytes it does not take
 // at once wait here and go out at the next chance. A terminal that stops reading (a stalled ssh
 // session, a suspended terminal) lets the queue grow to its limit; then the queue is dropped and

@@ -83,24 +83,6 @@ GameStateLoad LoadGameState() {
   return ReadRecord(file, path);
 }
 
-RecordError SaveGameState() {
-  if (gRecords.StateFileUnusable) return {};
-  bool exists = false;
-  const std::string path = DataFilePath(kGameStateFileName, &exists);
-  uint8_t buf[kGameStateSize];
-  if (!EncodeGameState(gRecords.State, buf))
-    return RecordError::Of("write", path, "the jackpot is too large to be stored (floating-point overflow)");
-  FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return RecordError::Of("open", path, err);
-  FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return RecordError::Of("lock", path, err);
-  // Only the record's own 44 bytes change; a longer file keeps what follows them.
-  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return RecordError::Of("write", path, err);
-  lock.Release();
-  if (const int err = file.Close()) return RecordError::Of("write", path, err);
-  return {};
-}
-
 GameStateChangeResult ChangeGameState(const GameStateChange& change) {
   GameStateChangeResult result;
   if (gRecords.StateFileUnusable) {

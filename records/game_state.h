@@ -25,11 +25,6 @@ GameStateLoad LoadGameState();
 // the old release's 14 bytes "... is damaged (N bytes); remove it to start with the defaults!".
 std::string ShortGameStateMessage(const std::string& path, int64_t size);
 
-// Writes gRecords.State at offset 0 (only the first 44 bytes of the file change). The whole record
-// held in memory goes back: only for a file this node alone uses (tests, tools). The game changes
-// the file with ChangeGameState.
-RecordError SaveGameState();
-
 // A jackpot no play can leave: not an amount (AmountIsDamaged), or below the start jackpot that
 // every win puts back and every spin adds to. Such a jackpot in the file is damage and is not paid.
 bool JackpotIsDamaged(double jackpot);

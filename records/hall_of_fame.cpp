@@ -50,22 +50,6 @@ RecordError LoadHallOfFame() {
   return ReadTable(file, path);
 }
 
-RecordError SaveHallOfFame() {
-  if (gRecords.HallFileUnusable) return {};
-  bool exists = false;
-  const std::string path = DataFilePath(kHallOfFameFileName, &exists);
-  uint8_t buf[kHallOfFameTableSize];
-  EncodeHallOfFameTable(gRecords.HallOfFame, buf);
-  FileHandle file;
-  if (const int err = OpenFile(path, OpenMode::kCreate, &file)) return RecordError::Of("open", path, err);
-  FileLock lock;
-  if (const int err = LockFile(file, LockKind::kExclusive, &lock)) return RecordError::Of("lock", path, err);
-  if (const int err = WriteAt(file, 0, buf, sizeof buf)) return RecordError::Of("write", path, err);
-  lock.Release();
-  if (const int err = file.Close()) return RecordError::Of("write", path, err);
-  return {};
-}
-
 RecordError AddHallOfFameMember(const std::string& name, const std::string& date) {
   if (gRecords.HallFileUnusable) {
     ShiftInHallOfFame(gRecords.HallOfFame, name, date);

@@ -12,10 +12,7 @@
 // A missing file gets the built-in table, written; otherwise the table is read from offset 0.
 RecordError LoadHallOfFame();
 
-// Writes gRecords.HallOfFame at offset 0.
-RecordError SaveHallOfFame();
-
-// A new member at entry 1 (the others move down, entry 5 drops out), then SaveHallOfFame.
+// A new member at entry 1 (the others move down, entry 5 drops out), stored at once.
 RecordError AddHallOfFameMember(const std::string& name, const std::string& date);
 // The current player, with its LastPlayed (the day the winning visit began).
 RecordError AddHallOfFameMember();

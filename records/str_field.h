@@ -12,4 +12,3 @@ void EncodeStr(std::string_view text, size_t n, uint8_t* out);
 // Reads a Str[N] field. A length byte above N (a damaged record) is taken as N.
 std::string DecodeStr(const uint8_t* in, size_t n);
 
-constexpr size_t StrFieldSize(size_t n) { return n + 1; }

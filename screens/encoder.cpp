@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/ansi_interpreter.h"
+#include "platform/pc_colors.h"
 #include "platform/screen.h"
 
 namespace {
@@ -25,8 +26,6 @@ constexpr uint8_t kBlankBlack = 0x0F;  // what a cleared cell holds (ResetScreen
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 int SkipBytes(int n) { return 3 + Digits(n); }
 std::string Skip(int n) { return "\x1b[" + std::to_string(n) + "C"; }
-
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 std::string FullSgr(uint8_t a) { return SgrResetForm(a); }
 
@@ -67,7 +66,7 @@ struct Want {
 std::string SgrChange(int from, uint8_t to) {
   if (BackgroundOnlyReaches(from, to)) {
     std::string s = "\x1b[4";
-    s += kAnsiDigit[to >> 4 & 7];
+    s += static_cast<char>('0' + PcAnsiColor(to >> 4));
     s += "m";
     const std::string full = FullSgr(to);
     return full.size() < s.size() ? full : s;

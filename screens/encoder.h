@@ -1,5 +1,8 @@
-// Turns a painted canvas into the writes that draw it on an ANSI terminal, sending as few bytes
-// as keep every cell right. Pure: the writes are data; screen_writer sends them.
+// The search encoder: turns a painted canvas into writes that draw it on an ANSI terminal from
+// what is assumed of the screen beneath, by a shortest-path search over the writes. The door sends
+// its screens as differences (door/screen_diff); this one writes the bulletins' file rows
+// (EncodeFileRow: boards page them line by line, so each row stands alone) and is the baseline the
+// benchmarks compare the door's encoder with. Pure: the writes are data.
 //
 // What the writes may contain: printable code page 437 bytes; SGR changes that start from a reset
 // ("\e[0;1;5;3f;4bm" with the parts that differ from light grey on black) or set only the

@@ -26,35 +26,36 @@ void OutOfTime(Canvas& c) { PaintOutOf(c, true); }
 void OutOfMoney(Canvas& c) { PaintOutOf(c, false); }
 
 using S = ScreenSteps;
-constexpr S kClearWhite{S::kClear, S::kNoPause, S::kWhite};
-constexpr S kClearAsLeft{S::kClear, S::kNoPause, S::kAsLeft};
+constexpr S kClearWhite{S::kClear, S::kNoPause, S::kAsLeft, 0x0F};
+constexpr S kClearGrey{S::kClear, S::kNoPause, S::kAsLeft, 0x07};
+constexpr S kClearAsLeft{S::kClear, S::kNoPause, S::kAsLeft, -1};
 
 constexpr Plan kPlans[] = {
     {ScreenId::kSlotMachine, "slot machine", PaintSlotMachine, kClearWhite, EndKind::kText, 1, 22},
-    {ScreenId::kPayoffChart, "payoff chart", PaintPayoffChart, {S::kClear, S::kGreyPause, S::kWhite},
+    {ScreenId::kPayoffChart, "payoff chart", PaintPayoffChart, {S::kClear, S::kGreyPause, S::kWhite, -1},
      EndKind::kAt, 50, 19, 24, true},
-    {ScreenId::kJackpot, "jackpot", PaintJackpot, {S::kClear, S::kPause, S::kAsLeft}, EndKind::kAt, 33, 23, 23, true},
-    {ScreenId::kInstructions, "instructions", PaintInstructions, {S::kClear, S::kGreyPause, S::kWhite},
+    {ScreenId::kJackpot, "jackpot", PaintJackpot, {S::kClear, S::kPause, S::kAsLeft, -1}, EndKind::kAt, 33, 23, 23, true},
+    {ScreenId::kInstructions, "instructions", PaintInstructions, {S::kClear, S::kGreyPause, S::kWhite, -1},
      EndKind::kAt, 33, 20, 23, true},
     {ScreenId::kTitleBanner, "title banner", PaintTitleBanner, kClearWhite, EndKind::kLine, 1, 21},
     {ScreenId::kMainMenuSysop, "main menu (sysop)", MainMenuSysop, kClearWhite, EndKind::kText, 1, 20},
     {ScreenId::kMainMenuPlayer, "main menu (player)", MainMenuPlayer, kClearAsLeft, EndKind::kLine, 1, 21},
-    {ScreenId::kSysopMenu, "sysop menu", PaintSysopMenu, kClearAsLeft, EndKind::kText, 1, 20},
-    {ScreenId::kSettingEntry, "setting entry", PaintSettingEntry, kClearAsLeft, EndKind::kText, 1, 12},
+    {ScreenId::kSysopMenu, "sysop menu", PaintSysopMenu, kClearGrey, EndKind::kText, 1, 20},
+    {ScreenId::kSettingEntry, "setting entry", PaintSettingEntry, kClearGrey, EndKind::kText, 1, 12},
     {ScreenId::kHallOfFame, "hall of fame", PaintHallOfFame, kClearWhite, EndKind::kLine, 1, 22},
     {ScreenId::kBillionaireNotice, "billionaire notice", PaintBillionaireNotice, kClearWhite, EndKind::kText, 1, 14},
-    {ScreenId::kOutOfTime, "out of time", OutOfTime, {S::kWhiteThenClear, S::kNoPause, S::kWhite},
+    {ScreenId::kOutOfTime, "out of time", OutOfTime, {S::kWhiteThenClear, S::kNoPause, S::kAsLeft, 0x0F},
      EndKind::kLine, 1, 10},
-    {ScreenId::kOutOfMoney, "out of money", OutOfMoney, {S::kWhiteThenClear, S::kNoPause, S::kWhite},
+    {ScreenId::kOutOfMoney, "out of money", OutOfMoney, {S::kWhiteThenClear, S::kNoPause, S::kAsLeft, 0x0F},
      EndKind::kLine, 1, 10},
     // Drawn under the out-of-time or out-of-money notice, from column 1 of row 10, without a
     // clear; the colour is whatever was left. Its PAUSE sits right below the panel on row 23,
     // the last row of the door's local window: the prompt animates where the local screen says
     // the cursor is, so on a row the local window lacks its frames would land a row too high.
-    {ScreenId::kComeBackTomorrow, "come back tomorrow", PaintComeBackTomorrow, {S::kNoClear, S::kPause, S::kWhite},
+    {ScreenId::kComeBackTomorrow, "come back tomorrow", PaintComeBackTomorrow, {S::kNoClear, S::kPause, S::kWhite, -1},
      EndKind::kAt, 34, 23, 23, false, 10},
     {ScreenId::kWritingBulletins, "writing bulletins", PaintWritingBulletins, kClearWhite, EndKind::kLine, 1, 9},
-    {ScreenId::kMaxBetNotice, "maximum bet", PaintMaxBetNotice, kClearAsLeft, EndKind::kText, 1, 15},
+    {ScreenId::kMaxBetNotice, "maximum bet", PaintMaxBetNotice, kClearGrey, EndKind::kText, 1, 15},
 };
 
 constexpr bool OnePlanPerScreenInOrder() {
@@ -68,7 +69,6 @@ static_assert(OnePlanPerScreenInOrder(), "kPlans needs one row per ScreenId, in 
 struct Built {
   Canvas canvas;
   EncodeSpec spec;
-  EncodedScreen encoded;
 };
 
 const Built& BuiltScreen(ScreenId id) {
@@ -88,7 +88,6 @@ const Built& BuiltScreen(ScreenId id) {
     b->spec.end_row = p.end_row;
     b->spec.goto_allowed = p.goto_allowed;
     b->spec.last_row = p.last_row;
-    b->encoded = EncodeScreen(b->spec);
     built[i] = std::move(b);
   }
   return *built[i];
@@ -99,5 +98,11 @@ const Built& BuiltScreen(ScreenId id) {
 const char* ScreenName(ScreenId id) { return kPlans[static_cast<int>(id)].name; }
 const Canvas& ScreenCanvas(ScreenId id) { return BuiltScreen(id).canvas; }
 const EncodeSpec& ScreenSpec(ScreenId id) { return BuiltScreen(id).spec; }
-const EncodedScreen& ScreenEncoding(ScreenId id) { return BuiltScreen(id).encoded; }
 const ScreenSteps& ScreenDrawSteps(ScreenId id) { return kPlans[static_cast<int>(id)].steps; }
+const EncodedScreen& ScreenEncoding(ScreenId id) {
+  const Built& b = BuiltScreen(id);
+  static std::array<std::unique_ptr<EncodedScreen>, kScreenCount> encoded;
+  auto& e = encoded[static_cast<size_t>(id)];
+  if (!e) e = std::make_unique<EncodedScreen>(EncodeScreen(b.spec));
+  return *e;
+}

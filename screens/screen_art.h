@@ -1,5 +1,6 @@
-// Every fixed screen as data: what it paints, how its writes must start and end, and the writes
-// themselves (encoded once, on first use: the screens never change).
+// Every fixed screen as data: what it paints and how its writes must start and end. The door
+// paints it and sends the caller only the difference; the whole-screen search encoding of the same
+// picture is kept for comparison (benchmarks and tests), built on first use.
 #pragma once
 
 #include "screens/drawing.h"
@@ -31,7 +32,8 @@ constexpr int kScreenCount = static_cast<int>(ScreenId::kCount);
 struct ScreenSteps {
   enum Start { kClear, kWhiteThenClear, kNoClear } start;  // kNoClear: drawn over what is there
   enum Pause { kNoPause, kPause, kGreyPause } pause;
-  enum Then { kAsLeft, kWhite } then;
+  enum Then { kAsLeft, kWhite } then;  // after the pause
+  int end_attr;                          // colour in force when the picture is sent (-1: as painted)
 };
 
 const char* ScreenName(ScreenId id);

@@ -1,20 +1,14 @@
 #include "screens/screen_writer.h"
 
 #include "door/output.h"
-#include "termutil/prompts.h"
 
-void SendScreenWrites(const std::vector<ScreenWrite>& writes) {
-  for (const ScreenWrite& w : writes) {
-    switch (w.kind) {
-      case ScreenWrite::kPrint:
-        Print(w.text);
-        break;
-      case ScreenWrite::kLine:
-        PrintLine(w.text);
-        break;
-      case ScreenWrite::kGoto:
-        DoorGotoXY(w.col, w.row);
-        break;
-    }
+void PaintScreen(const Canvas& art, int end_col, int end_row, int end_attr) {
+  DoorUpdate update;
+  for (int row = 1; row <= CallerScreen::kRows; ++row) {
+    const ArtCell* cells = art.Row(row);
+    for (int col = 1; col <= Canvas::kCols; ++col)
+      if (cells[col - 1].painted) DoorPaintCell(col, row, cells[col - 1].ch, cells[col - 1].attr);
   }
+  DoorGotoXY(end_col, end_row);
+  if (end_attr >= 0) DoorSetColor(end_attr & 15, end_attr >> 4);
 }

@@ -9,7 +9,10 @@ void DrawScreen(ScreenId id) {
   const ScreenSteps& steps = ScreenDrawSteps(id);
   if (steps.start == ScreenSteps::kWhiteThenClear) ColorWhite();
   if (steps.start != ScreenSteps::kNoClear) ResetScreen();
-  SendScreenWrites(ScreenEncoding(id).writes);
+  // The picture, with the cursor where its writes always left it: after its last line, or at the
+  // place its prompt takes over.
+  const EncodeSpec& spec = ScreenSpec(id);
+  PaintScreen(ScreenCanvas(id), spec.end == EndKind::kAt ? spec.end_col : 1, spec.end_row, steps.end_attr);
   if (steps.pause == ScreenSteps::kPause) PausePrompt();
   if (steps.pause == ScreenSteps::kGreyPause) GreyPausePrompt();
   if (steps.then == ScreenSteps::kWhite) ColorWhite();

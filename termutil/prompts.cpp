@@ -71,6 +71,7 @@ struct PromptColors {
   void (*upper)();
 };
 
+constexpr int kFrameMs = 100;
 constexpr const char* kFrames[8] = {"pAUSE", "PaUSE", "PAuSE", "PAUsE", "PAUSe", "PAUsE", "PAuSE", "PaUSE"};
 
 void DropWaitingLocalKeys() {
@@ -103,6 +104,8 @@ void AnimatedPause(const PromptColors& colors) {
   DoorWatchStart(&idle_start, &strikes);
   for (;;) {
     for (const char* frame : kFrames) {
+      // Painted for the sysop every time; the caller gets what changed, when the line has room.
+      DoorBeginUpdate();
       DoorGotoXY(px, py);
       // Runs of one case share one colour change: at most three per frame.
       const std::string_view letters(frame, 5);
@@ -115,7 +118,8 @@ void AnimatedPause(const PromptColors& colors) {
         Print(letters.substr(i, j - i));
         i = j;
       }
-      DoorDelay(100);
+      DoorEndFrame(kFrameMs);
+      DoorDelay(kFrameMs);
     }
     if (DoorKeyPressed()) break;
     DoorWatch(&idle_start, &strikes);

@@ -62,7 +62,12 @@ double Percentile(std::vector<double>& v, double p) {
     if (whole_saves) {
       gRecords.State.Jackpot += 50000;
       if (WritePlayer(gRecords.Player)) _exit(2);
-      SaveGameState();
+      // The whole record as this node holds it, over whatever another node stored meanwhile.
+      const GameState mine = gRecords.State;
+      ChangeGameState([&](GameState& s) {
+        s = mine;
+        return true;
+      });
     } else {
       ChangeGameState([](GameState& s) {
         s.Jackpot += 50000;

@@ -135,11 +135,23 @@ int64_t LowerBound(const EncodeSpec& spec) {
   return cells + sgr + down + fixed;
 }
 
+// The writes of the whole-screen search encoder, sent as written: how screens went out before
+// they were drawn as differences.
+void SendSearchWrites(const std::vector<ScreenWrite>& writes) {
+  for (const ScreenWrite& w : writes) {
+    if (w.kind == ScreenWrite::kPrint) Print(w.text);
+    if (w.kind == ScreenWrite::kLine) PrintLine(w.text);
+    if (w.kind == ScreenWrite::kGoto) DoorGotoXY(w.col, w.row);
+  }
+}
+
 void PrintReport() {
   Door door;
-  std::printf("%-20s %7s %7s %7s %8s %8s %7s %7s %7s\n", "screen", "sent", "art", "bound", "art/bnd",
-              "plain", "s@2400", "s@14k4", "saved");
-  int64_t total = 0, total_plain = 0;
+  std::printf("full screens from a clear, bytes: old (the search encoder's writes as sent before) and new (the\n"
+              "difference from the cleared screen); fewest found = the smaller of the two for each screen\n");
+  std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s\n", "screen", "old", "new", "fewest", "old/fw", "new/fw",
+              "bound", "s@2400", "plain");
+  int64_t total = 0, total_old = 0, total_fewest = 0, total_plain = 0;
   for (const Measure& m : kScreens) {
     std::string prompt;
     if (m.id == ScreenId::kComeBackTomorrow) door.Sent(DrawOutOfTime);
@@ -156,19 +168,28 @@ void PrintReport() {
     }
     // What the screen sends before its PAUSE prompt takes over.
     const int64_t bytes = static_cast<int64_t>(sent.size()) - static_cast<int64_t>(prompt.size());
+    if (m.id == ScreenId::kComeBackTomorrow) door.Sent(DrawOutOfTime);
+    DoorSetDifferenceUpdates(false);
+    const int64_t old = static_cast<int64_t>(door.Sent([&] {
+                          if (m.id != ScreenId::kComeBackTomorrow) ResetScreen();
+                          SendSearchWrites(ScreenEncoding(m.id).writes);
+                        }).size());
+    DoorSetDifferenceUpdates(true);
     const EncodeSpec& spec = ScreenSpec(m.id);
-    const int64_t art = ScreenEncoding(m.id).bytes;
+    const int64_t fewest = std::min(old, bytes);
     const int64_t bound = LowerBound(spec);
-    const int64_t plain = EncodeRowByRow(spec).bytes + (bytes - art);
+    const int64_t plain = EncodeRowByRow(spec).bytes + (old - ScreenEncoding(m.id).bytes);
     total += bytes;
+    total_old += old;
+    total_fewest += fewest;
     total_plain += plain;
-    std::printf("%-20s %7lld %7lld %7lld %7.1f%% %8lld %7.2f %7.2f %6.0f%%\n", m.name, (long long)bytes,
-                (long long)art, (long long)bound, 100.0 * (art - bound) / bound, (long long)plain,
-                bytes * 10 / 2400.0, bytes * 10 / 14400.0, 100.0 * (plain - bytes) / plain);
+    std::printf("%-20s %7lld %7lld %7lld %7.3f %7.3f %7lld %7.2f %7lld\n", m.name, (long long)old, (long long)bytes,
+                (long long)fewest, double(old) / double(fewest), double(bytes) / double(fewest), (long long)bound,
+                bytes * 10 / 2400.0, (long long)plain);
   }
-  std::printf("%-20s %7lld %7s %7s %8s %8lld %7.2f %7.2f %6.0f%%\n", "all screens", (long long)total, "", "", "",
-              (long long)total_plain, total * 10 / 2400.0, total * 10 / 14400.0,
-              100.0 * (total_plain - total) / total_plain);
+  std::printf("%-20s %7lld %7lld %7lld %7.3f %7.3f %7s %7.2f %7lld\n", "all screens", (long long)total_old,
+              (long long)total, (long long)total_fewest, double(total_old) / double(total_fewest),
+              double(total) / double(total_fewest), "", total * 10 / 2400.0, (long long)total_plain);
 
   // A spin's reels: five blank tiles, then five symbols.
   door.Sent(DrawSlotMachine);
@@ -186,13 +207,9 @@ void PrintReport() {
   }
   for (const int symbol : symbols)
     for (int row = 0; row < 7; ++row) {
-      Screen cells;
-      AnsiInterpreter interp;
-      for (const char c : SymbolRowBytes(symbol, row)) interp.Feed(cells, static_cast<uint8_t>(c));
       int attr = -1;
       plain_spin += 7;  // the cursor move
-      for (int col = 1; col <= 12; ++col) {
-        const Cell cell = cells.At(col, 1);
+      for (const TileCell& cell : SymbolRowCells(symbol, row)) {
         if (cell.attr != attr) plain_spin += static_cast<int64_t>(AnsiColorSequence(cell.attr).size());
         attr = cell.attr;
         ++plain_spin;
@@ -202,11 +219,6 @@ void PrintReport() {
               spin.size(), spin.size() * 10 / 2400.0, spin.size() * 10 / 14400.0, (long long)plain_spin);
   std::printf("bulletins: SLOT_TOP.ANS %zu bytes, BILLIONS.ANS %zu bytes (built-in tables)\n",
               TopTenBulletinText(BuiltInHighScores()).size(), BillionsBulletinText(BuiltInHallOfFame()).size());
-  std::printf("one tile: blank %zu bytes; a symbol's rows %zu..%zu bytes\n", [] {
-    size_t n = 0;
-    for (int r = 0; r < 7; ++r) n += SymbolRowBytes(kBlankTile, r).size() + 6;
-    return n;
-  }(), SymbolRowBytes(Lemon, 1).size(), SymbolRowBytes(Cherry, 3).size());
   std::printf("\n");
 }
 
@@ -289,11 +301,8 @@ BENCHMARK(BM_EncodeScreen)->DenseRange(0, kScreenCount - 1)->Unit(benchmark::kMi
 void BM_EncodeUpdate(benchmark::State& state) {
   Canvas rows[7], tile;
   for (int k = 0; k < 7; ++k) {
-    Screen cells;
-    AnsiInterpreter interp;
-    for (const char c : SymbolRowBytes(Cherry, k)) interp.Feed(cells, static_cast<uint8_t>(c));
     for (int col = 1; col <= 12; ++col) {
-      const Cell cell = cells.At(col, 1);
+      const TileCell cell = SymbolRowCells(Cherry, k)[static_cast<size_t>(col - 1)];
       rows[k].Put(col, 1, cell.ch, cell.attr);
       tile.Put(ReelColumn(1) + col - 1, kReelRow + k, cell.ch, cell.attr);
     }
@@ -348,8 +357,13 @@ void BM_DiffUpdate(benchmark::State& state) {
     return s;
   };
   auto tile = [](CallerScreen s, int symbol) {
-    for (int k = 0; k < 7; ++k)
-      s.Feed("\x1b[" + std::to_string(6 + k) + ";5H" + SymbolRowBytes(symbol, k));
+    for (int k = 0; k < 7; ++k) {
+      s.Feed("\x1b[" + std::to_string(6 + k) + ";5H");
+      for (const TileCell& c : SymbolRowCells(symbol, k)) {
+        s.Feed(SgrStep(s.AttrInForce(), c.attr));
+        s.Feed(static_cast<uint8_t>(c.ch));
+      }
+    }
     return s;
   };
   const CallerScreen machine = drawn(ScreenId::kSlotMachine);

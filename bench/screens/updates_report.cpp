@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/screens/fewest_update.h"
 #include "door/caller_data.h"
+#include "door/caller_screen.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
@@ -44,6 +46,9 @@ struct Stat {
 
 struct Figures {
   Stat reels, frame, status, fields, lose_s, win_s, lights, bet;
+  Stat echo, pause_frame, grey_frame, notice, quit;
+  // The same small updates' fewest bytes, by the exhaustive search.
+  Stat echo_fewest, pause_fewest, grey_fewest, notice_fewest;
 };
 
 // One seeded run of the machine on the simulated line, with updates as differences or not.
@@ -75,11 +80,18 @@ Figures Play(int seed, bool differences) {
     gRecords.Player.MinutesLeft = 30000;
     gPlay.CurrentBet = 100;
     // Stored, not only set: every spin's store reads the record back from the file.
-    gRecords.State.BetLimit = 100000;
-    if (SaveGameState()) std::fprintf(stderr, "updates report: Stats.Dat not stored\n");
+    if (ChangeGameState([](GameState& s) {
+          s.BetLimit = 100000;
+          return true;
+        }).error)
+      std::fprintf(stderr, "updates report: Stats.Dat not stored\n");
     SeedGameRandom(static_cast<uint64_t>(seed));
     // What a part of play sends; `prompt`: a key is read next, so the cursor goes where it belongs.
+    CallerScreen caller;  // what the caller's terminal shows, from every byte sent
+    CallerScreen before;  // ... before the last part measured
     auto sent = [&](const std::function<void()>& draw, bool prompt = false) {
+      caller.Feed(sim.SentToCaller());
+      before = caller;
       sim.ClearSent();
       draw();
       if (prompt)
@@ -131,6 +143,62 @@ Figures Play(int seed, bool differences) {
         }, true));
       }
     }
+    // A command's echo in the command field, as each command shows it.
+    auto fewest = [&](Stat* into) {
+      CallerScreen after = before;
+      after.Feed(sim.SentToCaller());
+      const int64_t n = FewestUpdateBytes(before, after);
+      if (n >= 0) into->Add(n);
+    };
+    for (const char* name : {"Spin", "Change Bet", "Redraw Screen", "Quit"}) {
+      sent([] {
+        DoorGotoXY(34, 17);
+        DoorPresent();
+      });
+      f.echo.Add(sent([&] { CommandEcho(name); }));
+      fewest(&f.echo_fewest);
+    }
+    // The animated PAUSE, both kinds: each frame after the first, which draws the prompt.
+    for (const bool grey : {false, true}) {
+      sim.CallerBytes(" ", 3100);
+      sim.ClearSent();
+      DoorGotoXY(34, 22);
+      if (grey)
+        GreyPausePrompt();
+      else
+        PausePrompt();
+      const std::vector<size_t> marks = sim.SentAtDelays();
+      const std::string prompt = sim.SentToCaller();
+      caller.Feed(std::string_view(prompt).substr(0, marks.empty() ? 0 : marks[0]));
+      for (size_t i = 1; i < marks.size(); ++i) {
+        (grey ? f.grey_frame : f.pause_frame).Add(static_cast<int64_t>(marks[i] - marks[i - 1]));
+        CallerScreen next = caller;
+        next.Feed(std::string_view(prompt).substr(marks[i - 1], marks[i] - marks[i - 1]));
+        const int64_t n = FewestUpdateBytes(caller, next);
+        if (n >= 0) (grey ? f.grey_fewest : f.pause_fewest).Add(n);
+        caller = next;
+      }
+      caller.Feed(std::string_view(prompt).substr(marks.empty() ? 0 : marks.back()));
+      sim.ClearSent();
+    }
+    // A message in the machine's message place, and the quit screens drawn over the machine.
+    // The message, then after its pause the place blanked again: two updates, each searched.
+    f.notice.Add(sent([] { ShowMachineMessage("BET FIRST !", 18); }));  // the machine's message width
+    {
+      const std::string bytes = sim.SentToCaller();
+      const size_t mark = sim.SentAtDelays().empty() ? bytes.size() : sim.SentAtDelays()[0];
+      CallerScreen shown = before, blanked = before;
+      shown.Feed(std::string_view(bytes).substr(0, mark));
+      blanked.Feed(bytes);
+      const int64_t a = FewestUpdateBytes(before, shown, 20), b = FewestUpdateBytes(shown, blanked, 20);
+      const int64_t bells = static_cast<int64_t>(blanked.Bells() - before.Bells());
+      if (a >= 0 && b >= 0) f.notice_fewest.Add(a + b + bells);
+    }
+    sim.CallerBytes(" ", 1000);
+    f.quit.Add(sent([] {
+      DrawOutOfMoney();
+      DrawComeBackTomorrow();
+    }, true));
     SerialReset();
     DoorSetDifferenceUpdates(true);
     SetPlatform(nullptr);
@@ -166,6 +234,15 @@ void PrintUpdateReport() {
       merge(into->win_s, from->win_s);
       merge(into->lights, from->lights);
       merge(into->bet, from->bet);
+      merge(into->echo, from->echo);
+      merge(into->pause_frame, from->pause_frame);
+      merge(into->grey_frame, from->grey_frame);
+      merge(into->notice, from->notice);
+      merge(into->quit, from->quit);
+      merge(into->echo_fewest, from->echo_fewest);
+      merge(into->pause_fewest, from->pause_fewest);
+      merge(into->grey_fewest, from->grey_fewest);
+      merge(into->notice_fewest, from->notice_fewest);
     }
   }
   std::printf("updates of play, bytes: as written (old) and as differences (new); seeds 1, 11-14, 51 spins\n");
@@ -179,6 +256,22 @@ void PrintUpdateReport() {
   Row("whole S, winning spin with lights", olds.win_s, news.win_s);
   Row("win lights alone", olds.lights, news.lights);
   Row("bet change (B, 250, fields)", olds.bet, news.bet);
+  Row("command echo", olds.echo, news.echo);
+  Row("PAUSE frame", olds.pause_frame, news.pause_frame);
+  Row("grey PAUSE frame", olds.grey_frame, news.grey_frame);
+  Row("message (BET FIRST)", olds.notice, news.notice);
+  Row("quit screens (out of money, tomorrow)", olds.quit, news.quit);
+  std::printf("\nsmall updates, bytes: new beside the fewest an exhaustive search finds (every order of the\n"
+              "changed cells, every move and colour change the encoder may use, \"\\e[K\" not tried)\n");
+  std::printf("%-34s %8s %8s %7s %7s\n", "update", "new", "fewest", "ratio", "count");
+  const auto small = [](const char* what, const Stat& n, const Stat& best) {
+    std::printf("%-34s %8.1f %8.1f %7.3f %7lld\n", what, n.Mean(), best.Mean(),
+                best.total > 0 ? double(n.total) / double(best.total) : 0.0, static_cast<long long>(best.count));
+  };
+  small("command echo", news.echo, news.echo_fewest);
+  small("PAUSE frame", news.pause_frame, news.pause_fewest);
+  small("grey PAUSE frame", news.grey_frame, news.grey_fewest);
+  small("message (BET FIRST)", news.notice, news.notice_fewest);
   std::printf("(%lld losing and %lld winning spins)\n\n", static_cast<long long>(news.lose_s.count),
               static_cast<long long>(news.win_s.count));
 }

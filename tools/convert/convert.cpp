@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dirs.h"
+#include "platform/pc_colors.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,10 @@ const char* const kEol = "\r\n";
 
 // PC text colours as the terminal's SGR sequences.
 std::string Color(int pc) {
-  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   if (pc == 7) return "\x1b[0m";
   std::string s = "\x1b[0;";
   if (pc >= 8) s += "1;";
-  s += "3" + std::to_string(kAnsi[pc & 7]) + "m";
+  s += "3" + std::to_string(PcAnsiColor(pc)) + "m";
   return s;
 }
 

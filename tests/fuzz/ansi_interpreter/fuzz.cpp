@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     interp.Feed(screen, data[i]);
     if (screen.WhereX() < 1 || screen.WhereX() > 80 || screen.WhereY() < 1 || screen.WhereY() > 23) std::abort();
-    if (interp.EscapeBuffer.size() > 255) std::abort();
+    if (interp.Tokens.PendingSize() > 255) std::abort();
   }
   return 0;
 }

@@ -71,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AddHallOfFameMember();
     WritePlayer(gRecords.Player);
     SaveHighScores();
-    SaveGameState();
+    ChangeGameState([](GameState& s) {
+      s.Jackpot += 1;
+      return true;
+    });
   } catch (const RunTimeError&) {
   } catch (const ProgramEnd&) {
   }

@@ -7,6 +7,7 @@
 #include "door/serial.h"
 #include "door/status_line.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -37,9 +38,12 @@ TEST(DoorReadKey, TimeLimitStrikesAtTheFirstPassWhenNoneIsLeft) {
   const int code = h.Run([] { DoorReadKey(); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(h.sim.VirtualMs(), 1000 + 2000);
-  const std::string& sent = h.sim.SentToCaller();
-  EXPECT_NE(sent.find("\x1b[23;1H\x1b[0;1;33;40m\x1b[0;37;40m\r\n\x1b[0;1;33;40mSorry, your time has expired!"),
-            std::string::npos);
+  // On the line below the door's window, in yellow, during the pause after it.
+  ASSERT_FALSE(h.sim.SentAtDelays().empty());
+  VtermScreen vt;
+  vt.Feed(h.sim.SentToCaller().substr(0, h.sim.SentAtDelays()[0]));
+  EXPECT_EQ(vt.RowText(24).substr(0, 29), "Sorry, your time has expired!") << vt.Render();
+  EXPECT_EQ(vt.At(1, 24).fg, 14);
 }
 
 TEST(DoorReadKey, TimeRunsOutWhileWaiting) {

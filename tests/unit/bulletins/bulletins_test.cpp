@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -267,6 +268,26 @@ TEST_F(BulletinFiles, AFailedReplaceIsFatalAndLeavesNoHalfFile) {
   EXPECT_EQ(error.operation, "replace");
   EXPECT_EQ(DisplayName(error.path), "BILLIONS.ANS");
   EXPECT_EQ(Names(), (std::vector<std::string>{"BILLIONS.ANS"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Boards page the bulletins line by line: from the built-in tables, the bytes are those an earlier
+// release wrote, every one.
+TEST(Bulletins, BuiltInTablesGiveTheKeptFilesByteForByte) {
+  const auto read = [](const char* name) {
+    std::FILE* f = std::fopen((std::string(VELLORA_FIXTURES) + "/records/" + name).c_str(), "rb");
+    std::string s;
+    if (f == nullptr) return s;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+    std::fclose(f);
+    return s;
+  };
+  EXPECT_EQ(TopTenBulletinText(BuiltInHighScores()), read("SLOT_TOP.ANS"));
+  EXPECT_EQ(BillionsBulletinText(BuiltInHallOfFame()), read("BILLIONS.ANS"));
 }
 
 }  // namespace

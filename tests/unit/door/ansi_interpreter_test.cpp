@@ -97,7 +97,7 @@ TEST(Interpreter, SequenceSplitOverTwoWritesAppliesOnceComplete) {
   EXPECT_EQ(screen.Attr(), 7);
   for (char c : std::string("3m")) interp.Feed(screen, static_cast<uint8_t>(c));
   EXPECT_EQ(screen.Attr(), 0x0E);
-  EXPECT_TRUE(interp.EscapeBuffer.empty());
+  EXPECT_FALSE(interp.Tokens.InSequence());
 }
 
 TEST(Interpreter, EscapeNotFollowedByBracketShowsItsGlyph) {

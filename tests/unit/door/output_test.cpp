@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "door/caller_data.h"
+#include "door/serial.h"
+#include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
 
 namespace {
@@ -79,13 +81,18 @@ TEST(CombinedOutput, ReplayScreenRedrawsBothSidesWithoutTheLastTwoCells) {
   const Screen::Image saved = LocalScreen().Save();
   DoorClearScreen();
   DoorPresent();
-  h.sim.ClearSent();
   ReplayScreen(saved, 3, 1, 10, 1);
   DoorPresent();
-  const std::string& sent = h.sim.SentToCaller();
-  EXPECT_EQ(sent.rfind("\x1b[0;1;32;44m\x1b[2J", 0), 0u) << "colour, then clear";
-  EXPECT_NE(sent.find("\x1b[0;1;32;44mHi\x1b[0;37;40m "), std::string::npos);
-  EXPECT_TRUE(sent.ends_with(" \b\x1b[1;3H"));
+  AnsiSysScreen t;
+  t.Feed(h.sim.SentToCaller());
+  EXPECT_EQ(t.At(1, 1).ch, 'H');
+  EXPECT_EQ(t.At(1, 1).attr, 0x1A);
+  EXPECT_EQ(t.At(3, 1).attr & 0x70, 0x00) << "the cells as saved";
+  EXPECT_EQ(t.At(78, 23).ch, 'q');
+  EXPECT_EQ(t.At(79, 23).ch, ' ');
+  EXPECT_EQ(t.At(79, 23).attr & 0x70, 0x10) << "the last two cells are left as cleared, in the colour set first";
+  EXPECT_EQ(t.CursorCol(), 3);
+  EXPECT_EQ(t.CursorRow(), 1);
   EXPECT_EQ(LocalScreen().At(1, 1).ch, 'H');
   EXPECT_EQ(LocalScreen().At(78, 23).ch, 'q');
   EXPECT_EQ(LocalScreen().At(2, 24).attr, 0x70) << "status line redrawn, not replayed";
@@ -128,6 +135,71 @@ TEST(SysopLines, WithoutAConsoleEachLineAlsoGoesToStandardError) {
     LocalConsoleWrite(c.written);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Frames of an animation on a line that cannot keep up: none is queued behind the backlog, and the
+// next wait sends the last one's difference, so the caller ends on the screen the sysop has.
+TEST(DoorEndFrame, ALineThatCannotCarryAFrameGetsOnlyTheLastOnesDifference) {
+  DoorHarness h(2400);
+  SerialSetParams(2400, 8, 0, 1);
+  DoorSetColor(7, 0);
+  DoorClearScreen();
+  DoorPresent();
+  const auto frame = [](const char* text) {
+    DoorBeginUpdate();
+    DoorGotoXY(10, 5);
+    DoorWrite(text);
+    DoorEndFrame(100);
+  };
+  frame("one");
+  DoorPresentForPause();
+  const size_t after_one = h.sim.SentToCaller().size();
+  EXPECT_NE(h.sim.SentToCaller().find("one"), std::string::npos) << "an idle line takes a frame";
+  // A backlog of a second at 240 bytes a second: the next frames wait, and are replaced.
+  h.sim.SetLineStalled(true);
+  DoorWrite(std::string(240, 'x'));
+  DoorPresentForPause();
+  ASSERT_GT(SerialQueuedMs(), 100);
+  const size_t queued = SerialQueuedBytes();
+  frame("two");
+  frame("won");
+  EXPECT_EQ(SerialQueuedBytes(), queued) << "nothing queued behind the backlog";
+  EXPECT_EQ(LocalScreen().At(10, 5).ch, 'w') << "the sysop sees every frame";
+  h.sim.SetLineStalled(false);
+  DoorPresent();
+  const std::string later = h.sim.SentToCaller().substr(after_one);
+  EXPECT_EQ(later.find("two"), std::string::npos) << "a frame not sent is never sent";
+  AnsiSysScreen t;
+  t.Feed(h.sim.SentToCaller());
+  EXPECT_EQ(std::string({static_cast<char>(t.At(10, 5).ch), static_cast<char>(t.At(11, 5).ch),
+                         static_cast<char>(t.At(12, 5).ch)}),
+            "won");
+}
+
+}  // namespace
+
+namespace {
+
+// A sequence written in two pieces still reaches the caller whole.
+TEST(CombinedOutput, ASequenceSplitAcrossWritesIsSentWhole) {
+  DoorHarness h(2400);
+  DoorSetColor(7, 0);
+  DoorClearScreen();
+  DoorGotoXY(5, 5);
+  DoorPresent();  // the caller's cursor is there: a difference of the first piece is short
+  DoorWrite("ab\x1b[");
+  DoorWrite("1;33mcd");
+  DoorPresent();
+  AnsiSysScreen t;
+  t.Feed(h.sim.SentToCaller());
+  EXPECT_EQ(t.At(5, 5).ch, 'a');
+  EXPECT_EQ(t.At(7, 5).ch, 'c');
+  EXPECT_EQ(t.At(7, 5).attr, 0x0E);
+  EXPECT_EQ(LocalScreen().At(7, 5).ch, 'c');
 }
 
 }  // namespace

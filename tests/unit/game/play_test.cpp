@@ -177,8 +177,10 @@ TEST_F(PlayTest, EverySpinRaisesTheJackpotAndTakesThreeSecondsOfReels) {
 TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   gRecords.Player.Cash = 500;
   gPlay.CurrentBet = 100;
-  gRecords.State.Jackpot = 100000;  // 50,000 before the spin plus this spin's rise
-  SaveGameState();
+  ChangeGameState([](GameState& s) {
+    s.Jackpot = 100000;  // 50,000 before the spin plus this spin's rise
+    return true;
+  });
   gRecords.State.Jackpot = gPlay.RunningJackpot = 70000;  // what this node last saw: not paid
   // Nobody presses a key at the jackpot screen: the door ends there, with the jackpot already paid.
   Play([] { ApplyDraw(1000); });
@@ -248,12 +250,16 @@ TEST_F(PlayTest, LightShowFramesRunAcrossRowTwo) {
       {2, 2, 7, {{c, grey}, {d, red}, {c, grey}, {d, red}, {c, grey}}},
   };
   gRecords.State.BellsOn = 1;
+  std::string history;
   for (const Frame& f : frames) {
     SCOPED_TRACE("show " + std::to_string(f.show) + ", pause " + std::to_string(f.pause));
+    // Everything the caller was sent before counts: a screen's bytes start from the colour in force.
+    history += door.sim.SentToCaller();
     door.sim.ClearSent();
     DrawSlotMachine();
     DoorPresent();
-    const std::string machine = door.sim.SentToCaller();
+    const std::string machine = history + door.sim.SentToCaller();
+    history = machine;
     door.sim.ClearSent();
     WinLightsShow(f.show);
     DoorPresent();

@@ -12,6 +12,7 @@
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "screens/screens.h"
+#include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,19 +63,38 @@ TEST_F(SysopEntryTest, BetLimitQuestionIsCentredOnRowSevenAndTheAnswerGoesAtColu
 }
 
 TEST_F(SysopEntryTest, OverAMillionShowsTheNoticeInTheAnswerPlaceForTwoAndAHalfSeconds) {
+  std::string history = door.sim.SentToCaller();
   for (int bells : {1, 0}) {
     gRecords.State.BellsOn = static_cast<int16_t>(bells);
     SetBellsFlag();
+    history += door.sim.SentToCaller();
     door.sim.ClearSent();
     const int64_t before = door.sim.VirtualMs();
     ASSERT_TRUE(Answer(BetLimitEntry, "1000001\r7\r"));
     EXPECT_EQ(door.sim.VirtualMs() - before, 2500) << "the keys were there at once";
-    const std::string blank = "\x1b[9;36H" + std::string(23, ' ') + "\x1b[9;36H";
-    const std::string bell = bells ? "\a\a\a" : "";
     const std::string sent = door.sim.SentToCaller();
-    EXPECT_NE(sent.find(blank + bell + "MAX BET = $1,000,000!" + bell + blank), std::string::npos) << bells;
-    // Asked again, the limit unchanged until the 7.
-    EXPECT_NE(sent.rfind("Enter new Betting Limit, current = 1,000"), sent.find("Enter new Betting Limit"));
+    ASSERT_EQ(door.sim.SentAtDelays().size(), 1u);
+    const size_t notice = door.sim.SentAtDelays()[0];
+    // During the pause the answer's place shows the notice alone, the bells rung with it; then
+    // the place is blank again for the next answer, the question unchanged above it.
+    AnsiSysScreen t;
+    t.Feed(history);
+    const int bells_before = t.Bells();
+    t.Feed(sent.substr(0, notice));
+    std::string shown;
+    for (int col = 36; col < 36 + 23; ++col) shown += static_cast<char>(t.At(col, 9).ch);
+    EXPECT_EQ(shown, "MAX BET = $1,000,000!  ") << bells;
+    EXPECT_EQ(t.Bells() - bells_before, bells ? 6 : 0);
+    t.Feed(sent.substr(notice));
+    shown.clear();
+    for (int col = 36; col < 36 + 23; ++col) shown += static_cast<char>(t.At(col, 9).ch);
+    EXPECT_EQ(shown, "7" + std::string(22, ' '));
+    shown.clear();
+    const std::string q = "Enter new Betting Limit, current = 1,000";
+    for (int col = 40 - static_cast<int>(q.size()) / 2; shown.size() < q.size(); ++col)
+      shown += static_cast<char>(t.At(col, 7).ch);
+    EXPECT_EQ(shown, q);
+    history += sent;
     EXPECT_EQ(gRecords.State.BetLimit, 7);
     gRecords.State.BetLimit = 1000;
   }

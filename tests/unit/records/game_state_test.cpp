@@ -59,9 +59,11 @@ TEST_F(GameStateTest, GeneratorDrawsStayInRange) {
 }
 
 TEST_F(GameStateTest, SysopLimitKeptWhenRandomLimitIsOff) {
-  gRecords.State.RandomMaxBet = false;
-  gRecords.State.BetLimit = 2500;
-  SaveGameState();
+  ChangeGameState([](GameState& s) {
+    s.RandomMaxBet = false;
+    s.BetLimit = 2500;
+    return true;
+  });
   EXPECT_TRUE(DailyRoll("07/05/93", Fixed(1)));
   EXPECT_EQ(draws_, 0);
   EXPECT_EQ(gRecords.State.BetLimit, 2500);
@@ -74,8 +76,10 @@ TEST_F(GameStateTest, LongerFileKeepsItsTrailingBytes) {
   EXPECT_EQ(gRecords.State.BetLimit, 5000);
   SetBellsFlag();
   EXPECT_FALSE(BellsFlag());  // BellsOn 2 is off
-  gRecords.State.Jackpot = 1000;
-  SaveGameState();
+  ChangeGameState([](GameState& s) {
+    s.Jackpot = 1000;
+    return true;
+  });
   const std::string after = dir.Read("STATS.DAT");
   ASSERT_EQ(after.size(), 46u);
   EXPECT_EQ(Hex(after.substr(0, 6)), "8A 00 00 00 00 7A");
@@ -119,7 +123,10 @@ TEST_F(GameStateTest, UnreadableFileIsHandedBackAndNeverWritten) {
   EXPECT_TRUE(DailyRoll("07/04/93", Fixed(5), &rolled));  // the game goes on in memory
   EXPECT_FALSE(rolled.error);
   EXPECT_EQ(gRecords.State.BetLimit, 5000);
-  EXPECT_FALSE(SaveGameState());
+  EXPECT_FALSE(ChangeGameState([](GameState& s) {
+                 s.Jackpot = 1000;
+                 return true;
+               }).error);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/Stats.Dat"));
 }
 

@@ -21,7 +21,6 @@ struct ScreenCase {
   int col, row;      // cursor afterwards
   int attr;          // colour afterwards, -1 where the game sets its own before writing
   Rect prompt;       // where a PAUSE prompt is drawn over the art
-  bool fits_window = true;  // the payoff chart's row 24 scrolls the sysop's 23-row window
 };
 
 constexpr Rect kNoPrompt{};
@@ -29,7 +28,7 @@ constexpr Rect PromptAt(int col, int row) { return Rect{col, row, col + 12, row}
 
 const ScreenCase kCases[] = {
     {ScreenId::kSlotMachine, DrawSlotMachine, 1, 22, 0x0F, kNoPrompt},
-    {ScreenId::kPayoffChart, DrawPayoffChart, 50, 19, 0x0F, PromptAt(50, 19), false},
+    {ScreenId::kPayoffChart, DrawPayoffChart, 50, 19, 0x0F, PromptAt(50, 19)},
     {ScreenId::kJackpot, DrawJackpot, 33, 23, 0x01, PromptAt(33, 23)},
     {ScreenId::kInstructions, DrawInstructions, 33, 20, 0x0F, PromptAt(33, 20)},
     {ScreenId::kTitleBanner, DrawTitleBanner, 1, 21, 0x0F, kNoPrompt},
@@ -80,8 +79,8 @@ TEST_P(EveryScreen, ThreeReadingsAgreeAndTheCursorEndsWhereTheGameWritesNext) {
     EXPECT_EQ(t.ours.Attr(), sc.attr) << ScreenName(sc.id);
   }
 
-  // The sysop's screen (window rows 1-23) shows what the caller sees, where the art fits in it.
-  if (sc.fits_window) {
+  // The sysop's screen (window rows 1-23) shows what the caller sees there.
+  {
     for (int row = 1; row <= 23; ++row)
       for (int col = 1; col <= 80; ++col) {
         const Cell local = LocalScreen().At(col, row), remote = t.ours.At(col, row);
@@ -100,20 +99,32 @@ TEST_P(EveryScreen, ThreeReadingsAgreeAndTheCursorEndsWhereTheGameWritesNext) {
   }
 }
 
-TEST_P(EveryScreen, WritesAreShortAndUseOnlyRelativeMoves) {
+// Only what an ANSI.SYS-era terminal knows: CUP, relative moves, SGR, EL and the clear, CR, LF and
+// BS; and never more than the whole-screen search encoding of the same picture sent as written.
+TEST_P(EveryScreen, SendsOnlyAnsiSysSequencesAndFewerBytesThanTheSearchEncoder) {
   const ScreenCase& sc = GetParam();
-  for (const ScreenWrite& w : ScreenEncoding(sc.id).writes) {
-    if (w.kind == ScreenWrite::kGoto) continue;
-    EXPECT_LE(w.text.size(), 111u) << ScreenName(sc.id);
-    std::string why;
-    EXPECT_TRUE(OnlyArtSequences(w.text, &why)) << ScreenName(sc.id) << ": " << why;
+  DoorHarness h(2400);
+  const std::string bytes = Sent(h, sc.draw);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(bytes[i]);
+    if (c != 27) {
+      EXPECT_TRUE(c >= 32 || c == '\r' || c == '\n' || c == '\b') << ScreenName(sc.id) << ": byte " << int(c);
+      continue;
+    }
+    ASSERT_LT(i + 1, bytes.size());
+    ASSERT_EQ(bytes[i + 1], '[') << ScreenName(sc.id);
+    size_t j = i + 2;
+    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
+    ASSERT_LT(j, bytes.size()) << ScreenName(sc.id) << ": unfinished sequence";
+    EXPECT_NE(std::string("HABCDmKJ").find(bytes[j]), std::string::npos) << ScreenName(sc.id) << ": " << bytes[j];
+    i = j;
   }
-  // The only absolute move is the one that places a PAUSE prompt, after the art.
-  const auto& writes = ScreenEncoding(sc.id).writes;
-  for (size_t i = 0; i + 1 < writes.size(); ++i) EXPECT_NE(writes[i].kind, ScreenWrite::kGoto);
+  if (sc.prompt.col2 == 0) {
+    EXPECT_LT(static_cast<int64_t>(bytes.size()), ScreenEncoding(sc.id).bytes) << ScreenName(sc.id);
+  }
 }
 
-TEST_P(EveryScreen, NeverMoreBytesThanPlainRowByRow) {
+TEST_P(EveryScreen, TheSearchEncoderIsNeverWorseThanPlainRowByRow) {
   const ScreenCase& sc = GetParam();
   const EncodeSpec& spec = ScreenSpec(sc.id);
   EXPECT_LE(ScreenEncoding(sc.id).bytes, EncodeRowByRow(spec).bytes) << ScreenName(sc.id);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "door/caller_data.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -72,18 +77,58 @@ TEST(DoorReadNumber, EchoesAndParses) {
   EXPECT_EQ(Sent(h).substr(0, 6), "12\b \b5");
 }
 
+// The caller's screen after everything sent up to `end`: row `row` from column `col`, `n` cells
+// as text, and the colour of each.
+struct Seen {
+  std::string text;
+  std::vector<int> fg;
+};
+Seen CallerRow(const std::string& sent, size_t end, int col, int row, int n, VtermScreen* vt = nullptr) {
+  VtermScreen own;
+  VtermScreen& t = vt != nullptr ? *vt : own;
+  t.Feed(std::string_view(sent).substr(0, end));
+  Seen s;
+  for (int c = col; c < col + n; ++c) {
+    s.text += static_cast<char>(t.At(c, row).ch);
+    s.fg.push_back(t.At(c, row).fg);
+  }
+  return s;
+}
+
 TEST(PausePrompt, AnimatesUntilAKeyAndReturnsToWhereItStarted) {
   DoorHarness h(2400);
   DoorGotoXY(34, 22);
   Sent(h);
   h.sim.CallerBytes("k", 1000);
+  const size_t before = h.sim.SentToCaller().size();
   PausePrompt();
-  const std::string sent = Sent(h);
-  // Drawn once, then frames of one move, colour runs and five letters.
-  EXPECT_EQ(sent.rfind("\x1b[0;31;40m[\x1b[0;1;37;40m\xFE\x1b[0;31;40m] \x1b[0;1;35;40mPAUSE", 0), 0u);
-  EXPECT_NE(sent.find("\x1b[22;38H\x1b[0;1;34;40mp\x1b[0;34;40mAUSE"), std::string::npos);
-  EXPECT_NE(sent.find("\x1b[22;38H\x1b[0;34;40mP\x1b[0;1;34;40ma\x1b[0;34;40mUSE"), std::string::npos);
-  EXPECT_TRUE(sent.ends_with("\x1b[22;34H"));
+  DoorPresent();
+  // The caller's cursor was at the prompt's place before it began.
+  const std::string start = "\x1b[22;34H";
+  const std::string sent = start + h.sim.SentToCaller();
+  std::vector<size_t> marks = h.sim.SentAtDelays();
+  for (size_t& m : marks) m += start.size();
+  ASSERT_EQ(marks.size(), 16u) << "two cycles of eight frames";
+  // Each frame on the caller's screen: the word with one letter in lower case, in light blue, the
+  // others in blue; the brackets and squares as drawn first.
+  const char* const kWords[8] = {"pAUSE", "PaUSE", "PAuSE", "PAUsE", "PAUSe", "PAUsE", "PAuSE", "PaUSE"};
+  size_t largest = 0;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i + 1));
+    const Seen s = CallerRow(sent, marks[i], 34, 22, 13);
+    EXPECT_EQ(s.text, std::string("[\xFE] ") + kWords[i % 8] + " [\xFE]");
+    EXPECT_EQ(s.fg[0], 4);
+    EXPECT_EQ(s.fg[1], 15);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(s.fg[4 + k], kWords[i % 8][k] >= 'a' ? 9 : 1);
+    if (i > 0) largest = std::max(largest, marks[i] - marks[i - 1]);
+  }
+  EXPECT_LE(largest, 14u) << "a frame sends only the letters that change";
+  EXPECT_GT(marks[0], before + start.size());
+  // Afterwards the cursor is back where the prompt started, on both sides.
+  VtermScreen vt;
+  CallerRow(sent, sent.size(), 1, 1, 1, &vt);
+  EXPECT_EQ(vt.CursorCol(), 34);
+  EXPECT_EQ(vt.CursorRow(), 22);
   EXPECT_EQ(LocalScreen().WhereX(), 34);
   // The key arrived after 1 s; the prompt tests once per 800 ms cycle.
   EXPECT_EQ(h.sim.VirtualMs(), 1600);

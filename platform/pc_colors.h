@@ -1,0 +1,11 @@
+// The one table of colours between the PC and ANSI terminals. A PC attribute numbers its eight
+// colours blue 1, green 2, red 4; SGR numbers them red 1, green 2, blue 4. Red and blue trade
+// places, so the same table turns a PC colour into its SGR digit and an SGR digit into the PC colour.
+#pragma once
+
+namespace pc_colors {
+inline constexpr int kSwapRedBlue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+}  // namespace pc_colors
+
+// The SGR colour (30 + it, 40 + it) of PC colour `c`, or the PC colour of SGR colour `c`.
+constexpr int PcAnsiColor(int c) { return pc_colors::kSwapRedBlue[c & 7]; }
