@@ -410,20 +410,20 @@ class ScreenEncoder {
     const int32_t cg = CostAt(p, g, pend), ch = CostAt(p, h, pend);
     return cg < ch || (cg == ch && g < h);
   }
-  void RankByForeground(int p, int pend, int g) {
-    if (g == unknown_) return;
-    const size_t i = static_cast<size_t>(pend) * static_cast<size_t>(nfg_) + colour_[g].fg_group;
+  void KeepTwoBestOfForeground(int pos, int pending_wrap, int colour) {
+    if (colour == unknown_) return;
+    const size_t i = static_cast<size_t>(pending_wrap) * static_cast<size_t>(nfg_) + colour_[colour].fg_group;
     FgBest& b = fg_best_.data()[i];
     if (b.stamp != stamp_) {
-      b = FgBest{stamp_, static_cast<int16_t>(g), -1};
-    } else if (b.first == g) {
-    } else if (b.second == g) {
-      if (Better(p, pend, g, b.first)) std::swap(b.first, b.second);
-    } else if (Better(p, pend, g, b.first)) {
+      b = FgBest{stamp_, static_cast<int16_t>(colour), -1};
+    } else if (b.first == colour) {
+    } else if (b.second == colour) {
+      if (Better(pos, pending_wrap, colour, b.first)) std::swap(b.first, b.second);
+    } else if (Better(pos, pending_wrap, colour, b.first)) {
       b.second = b.first;
-      b.first = static_cast<int16_t>(g);
-    } else if (b.second < 0 || Better(p, pend, g, b.second)) {
-      b.second = static_cast<int16_t>(g);
+      b.first = static_cast<int16_t>(colour);
+    } else if (b.second < 0 || Better(pos, pending_wrap, colour, b.second)) {
+      b.second = static_cast<int16_t>(colour);
     }
   }
   // Also the two cheapest arrivals of all, for each pending wrap (of equal ones the first).
@@ -433,7 +433,7 @@ class ScreenEncoder {
       int first = -1, second = -1;
       int32_t first_c = kInf, second_c = kInf;
       for (const int a : Live(p, pend)) {
-        RankByForeground(p, pend, a);
+        KeepTwoBestOfForeground(p, pend, a);
         const int32_t c = CostAt(p, a, pend);
         if (first < 0 || c < first_c) {
           second = first;
@@ -604,7 +604,7 @@ class ScreenEncoder {
       int32_t best_c = f >= 0 ? CostAt(p, f, pend) + colour_[t].full : kInf;  // (it may have fallen)
       const int best_f = CheapestBackgroundChange(p, pend, t, &best_c, f);
       if (best_f >= 0 && best_c < kInf && Relax(p, t, pend, best_c, Op{Op::kSgr, best_f}))
-        RankByForeground(p, pend, t);
+        KeepTwoBestOfForeground(p, pend, t);
     }
   }
 
