@@ -15,6 +15,7 @@
 
 #include "platform/linux_line.h"
 #include "platform/linux_shell.h"
+#include "platform/log_file.h"
 #include "platform/screen.h"
 #include "platform/signal_wake.h"
 
@@ -73,19 +74,7 @@ LinuxPlatform::~LinuxPlatform() {
   if (gActive == this) gActive = nullptr;
 }
 
-WallClock LinuxPlatform::Now() {
-  const time_t t = time(nullptr);
-  tm local{};
-  localtime_r(&t, &local);
-  WallClock c;
-  c.year = local.tm_year + 1900;
-  c.month = local.tm_mon + 1;
-  c.day = local.tm_mday;
-  c.hour = local.tm_hour;
-  c.minute = local.tm_min;
-  c.second = std::min(local.tm_sec, 59);  // a leap second reads as :59
-  return c;
-}
+WallClock LinuxPlatform::Now() { return LocalWallClock(); }
 
 int64_t LinuxPlatform::MonotonicMs() { return NowMonotonicMs(); }
 

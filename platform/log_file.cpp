@@ -48,6 +48,6 @@ WallClock LocalWallClock() {
   c.day = local.tm_mday;
   c.hour = local.tm_hour;
   c.minute = local.tm_min;
-  c.second = std::min(local.tm_sec, 59);
+  c.second = std::min(local.tm_sec, 59);  // a leap second reads as :59
   return c;
 }

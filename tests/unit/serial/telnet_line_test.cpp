@@ -155,4 +155,25 @@ TEST(TelnetLine, DoublesEveryOutgoing0xFFEvenWhenTheLineTakesOneByteAtATime) {
   }
 }
 
+// A subnegotiation a client never closes does not swallow the caller's typing for the rest of
+// the visit.
+TEST(TelnetSubnegotiation, OneNeverClosedIsGivenUpAndTheTypingAfterItIsInput) {
+  const std::string open = kIac + "\xFA" + kTtype;
+  const struct {
+    const char* name;
+    std::initializer_list<std::string> chunks;
+    std::string keys;
+  } cases[] = {
+      // A whole terminal type of a sane length is still taken out.
+      {"a long but closed one", {"a" + open + std::string(1, '\0') + std::string(400, 'x') + kIac + "\xF0" + "b"}, "ab"},
+      {"one never closed", {"a" + open + std::string(512, 'x'), "typed"}, "atyped"},
+      {"one never closed, in pieces", {"a" + open, std::string(300, 'x'), std::string(212, 'y') + "ty", "ped"}, "atyped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Telnet t;
+    EXPECT_EQ(t.Receive(c.chunks), c.keys);
+  }
+}
+
 }  // namespace
