@@ -356,7 +356,7 @@ void ReadDoorConfig() {
 }
 
 void DoorStart() {
-  SetLocalKeyHandler(LocalKey);
+  SerialSetWaitHook(ServeSysopWhileSending);  // the sysop's status keys while a screen goes out
   gConfig.ConfigLoaded = false;
   ReadDoorConfig();
   if (gConfig.Args.size() >= 2) {
@@ -442,7 +442,7 @@ void ResetDoorRuntime() {
   LocalInterpreter() = AnsiInterpreter{};
   StatusHelpPage = false;
   InChat = false;
-  SetLocalKeyHandler(LocalKey);
+  SerialSetWaitHook(ServeSysopWhileSending);
   SerialReset();
   DoorForgetCallerSequence();
   DoorResetCallerScreen();
