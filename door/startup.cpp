@@ -452,6 +452,7 @@ void ResetDoorRuntime() {
 
 const std::string& LastRunTimeReport() { return gLastReport; }
 
+// Where every ending lands: what follows the catches runs however the body ended.
 int RunDoorProgram(const std::function<void()>& body) {
   int code = 0;
   std::string report;
