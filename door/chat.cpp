@@ -7,9 +7,10 @@
 
 #include "door/caller_data.h"
 #include "door/ending.h"
-#include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
+#include "door/sysop_keys.h"
+#include "door/watch.h"
 #include "platform/platform.h"
 
 bool InChat = false;
@@ -50,26 +51,38 @@ void WriteByte(uint8_t c) {
   DoorWrite(std::string_view(&ch, 1));
 }
 
-bool LocalKeyWaiting() { return Plat().HasKeyboard() && Plat().KeyWaiting(); }
+bool LocalKeyWaiting() { return DoorLocalKeyWaiting(); }
 
 // A caller's arrow or function key is taken out here, so it never shows as letters in the chat.
-bool CallerByteWaiting() { return DoorCallerKeyReady(); }
+bool CallerByteWaiting(int64_t* retry_ms = nullptr) { return DoorCallerKeyReady(retry_ms); }
 
-// Nothing to do: send what is gathered, show the glass, sleep until input or the timeout.
+// Nothing to do: send what is gathered, show the glass, sleep until input or the timeout. Sending
+// may have waited for the line and moved the caller's key into the ring meanwhile: no sleep then.
 void ChatWait(int64_t timeout_ms) {
   DoorPresent();
   if (PendingSignal() != 0) EndProgram(0);
+  int64_t retry_ms = -1;
+  if (LocalKeyWaiting() || CallerByteWaiting(&retry_ms)) return;
+  if (retry_ms >= 0) timeout_ms = std::min(timeout_ms, retry_ms);
   Plat().WaitForInput(std::max<int64_t>(1, timeout_ms), SerialLine());
 }
 
-// Reads a key through DoorReadKey and tells whose it was: DoorReadKey may carry out a sysop
-// function key and then return the next key of either side, and a caller's byte must never be
-// taken for the sysop's (a caller's ESC would end the chat).
+// The sysop's key as the chat takes it: a function key is carried out here and gives 0 (F10
+// starts nothing, a chat already runs).
+uint8_t ChatLocalKey() {
+  uint8_t key = 0;
+  return TakeLocalKey(&key) == LocalKeyKind::kKey ? key : 0;
+}
+
+// Reads the key that is waiting and tells whose it is, the sysop's first; a caller's byte must
+// never be taken for the sysop's (a caller's ESC would end the chat). Every key starts with the
+// watch's status line and carrier check, as at any key wait.
 uint8_t ReadChatKey(bool* from_caller) {
-  const uint16_t head = SerialState().RingHead;
-  const uint8_t ch = DoorReadKey();
-  *from_caller = SerialState().RingHead != head;
-  return ch;
+  int64_t idle_start = 0;
+  int strikes = 0;
+  DoorWatchStart(&idle_start, &strikes);
+  *from_caller = !LocalKeyWaiting();
+  return *from_caller ? SerialReadByte() : ChatLocalKey();
 }
 
 void NewLine(ChatSide side, HalfState& h) {
@@ -139,8 +152,10 @@ void SplitScreenChat() {
     if (LocalKeyWaiting() || CallerByteWaiting()) {
       ch = ReadChatKey(&from_caller);
     } else if (CallerIsRemote() && !CarrierDetected()) {
-      // A caller who hung up: DoorReadKey shows the carrier message and ends the door.
-      DoorReadKey();
+      // A caller who hung up: the watch shows the carrier message and ends the door.
+      int64_t idle_start = 0;
+      int strikes = 0;
+      DoorWatchStart(&idle_start, &strikes);
       continue;
     } else {
       ChatWait(1000);
@@ -185,7 +200,7 @@ void LineChat(int64_t started_ms) {
     if (LocalKeyWaiting()) {
       any = true;
       DoorSetColor(15, 0);
-      const uint8_t ch = DoorLocalKey();
+      const uint8_t ch = ChatLocalKey();
       if (ch == kEsc) return;
       if (ch != 0) LineChatCharacter(ch);
     }

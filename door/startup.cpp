@@ -356,7 +356,7 @@ void ReadDoorConfig() {
 }
 
 void DoorStart() {
-  SetLocalKeyHandler(LocalKey);
+  SerialSetWaitHook(ServeSysopWhileSending);  // the sysop's status keys while a screen goes out
   gConfig.ConfigLoaded = false;
   ReadDoorConfig();
   if (gConfig.Args.size() >= 2) {
@@ -442,7 +442,7 @@ void ResetDoorRuntime() {
   LocalInterpreter() = AnsiInterpreter{};
   StatusHelpPage = false;
   InChat = false;
-  SetLocalKeyHandler(LocalKey);
+  SerialSetWaitHook(ServeSysopWhileSending);
   SerialReset();
   DoorForgetCallerSequence();
   DoorResetCallerScreen();
@@ -452,6 +452,7 @@ void ResetDoorRuntime() {
 
 const std::string& LastRunTimeReport() { return gLastReport; }
 
+// Where every ending lands: what follows the catches runs however the body ended.
 int RunDoorProgram(const std::function<void()>& body) {
   int code = 0;
   std::string report;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "door/caller_data.h"
-#include "door/chat.h"
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/status_line.h"
@@ -12,9 +11,9 @@
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 
-uint8_t LocalKey() {
-  const uint8_t key = Plat().ReadKey();
-  if (key != 0) return key;
+LocalKeyKind TakeLocalKey(uint8_t* key) {
+  *key = Plat().ReadKey();
+  if (*key != 0) return LocalKeyKind::kKey;
   switch (Plat().ReadKey()) {
     case pckey::kAltD:
       DoorDosShell();
@@ -30,8 +29,7 @@ uint8_t LocalKey() {
     case pckey::kF9:
       EndProgram(0);
     case pckey::kF10:
-      if (!InChat) ChatMode();
-      break;
+      return LocalKeyKind::kChat;
     case pckey::kHome:
       StatusHelpPage = !StatusHelpPage;
       DoorStatusLine(true);
@@ -39,7 +37,16 @@ uint8_t LocalKey() {
     default:
       break;
   }
-  return 0;
+  return LocalKeyKind::kDone;
+}
+
+void ServeSysopWhileSending() {
+  if (!Plat().HasKeyboard()) return;
+  uint8_t key[2];
+  if (Plat().PeekKeys(key, 2) < 2 || key[0] != 0) return;
+  if (key[1] != pckey::kF9 && key[1] != pckey::kF6 && key[1] != pckey::kF7 && key[1] != pckey::kHome) return;
+  uint8_t ignored = 0;
+  TakeLocalKey(&ignored);
 }
 
 void DoorDosShell() {

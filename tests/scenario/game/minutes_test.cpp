@@ -14,6 +14,7 @@ struct EndingCase {
 };
 
 constexpr uint8_t kF9 = 0x43;
+constexpr uint8_t kF10 = 0x44;
 
 const EndingCase kEndings[] = {
     // Ten seconds from start to end, left in order: the minute begun is paid.
@@ -24,6 +25,14 @@ const EndingCase kEndings[] = {
     {"IdleLimit", 30, [](SimPlatform& s) { s.CallerTypes(" "); }, "Keyboard input time has expired!", 26},
     // The sysop's F9 at 70 s: two minutes begun.
     {"SysopEnds", 30, [](SimPlatform& s) { s.CallerTypes(" "); s.ExtendedKey(kF9, 70000); }, "", 28},
+    // F9 inside the sysop's chat, begun at 70 s: the ending leaves from the chat's own loop.
+    {"SysopEndsInChat", 30,
+     [](SimPlatform& s) {
+       s.CallerTypes(" ");
+       s.ExtendedKey(kF10, 70000);
+       s.ExtendedKey(kF9, 1000);
+     },
+     "Chat Mode", 28},
     // Three minutes left: the visit ends when the fourth would begin, with none left to store.
     {"TimeRunsOut", 3, [](SimPlatform& s) { s.CallerTypes(" "); }, "Sorry, your time has expired!", 0},
 };
