@@ -35,6 +35,8 @@ void ReportPlayingOn(const RecordError& error, bool* shown, const char* kept) {
 
 }  // namespace
 
+SysopNotices gSysopNotices;
+
 void FatalFileError(const RecordError& error) {
   EndIfSignalled(error);
   FailRunTime("Run-time error: cannot " + error.operation + " " + DisplayName(error.path) + ": " + error.reason);
@@ -57,13 +59,17 @@ std::string PlayerFileName() { return ShownName(kPlayerFileName); }
 }  // namespace
 
 void CountStoredPlayers() {
-  if (const RecordError e = CountPlayers().error) FatalFileError(e);
+  const PlayerCountResult counted = CountPlayers();
+  if (counted.error) FatalFileError(counted.error);
+  gRecords.PlayerCount = counted.count;
 }
 
 void FindCaller() {
   const PlayerFindResult found = FindOrCreatePlayer(gCaller.CallerName);
-  if (found.stray_bytes != 0 && !gRecords.PlayerFileWarningShown) {
-    gRecords.PlayerFileWarningShown = true;
+  KeepFoundPlayer(found, gRecords);
+  gSysopNotices.DamagedCashRecord = found.damaged_cash_record;
+  if (found.stray_bytes != 0 && !gSysopNotices.PlayerFileWarningShown) {
+    gSysopNotices.PlayerFileWarningShown = true;
     LocalConsoleWriteLn(PlayerFileName() + ": the last " + std::to_string(found.stray_bytes) +
                         " bytes are not a whole record and are ignored");
   }
@@ -146,11 +152,11 @@ void StoreCallerAtEnd() {
 
 void ReportStateChange(const GameStateChangeResult& result) {
   const std::string file = ShownName(kGameStateFileName);
-  if (result.jackpot_damaged && !gRecords.JackpotDamageShown) {
-    gRecords.JackpotDamageShown = true;
+  if (result.jackpot_damaged && !gSysopNotices.JackpotDamageShown) {
+    gSysopNotices.JackpotDamageShown = true;
     LocalConsoleWriteLn(file + ": its jackpot is no amount play can leave; 50,000 is used instead");
   }
-  ReportPlayingOn(result.error, &gRecords.StateProblemShown, "settings");
+  ReportPlayingOn(result.error, &gSysopNotices.StateProblemShown, "settings");
 }
 
 void LoadStoredGameState() {
@@ -168,23 +174,23 @@ bool StoreStateChange(const GameStateChange& change) {
 }
 
 void ReportHallOfFameProblem(const RecordError& error) {
-  ReportPlayingOn(error, &gRecords.HallProblemShown, "table");
+  ReportPlayingOn(error, &gSysopNotices.HallProblemShown, "table");
 }
 
 void ReportDamagedCash() {
-  if (gRecords.DamagedCashRecord == 0) return;
+  if (gSysopNotices.DamagedCashRecord == 0) return;
   LocalConsoleWriteLn(PlayerFileName() + ": record " +
-                      std::to_string(gRecords.DamagedCashRecord) +
+                      std::to_string(gSysopNotices.DamagedCashRecord) +
                       " holds a cash amount no play can produce; it is not used (1,000 instead)");
-  gRecords.DamagedCashRecord = 0;
+  gSysopNotices.DamagedCashRecord = 0;
   DoorPresent();  // before the title covers it
 }
 
 int32_t BetLimitInForce() {
   const int32_t limit = gRecords.State.BetLimit;
   if (limit > 0) return limit;
-  if (!gRecords.BetLimitDamageShown) {
-    gRecords.BetLimitDamageShown = true;
+  if (!gSysopNotices.BetLimitDamageShown) {
+    gSysopNotices.BetLimitDamageShown = true;
     LocalConsoleWriteLn(ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) + " takes no bet; $" +
                         MoneyText(kBetLimitWhenUnset) + " is used until one is set");
   }

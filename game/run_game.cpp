@@ -34,7 +34,7 @@ void ShowLocalInfo() {
   LocalConsoleWriteLn("Locked Port Rate          : " + std::to_string(gConfig.LockedRate));
   LocalConsoleWriteLn("Total Players in DataBase : " + std::to_string(players));
   LocalConsoleWriteLn("Current Date is           : " + TodayString());
-  if (const std::string risk = SharedDirectoryWarning(gRecords.DataDir); !risk.empty()) LocalConsoleWriteLn(risk);
+  if (const std::string risk = SharedDirectoryWarning(DataDir()); !risk.empty()) LocalConsoleWriteLn(risk);
   // The glass is otherwise drawn only at the next wait, after the title has covered these lines.
   DoorPresent();
 }

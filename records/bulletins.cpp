@@ -80,7 +80,7 @@ RecordError Write(const char* name, const std::string& bytes) {
   if ((err = SyncFile(file)) != 0) return fail("write", err);
   if ((err = file.Close()) != 0) return fail("close", err);
   if ((err = RenameFile(temp, path)) != 0) return fail("replace", err);
-  SyncDirectory(gRecords.DataDir);
+  SyncDirectory(DataDir());
   return {};
 }
 

@@ -1,5 +1,3 @@
 #include "records/game_records.h"
 
 GameRecords gRecords;
-
-void ResetGameRecords() { gRecords = GameRecords{}; }

@@ -24,29 +24,15 @@ struct GameRecords {
   HighScoreTable HighScores = BuiltInHighScores();
   HallOfFameTable HallOfFame = BuiltInHallOfFame();
 
-  // Where the data files live: the working directory of the door. Tests point it elsewhere.
-  std::string DataDir = ".";
-
   // Set when an existing Stats.Dat / Hallfame.Dat could not be read: the game runs on with what it
   // holds in memory and never writes over the file. Reported once on the local screen.
   bool StateFileUnusable = false;
   bool HallFileUnusable = false;
-  // One local message per file and run is enough for the sysop.
-  bool StateProblemShown = false;
-  bool HallProblemShown = false;
-  bool PlayerFileWarningShown = false;
-  bool JackpotDamageShown = false;
-  bool BetLimitDamageShown = false;
-  // The 1-based number of the caller's record when its cash was damage and was not used; 0 if not.
-  int DamagedCashRecord = 0;
 };
 
 extern GameRecords gRecords;
 
-// Everything back to its start (defaults, DataDir ".").
-void ResetGameRecords();
-
-// Classic names of the data files (found case-insensitively in DataDir).
+// Classic names of the data files (found case-insensitively in DataDir()).
 inline constexpr const char* kPlayerFileName = "Vellora.Dat";
 inline constexpr const char* kGameStateFileName = "Stats.Dat";
 inline constexpr const char* kHighScoreFileName = "HighScor.Dat";

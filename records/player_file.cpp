@@ -54,15 +54,13 @@ PlayerCountResult CountPlayers() {
   PlayerCountResult result;
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
-  gRecords.PlayerCount = 0;
   if (!exists) return result;
   FileHandle file;
   if (OpenFile(path, OpenMode::kRead, &file) != 0) return result;
   int64_t size = 0;
   if (const int err = FileSize(file, &size)) return Failed(result, RecordError::Of("read", path, err));
   if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
-  gRecords.PlayerCount = WholeRecords(size);
-  result.count = gRecords.PlayerCount;
+  result.count = WholeRecords(size);
   return result;
 }
 
@@ -104,15 +102,27 @@ RecordError WritePlayer(const PlayerRecord& record) {
   return {};
 }
 
-void ResetPlayerRecord(int16_t number, const std::string& caller_name) {
-  PlayerRecord& r = gRecords.Player;
-  r = PlayerRecord{};
+PlayerRecord NewPlayerRecord(int16_t number, const std::string& caller_name) {
+  PlayerRecord r;
   r.RecordNo = number;
   r.Name = caller_name.substr(0, kPlayerNameLength);
   r.Cash = kNewPlayerCash;
   r.MinutesLeft = kDailyMinutes;
   r.LastPlayed = "Never";
+  return r;
+}
+
+void ResetPlayerRecord(int16_t number, const std::string& caller_name) {
+  gRecords.Player = NewPlayerRecord(number, caller_name);
   gRecords.PlayerNo = number;
+}
+
+void KeepFoundPlayer(const PlayerFindResult& found, GameRecords& records) {
+  if (!found.player) return;
+  records.Player = *found.player;
+  records.PlayerStored = *found.player;
+  records.PlayerNo = found.player->RecordNo;
+  records.PlayerCount = found.count;
 }
 
 bool PlayerNameMatches(const std::string& stored_name, const std::string& caller_name) {
@@ -155,16 +165,13 @@ PlayerFindResult FindOrCreatePlayer(const std::string& caller_name) {
         result.claimed_number = r.RecordNo;
         r.RecordNo = position;
       }
-      gRecords.DamagedCashRecord = 0;
       if (AmountIsDamaged(r.Cash)) {
         // Never paid out, ranked, or taken for a billion that would start the club's reset.
-        gRecords.DamagedCashRecord = position + 1;
+        result.damaged_cash_record = position + 1;
         r.Cash = kNewPlayerCash;
       }
-      gRecords.Player = r;
-      gRecords.PlayerStored = r;
-      gRecords.PlayerNo = position;
-      gRecords.PlayerCount = count;
+      result.player = r;
+      result.count = count;
       lock.Release();
       if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
       result.outcome = FindResult::kFound;
@@ -176,14 +183,14 @@ PlayerFindResult FindOrCreatePlayer(const std::string& caller_name) {
     result.outcome = FindResult::kFull;
     return result;
   }
-  ResetPlayerRecord(count, caller_name);
+  const PlayerRecord created = NewPlayerRecord(count, caller_name);
   uint8_t buf[kPlayerRecordSize];
-  if (!EncodePlayerRecord(gRecords.Player, buf)) return Failed(result, TooLargeToStore(path));
+  if (!EncodePlayerRecord(created, buf)) return Failed(result, TooLargeToStore(path));
   if (const int err = WriteRecord(file, count, count, size, buf))
     return Failed(result, RecordError::Of("write", path, err));
   lock.Release();
-  gRecords.PlayerStored = gRecords.Player;
-  gRecords.PlayerCount = static_cast<int16_t>(count + 1);
+  result.player = created;
+  result.count = static_cast<int16_t>(count + 1);
   if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
   result.outcome = FindResult::kCreated;
   return result;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
@@ -51,9 +52,11 @@ double Percentile(std::vector<double>& v, double p) {
 // time in microseconds down `out`. `whole_saves`: the way a node stored before the transactions
 // (its whole copy of the game state and its record written back), for comparison.
 [[noreturn]] void RunNode(const std::string& dir, int node, int spins, int out, bool whole_saves) {
-  ResetGameRecords();
-  gRecords.DataDir = dir;
-  if (FindOrCreatePlayer("Bench Caller " + std::to_string(node)).error) _exit(2);
+  gRecords = GameRecords{};
+  SetDataDir(dir);
+  const PlayerFindResult found = FindOrCreatePlayer("Bench Caller " + std::to_string(node));
+  if (found.error) _exit(2);
+  KeepFoundPlayer(found, gRecords);
   std::vector<double> us;
   us.reserve(static_cast<size_t>(spins));
   for (int i = 0; i < spins; ++i) {
@@ -131,8 +134,8 @@ void BM_NodesStoringSpins(benchmark::State& state) {
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("a node failed");
     }
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    gRecords = GameRecords{};
+    SetDataDir(dir.path());
     LoadGameState();
     const double rises = static_cast<double>(nodes) * kSpins * 50000;
     lost += (rises - (gRecords.State.Jackpot - 50000)) / rises;
@@ -153,8 +156,8 @@ BENCHMARK(BM_NodesStoringSpins)
 // The part of a jackpot change done under the exclusive lock of Stats.Dat.
 void BM_StatsLockHeld(benchmark::State& state) {
   GameDir dir;
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
+  gRecords = GameRecords{};
+  SetDataDir(dir.path());
   ChangeGameState([](GameState&) { return true; });  // the file made
   FileHandle file;
   if (OpenFile(dir.path() + "/Stats.Dat", OpenMode::kReadWrite, &file) != 0) std::abort();

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/high_scores.h"
 #include "records/player_file.h"
@@ -45,27 +46,27 @@ class PlayerDir {
 
 void BM_RebuildHighScores32767(benchmark::State& state) {
   PlayerDir dir;
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
+  gRecords = GameRecords{};
+  SetDataDir(dir.path());
   for (auto _ : state) {
     RebuildHighScores();
     benchmark::DoNotOptimize(gRecords.HighScores);
   }
   if (gRecords.PlayerCount != kMaxPlayers) state.SkipWithError("not every player was read");
   state.counters["players"] = gRecords.PlayerCount;
-  ResetGameRecords();
+  gRecords = GameRecords{}; SetDataDir(".");
 }
 BENCHMARK(BM_RebuildHighScores32767)->Unit(benchmark::kMillisecond);
 
 void BM_FindOrCreateLastOf32767(benchmark::State& state) {
   PlayerDir dir;
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
+  gRecords = GameRecords{};
+  SetDataDir(dir.path());
   for (auto _ : state) {
-    FindOrCreatePlayer("Caller Number 32766");  // the search runs through the whole file
+    KeepFoundPlayer(FindOrCreatePlayer("Caller Number 32766"), gRecords);  // the search runs through the whole file
     benchmark::DoNotOptimize(gRecords.Player);
   }
-  ResetGameRecords();
+  gRecords = GameRecords{}; SetDataDir(".");
 }
 BENCHMARK(BM_FindOrCreateLastOf32767)->Unit(benchmark::kMillisecond);
 

@@ -31,6 +31,8 @@
 #include "records/player_file.h"
 #include "screens/screens.h"
 #include "termutil/prompts.h"
+#include "game/record_store.h"
+#include "records/data_files.h"
 
 namespace {
 
@@ -72,9 +74,9 @@ Figures Play(int seed, bool differences) {
     SerialOpen(1);
     DoorCallerScreenLost();
     LocalScreen().SetWindow(1, 1, 80, 23);
-    ResetGameRecords();
+    gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
     ResetPlayState();
-    FindOrCreatePlayer(gCaller.CallerName);
+    KeepFoundPlayer(FindOrCreatePlayer(gCaller.CallerName), gRecords);
     LoadGameState();
     gRecords.Player.Cash = 1000000;
     gRecords.Player.MinutesLeft = 30000;

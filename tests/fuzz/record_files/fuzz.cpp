@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/ending.h"
+#include "records/data_files.h"
 #include "records/game_state.h"
 #include "records/hall_of_fame.h"
 #include "records/high_scores.h"
@@ -55,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Put("Stats.Dat", Take(data, size, 1));
   Put("HighScor.Dat", Take(data, size, 2));
   Put("Hallfame.Dat", std::string(reinterpret_cast<const char*>(data), size));
-  ResetGameRecords();
-  gRecords.DataDir = ScratchDir();
+  gRecords = GameRecords{};
+  SetDataDir(ScratchDir());
   std::mt19937 rng(1);
   try {
     CountPlayers();
-    FindOrCreatePlayer("Red Fox");
+    KeepFoundPlayer(FindOrCreatePlayer("Red Fox"), gRecords);
     LoadGameState();
     DailyRoll("07/04/93", rng);
     PlayerDailyRefresh("07/04/93");
@@ -78,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const RunTimeError&) {
   } catch (const ProgramEnd&) {
   }
-  ResetGameRecords();
+  gRecords = GameRecords{}; SetDataDir(".");
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "records/game_records.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/screens/two_terminals.h"
+#include "records/data_files.h"
 
 namespace {
 
@@ -211,10 +212,10 @@ TEST(Bulletins, ScrolledInUnderOtherTextNothingRightOfTheFrameTurnsGrey) {
 class BulletinFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    gRecords = GameRecords{};
+    SetDataDir(dir.path());
   }
-  void TearDown() override { ResetGameRecords(); }
+  void TearDown() override { gRecords = GameRecords{}; SetDataDir("."); }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename());

@@ -11,14 +11,16 @@
 #include "door/ending.h"
 #include "door/output.h"
 #include "game/club.h"
-#include "game/run_game.h"
 #include "game/outcomes.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/reels.h"
+#include "game/run_game.h"
 #include "game/slot_machine.h"
 #include "game/spin.h"
 #include "game/win_lights.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
@@ -63,8 +65,8 @@ class PlayTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();  // every spin stores its result
+    gRecords = GameRecords{}; gSysopNotices = SysopNotices{};
+    SetDataDir(dir.path());  // every spin stores its result
     ResetPlayState();
     ResetGameRandom();
     SeedGameRandom(1234);
@@ -188,8 +190,8 @@ TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   EXPECT_DOUBLE_EQ(gPlay.RunningJackpot, 50000);
   EXPECT_TRUE(gPlay.SpinWon);
   EXPECT_EQ(gPlay.LightsAllowed, 0);
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
+  gRecords = GameRecords{}; gSysopNotices = SysopNotices{};
+  SetDataDir(dir.path());
   LoadGameState();
   EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000);
   PlayerRecord stored;

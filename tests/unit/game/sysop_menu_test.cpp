@@ -15,6 +15,8 @@
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
+#include "game/record_store.h"
+#include "records/data_files.h"
 
 namespace {
 
@@ -24,12 +26,12 @@ class SysopEntryTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    gRecords = GameRecords{}; gSysopNotices = SysopNotices{};
+    SetDataDir(dir.path());
     gRecords.State.BetLimit = 1000;
     gRecords.State.SecLevel = 10;
   }
-  void TearDown() override { ResetGameRecords(); }
+  void TearDown() override { gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir("."); }
 
   // Runs an entry with the caller's answer typed at once; false when it is still waiting after it.
   bool Answer(void (*entry)(), const std::string& typed) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "door/ending.h"
+#include "records/data_files.h"
 #include "records/game_state.h"
 #include "tests/unit/records/records_test_util.h"
 
@@ -37,8 +38,8 @@ TEST_F(GameStateTest, NoFileGivesTheDefaultsAndTheFirstVisitRolls) {
   EXPECT_EQ(lo_, 1);
   EXPECT_EQ(hi_, 1000);
   EXPECT_EQ(gRecords.State.BetLimit, 37000);
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
+  gRecords = GameRecords{};
+  SetDataDir(dir.path());
   LoadGameState();
   EXPECT_EQ(gRecords.State.LastDay, "07/04/93");
   EXPECT_EQ(gRecords.State.BetLimit, 37000);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "records/data_files.h"
 #include "records/game_records.h"
+#include "records/player_file.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,13 +31,20 @@ inline std::string Hex(const std::string& bytes) {
   return out;
 }
 
+// The caller's record found or made and kept as the current player, as a visit keeps it.
+inline PlayerFindResult FindCallerRecord(const std::string& caller_name) {
+  PlayerFindResult found = FindOrCreatePlayer(caller_name);
+  KeepFoundPlayer(found, gRecords);
+  return found;
+}
+
 class RecordsTest : public ::testing::Test {
  protected:
   RecordsTest() {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    gRecords = GameRecords{};
+    SetDataDir(dir.path());
   }
-  ~RecordsTest() override { ResetGameRecords(); }
+  ~RecordsTest() override { gRecords = GameRecords{}; SetDataDir("."); }
 
   DoorHarness door;
   TempDir dir;

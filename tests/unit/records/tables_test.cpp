@@ -132,8 +132,8 @@ TEST_F(TablesTest, HallOfFameShiftsNewestFirst) {
   gRecords.Player.Name = "Red Fox";
   gRecords.Player.LastPlayed = "07/04/93";
   AddHallOfFameMember();
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
+  gRecords = GameRecords{};
+  SetDataDir(dir.path());
   LoadHallOfFame();
   const HallOfFameTable& t = gRecords.HallOfFame;
   EXPECT_EQ(t.Names, (std::array<std::string, 5>{"Red Fox", "Tarn", "Brisk", "Jinx", "Quill"}));

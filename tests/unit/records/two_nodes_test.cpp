@@ -12,10 +12,11 @@
 
 #include <sys/stat.h>
 
+#include "platform/files.h"
+#include "records/data_files.h"
 #include "records/game_state.h"
 #include "records/hall_of_fame.h"
 #include "records/high_scores.h"
-#include "platform/files.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
 
@@ -102,9 +103,9 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
     return [this, prefix] {
       int code = 0;
       for (int i = 0; i < kCallersPerNode; ++i) {
-        ResetGameRecords();
-        gRecords.DataDir = dir.path();
-        if (FindOrCreatePlayer(prefix + std::to_string(i)).outcome != FindResult::kCreated) code = 2;
+        gRecords = GameRecords{};
+        SetDataDir(dir.path());
+        if (FindCallerRecord(prefix + std::to_string(i)).outcome != FindResult::kCreated) code = 2;
         if (PlayerDailyRefresh("07/04/93").error) code = 3;  // a write of the caller's record, as a visit does
       }
       return code;
@@ -117,9 +118,10 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
   ExpectAllExitedZero(RunNodes(go, {a, b}));
 
   ASSERT_EQ(dir.Read("Vellora.Dat").size(), 2u * kCallersPerNode * kPlayerRecordSize);
-  ASSERT_EQ(CountPlayers().count, 2 * kCallersPerNode);
+  const int16_t count = CountPlayers().count;
+  ASSERT_EQ(count, 2 * kCallersPerNode);
   std::set<std::string> names;
-  for (int16_t n = 1; n <= gRecords.PlayerCount; ++n) {
+  for (int16_t n = 1; n <= count; ++n) {
     PlayerRecord r;
     ASSERT_FALSE(ReadPlayer(n, &r));
     EXPECT_EQ(r.RecordNo, n - 1);
@@ -144,8 +146,8 @@ TEST_F(RecordsTest, NodesStartingAtOnceNeverSeeAFileHalfMade) {
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(StartNode(go, [this] {
       for (int r = 0; r < kRounds; ++r) {
-        ResetGameRecords();
-        gRecords.DataDir = dir.path() + "/r" + std::to_string(r);
+        gRecords = GameRecords{};
+        SetDataDir(dir.path() + "/r" + std::to_string(r));
         LoadGameState();
         LoadHallOfFame();
         LoadHighScores();
@@ -176,8 +178,8 @@ TEST_F(RecordsTest, HighScoresReloadedWhileAnotherNodeRemakesThem) {
   auto node = [this](bool remakes) {
     return [this, remakes] {
       for (int r = 0; r < kRounds; ++r) {
-        ResetGameRecords();
-        gRecords.DataDir = dir.path();
+        gRecords = GameRecords{};
+        SetDataDir(dir.path());
         if (remakes) RemoveFile(dir.path() + "/HighScor.Dat");
         LoadHighScores();
         if (gRecords.HighScores != BuiltInHighScores()) return 5;
@@ -202,8 +204,8 @@ TEST_F(RecordsTest, NodesChangingStatsDatTogetherLoseNoChange) {
   std::vector<Node> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(StartNode(go, [this, n] {
-      ResetGameRecords();
-      gRecords.DataDir = dir.path();
+      gRecords = GameRecords{};
+      SetDataDir(dir.path());
       double taken = 0;
       for (int i = 0; i < kRises; ++i) {
         if (ChangeGameState([](GameState& s) { s.Jackpot += 50000; return true; }).error) return 6;
@@ -242,8 +244,8 @@ TEST_F(RecordsTest, TheDaysRollRunsOnceWhicheverNodeComesFirst) {
   std::vector<Node> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(StartNode(go, [this, n] {
-      ResetGameRecords();
-      gRecords.DataDir = dir.path();
+      gRecords = GameRecords{};
+      SetDataDir(dir.path());
       return DailyRoll("07/04/93", [n](int32_t, int32_t) { return 100 + n; }) ? 10 + n : 0;
     }));
     ASSERT_GT(nodes.back().pid, 0);

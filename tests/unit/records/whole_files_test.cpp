@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "records/data_files.h"
 #include "records/high_score_table.h"
 #include "records/high_scores.h"
 #include "records/player_file.h"
@@ -43,8 +44,8 @@ TEST_F(WholeFiles, TheHighScoreTableIsNeverSeenEmptyOrCutShort) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    gRecords = GameRecords{};
+    SetDataDir(dir.path());
     std::filesystem::remove(dir.path() + "/HighScor.Dat");
     ASSERT_FALSE(LoadHighScores());
     const std::string before = dir.Read("HighScor.Dat");
@@ -72,15 +73,15 @@ TEST_F(WholeFiles, TheHighScoreTableIsNeverSeenEmptyOrCutShort) {
 }
 
 TEST_F(WholeFiles, AnAppendThatFillsTheDiskIsCutBack) {
-  ASSERT_EQ(FindOrCreatePlayer("First Caller").outcome, FindResult::kCreated);
-  ASSERT_EQ(FindOrCreatePlayer("Second Caller").outcome, FindResult::kCreated);
+  ASSERT_EQ(FindCallerRecord("First Caller").outcome, FindResult::kCreated);
+  ASSERT_EQ(FindCallerRecord("Second Caller").outcome, FindResult::kCreated);
   const std::string before = dir.Read("Vellora.Dat");
   ASSERT_EQ(before.size(), 2 * kPlayerRecordSize);
 
   // A new caller's record, and a caller's record stored again after the file was started over
   // elsewhere (it goes at the end): four bytes fit on the disk, then none.
   SetWriteBudgetForTests(4, ENOSPC);
-  const PlayerFindResult found = FindOrCreatePlayer("Third Caller");
+  const PlayerFindResult found = FindCallerRecord("Third Caller");
   SetWriteBudgetForTests(-1, 0);
   EXPECT_EQ(found.outcome, FindResult::kFailed);
   EXPECT_EQ(found.error.reason, ErrorText(ENOSPC));
