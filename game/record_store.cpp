@@ -161,6 +161,7 @@ void ReportStateChange(const GameStateChangeResult& result) {
 
 void LoadStoredGameState() {
   const GameStateLoad load = LoadGameState();
+  KeepLoadedGameState(load, gRecords);
   if (load.short_size >= 0) DoorStartupError(ShortGameStateMessage(load.error.path, load.short_size));
   GameStateChangeResult result;
   result.error = load.error;

@@ -19,8 +19,8 @@ Result Failed(Result result, RecordError error) {
 
 // Gives up on an existing file: it is left exactly as it is for the rest of the run.
 GameStateLoad GiveUpOnFile(const std::string& path, const std::string& what, int err) {
-  gRecords.StateFileUnusable = true;
   GameStateLoad load;
+  load.unusable = true;
   load.error = RecordError::Of(what, path, err);
   return load;
 }
@@ -40,8 +40,35 @@ GameStateLoad ReadRecord(const FileHandle& file, const std::string& path) {
   size_t got = 0;
   if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return GiveUpOnFile(path, "read", err);
   if (got != sizeof buf) return TooShort(path, static_cast<int64_t>(got));
-  gRecords.State = DecodeGameState(buf);
-  return {};
+  GameStateLoad load;
+  load.state = DecodeGameState(buf);
+  return load;
+}
+
+GameStateLoad LoadFile(const std::string& path, bool exists) {
+  uint8_t defaults[kGameStateSize];
+  EncodeGameState(GameState{}, defaults);
+  FileHandle file;
+  int err = 0;
+  switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
+    case DataFileOpen::kCreated: {
+      GameStateLoad load;
+      load.state = GameState{};
+      return load;
+    }
+    case DataFileOpen::kCreateFailed: {
+      GameStateLoad load;  // the next change may make it
+      load.error = RecordError::Of("create", path, err);
+      return load;
+    }
+    case DataFileOpen::kOpenFailed:
+      return GiveUpOnFile(path, "open", err);  // there but unusable: left alone for the run
+    case DataFileOpen::kOpened:
+      break;
+  }
+  FileLock lock;
+  if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", lock_err);
+  return ReadRecord(file, path);
 }
 
 }  // namespace
@@ -59,28 +86,15 @@ std::string ShortGameStateMessage(const std::string& path, int64_t size) {
 GameStateLoad LoadGameState() {
   bool exists = false;
   const std::string path = DataFilePath(kGameStateFileName, &exists);
-  if (!exists) gRecords.State = GameState{};
-  uint8_t defaults[kGameStateSize];
-  EncodeGameState(GameState{}, defaults);
-  FileHandle file;
-  int err = 0;
-  switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
-    case DataFileOpen::kCreated:
-      gRecords.State = GameState{};
-      return {};
-    case DataFileOpen::kCreateFailed: {
-      GameStateLoad load;  // the next change may make it
-      load.error = RecordError::Of("create", path, err);
-      return load;
-    }
-    case DataFileOpen::kOpenFailed:
-      return GiveUpOnFile(path, "open", err);  // there but unusable: left alone for the run
-    case DataFileOpen::kOpened:
-      break;
-  }
-  FileLock lock;
-  if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", lock_err);
-  return ReadRecord(file, path);
+  GameStateLoad load = LoadFile(path, exists);
+  // A file that was not there is the defaults, whatever became of making it.
+  if (!exists && !load.state) load.state = GameState{};
+  return load;
+}
+
+void KeepLoadedGameState(const GameStateLoad& load, GameRecords& records) {
+  if (load.state) records.State = *load.state;
+  if (load.unusable) records.StateFileUnusable = true;
 }
 
 GameStateChangeResult ChangeGameState(const GameStateChange& change) {

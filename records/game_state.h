@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,14 +14,19 @@
 #include "records/game_state_record.h"
 
 // At start-up. A missing file gets the defaults, written. What went wrong is handed back: an
-// existing file that cannot be used is left alone for the run (StateFileUnusable); one shorter than
-// 44 bytes gives its size, and the game stops at start-up with ShortGameStateMessage. The file is
-// not touched either way.
+// existing file that cannot be used is left alone for the run (unusable); one shorter than 44 bytes
+// gives its size, and the game stops at start-up with ShortGameStateMessage. The file is not touched
+// either way. Nothing is kept in memory: the caller keeps the record (KeepLoadedGameState).
 struct GameStateLoad {
   RecordError error;
   int64_t short_size = -1;  // the size of a file shorter than one record; -1 otherwise
+  std::optional<GameState> state;  // the record read, or the defaults for a missing file
+  bool unusable = false;           // an existing file not to be used (or written) for the rest of the run
 };
 GameStateLoad LoadGameState();
+// The loaded record becomes `records`' State, and an unusable file is marked StateFileUnusable;
+// what the load did not give is left as it was.
+void KeepLoadedGameState(const GameStateLoad& load, GameRecords& records);
 // "■ ERROR: Stats.Dat is too short (N bytes); run Vellupgrade first!", or for a file shorter than
 // the old release's 14 bytes "... is damaged (N bytes); remove it to start with the defaults!".
 std::string ShortGameStateMessage(const std::string& path, int64_t size);

@@ -47,7 +47,7 @@ class Table {
     ResetPlayState();
     SeedGameRandom(1993);
     KeepFoundPlayer(FindOrCreatePlayer(gCaller.CallerName), gRecords);
-    LoadGameState();
+    KeepLoadedGameState(LoadGameState(), gRecords);
     gRecords.Player.Cash = 1e12;
     gRecords.Player.MinutesLeft = 30000;
     gPlay.CurrentBet = 1000;

@@ -136,7 +136,7 @@ void BM_NodesStoringSpins(benchmark::State& state) {
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     gRecords = GameRecords{};
     SetDataDir(dir.path());
-    LoadGameState();
+    KeepLoadedGameState(LoadGameState(), gRecords);
     const double rises = static_cast<double>(nodes) * kSpins * 50000;
     lost += (rises - (gRecords.State.Jackpot - 50000)) / rises;
   }

@@ -77,7 +77,7 @@ Figures Play(int seed, bool differences) {
     gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
     ResetPlayState();
     KeepFoundPlayer(FindOrCreatePlayer(gCaller.CallerName), gRecords);
-    LoadGameState();
+    KeepLoadedGameState(LoadGameState(), gRecords);
     gRecords.Player.Cash = 1000000;
     gRecords.Player.MinutesLeft = 30000;
     gPlay.CurrentBet = 100;

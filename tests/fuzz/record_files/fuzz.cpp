@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     CountPlayers();
     KeepFoundPlayer(FindOrCreatePlayer("Red Fox"), gRecords);
-    LoadGameState();
+    KeepLoadedGameState(LoadGameState(), gRecords);
     DailyRoll("07/04/93", rng);
     PlayerDailyRefresh("07/04/93");
     LoadHighScores();

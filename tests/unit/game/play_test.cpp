@@ -192,7 +192,7 @@ TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   EXPECT_EQ(gPlay.LightsAllowed, 0);
   gRecords = GameRecords{}; gSysopNotices = SysopNotices{};
   SetDataDir(dir.path());
-  LoadGameState();
+  KeepLoadedGameState(LoadGameState(), gRecords);
   EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000);
   PlayerRecord stored;
   ASSERT_FALSE(ReadPlayer(1, &stored));

@@ -26,7 +26,7 @@ class GameStateTest : public RecordsTest {
 };
 
 TEST_F(GameStateTest, NoFileGivesTheDefaultsAndTheFirstVisitRolls) {
-  LoadGameState();
+  KeepLoadedGameState(LoadGameState(), gRecords);
   EXPECT_EQ(dir.Read("Stats.Dat").size(), 44u);
   EXPECT_EQ(gRecords.State, GameState{});
   EXPECT_EQ(gRecords.State.Jackpot, 50000);
@@ -40,7 +40,7 @@ TEST_F(GameStateTest, NoFileGivesTheDefaultsAndTheFirstVisitRolls) {
   EXPECT_EQ(gRecords.State.BetLimit, 37000);
   gRecords = GameRecords{};
   SetDataDir(dir.path());
-  LoadGameState();
+  KeepLoadedGameState(LoadGameState(), gRecords);
   EXPECT_EQ(gRecords.State.LastDay, "07/04/93");
   EXPECT_EQ(gRecords.State.BetLimit, 37000);
 
@@ -73,7 +73,7 @@ TEST_F(GameStateTest, SysopLimitKeptWhenRandomLimitIsOff) {
 
 TEST_F(GameStateTest, LongerFileKeepsItsTrailingBytes) {
   dir.Write("STATS.DAT", Fixture("stats46.dat"));
-  LoadGameState();
+  KeepLoadedGameState(LoadGameState(), gRecords);
   EXPECT_EQ(gRecords.State.BetLimit, 5000);
   SetBellsFlag();
   EXPECT_FALSE(BellsFlag());  // BellsOn 2 is off
@@ -86,6 +86,34 @@ TEST_F(GameStateTest, LongerFileKeepsItsTrailingBytes) {
   EXPECT_EQ(Hex(after.substr(0, 6)), "8A 00 00 00 00 7A");
   EXPECT_EQ(after.substr(6), Fixture("stats46.dat").substr(6));
   EXPECT_FALSE(dir.Exists("Stats.Dat"));
+}
+
+// The load hands the record back and holds nothing itself; keeping it changes only what it gave.
+TEST_F(GameStateTest, LoadHandsBackTheRecordAndKeepingChangesOnlyWhatItGave) {
+  dir.Write("Stats.Dat", Fixture("stats46.dat"));
+  const GameStateLoad read = LoadGameState();
+  ASSERT_TRUE(read.state.has_value());
+  EXPECT_EQ(read.state->BetLimit, 5000);
+  EXPECT_FALSE(read.unusable);
+  EXPECT_EQ(gRecords.State, GameState{});  // not kept yet
+  KeepLoadedGameState(read, gRecords);
+  EXPECT_EQ(gRecords.State, *read.state);
+
+  dir.Write("Stats.Dat", std::string(20, '\0'));  // too short: no record
+  const GameStateLoad short_file = LoadGameState();
+  EXPECT_FALSE(short_file.state.has_value());
+  KeepLoadedGameState(short_file, gRecords);
+  EXPECT_EQ(gRecords.State, *read.state);
+  EXPECT_FALSE(gRecords.StateFileUnusable);
+
+  std::filesystem::remove(dir.path() + "/Stats.Dat");
+  std::filesystem::create_directory(dir.path() + "/Stats.Dat");  // there, but no file to read
+  const GameStateLoad unreadable = LoadGameState();
+  EXPECT_TRUE(unreadable.unusable);
+  EXPECT_FALSE(unreadable.state.has_value());
+  KeepLoadedGameState(unreadable, gRecords);
+  EXPECT_TRUE(gRecords.StateFileUnusable);
+  EXPECT_EQ(gRecords.State, *read.state);
 }
 
 // A file the upgrade tool can convert (the old release's 14 bytes, or more) sends the sysop there;
@@ -104,6 +132,7 @@ TEST_F(GameStateTest, ShortFileIsHandedBackWithItsMessageAndNotTouched) {
   for (const auto& c : cases) {
     dir.Write("Stats.Dat", c.bytes);
     const GameStateLoad load = LoadGameState();
+    KeepLoadedGameState(load, gRecords);
     EXPECT_EQ(load.short_size, static_cast<int64_t>(c.bytes.size()));
     EXPECT_EQ(dir.Read("Stats.Dat"), c.bytes);
     const std::string text = ShortGameStateMessage(load.error.path, load.short_size);
@@ -116,6 +145,7 @@ TEST_F(GameStateTest, ShortFileIsHandedBackWithItsMessageAndNotTouched) {
 TEST_F(GameStateTest, UnreadableFileIsHandedBackAndNeverWritten) {
   std::filesystem::create_directory(dir.path() + "/Stats.Dat");  // there, but no file to read
   const GameStateLoad load = LoadGameState();
+  KeepLoadedGameState(load, gRecords);
   EXPECT_EQ(load.error.operation, "open");
   EXPECT_EQ(DisplayName(load.error.path), "Stats.Dat");
   EXPECT_EQ(load.short_size, -1);

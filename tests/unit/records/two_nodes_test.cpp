@@ -148,7 +148,7 @@ TEST_F(RecordsTest, NodesStartingAtOnceNeverSeeAFileHalfMade) {
       for (int r = 0; r < kRounds; ++r) {
         gRecords = GameRecords{};
         SetDataDir(dir.path() + "/r" + std::to_string(r));
-        LoadGameState();
+        KeepLoadedGameState(LoadGameState(), gRecords);
         LoadHallOfFame();
         LoadHighScores();
         if (gRecords.StateFileUnusable || gRecords.HallFileUnusable) return 4;
@@ -227,7 +227,7 @@ TEST_F(RecordsTest, NodesChangingStatsDatTogetherLoseNoChange) {
     ASSERT_GT(nodes.back().pid, 0);
   }
   ExpectAllExitedZero(RunNodes(go, nodes));
-  LoadGameState();
+  KeepLoadedGameState(LoadGameState(), gRecords);
   const double taken = std::stod(dir.Read("taken"));
   EXPECT_GT(taken, 0);
   EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000.0 + 50000.0 * kNodes * kRises - taken);
@@ -256,7 +256,7 @@ TEST_F(RecordsTest, TheDaysRollRunsOnceWhicheverNodeComesFirst) {
     if (WEXITSTATUS(status) != 0) rolled.push_back(WEXITSTATUS(status) - 10);
   }
   ASSERT_EQ(rolled.size(), 1u);
-  LoadGameState();
+  KeepLoadedGameState(LoadGameState(), gRecords);
   EXPECT_EQ(gRecords.State.LastDay, "07/04/93");
   EXPECT_EQ(gRecords.State.BetLimit, (100 + rolled[0]) * 1000);
 }
