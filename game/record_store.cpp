@@ -85,7 +85,9 @@ void RefreshCallerForToday() {
 }
 
 void RestartPlayersWithCaller() {
-  if (const RecordError e = RestartPlayerFile(gCaller.CallerName)) FatalFileError(e);
+  const PlayerFindResult restarted = RestartPlayerFile(gCaller.CallerName);
+  KeepFoundPlayer(restarted, gRecords);
+  if (restarted.error) FatalFileError(restarted.error);
 }
 
 void StoreCaller() {

@@ -33,7 +33,7 @@ void CountStoredPlayers();
 void FindCaller();
 // The first visit of a day (PlayerDailyRefresh, today from the clock).
 void RefreshCallerForToday();
-// The file started over with the caller as its only record (RestartPlayerFile).
+// The file started over with the caller as its only record (RestartPlayerFile), kept as the current player.
 void RestartPlayersWithCaller();
 
 // The caller's record stored (ChangePlayer: what this visit changed is added to what the file

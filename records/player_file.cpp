@@ -112,11 +112,6 @@ PlayerRecord NewPlayerRecord(int16_t number, const std::string& caller_name) {
   return r;
 }
 
-void ResetPlayerRecord(int16_t number, const std::string& caller_name) {
-  gRecords.Player = NewPlayerRecord(number, caller_name);
-  gRecords.PlayerNo = number;
-}
-
 void KeepFoundPlayer(const PlayerFindResult& found, GameRecords& records) {
   if (!found.player) return;
   records.Player = *found.player;
@@ -277,20 +272,22 @@ PlayerRefreshResult PlayerDailyRefresh(const std::string& today) {
   return result;
 }
 
-RecordError RestartPlayerFile(const std::string& caller_name) {
+PlayerFindResult RestartPlayerFile(const std::string& caller_name) {
+  PlayerFindResult result;
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   FileHandle file;
   FileLock lock;
-  if (RecordError e = OpenForChange(path, exists, &file, &lock, nullptr)) return e;
-  ResetPlayerRecord(0, caller_name);
+  if (RecordError e = OpenForChange(path, exists, &file, &lock, nullptr)) return Failed(result, std::move(e));
+  const PlayerRecord created = NewPlayerRecord(0, caller_name);
   uint8_t buf[kPlayerRecordSize];
-  if (!EncodePlayerRecord(gRecords.Player, buf)) return TooLargeToStore(path);
-  if (const int err = TruncateFile(file, 0)) return RecordError::Of("empty", path, err);
-  if (const int err = WriteRecord(file, 0, 0, 0, buf)) return RecordError::Of("write", path, err);
+  if (!EncodePlayerRecord(created, buf)) return Failed(result, TooLargeToStore(path));
+  if (const int err = TruncateFile(file, 0)) return Failed(result, RecordError::Of("empty", path, err));
+  if (const int err = WriteRecord(file, 0, 0, 0, buf)) return Failed(result, RecordError::Of("write", path, err));
   lock.Release();
-  gRecords.PlayerStored = gRecords.Player;
-  gRecords.PlayerCount = 1;
-  if (const int err = file.Close()) return RecordError::Of("close", path, err);
-  return {};
+  result.player = created;
+  result.count = 1;
+  if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
+  result.outcome = FindResult::kCreated;
+  return result;
 }

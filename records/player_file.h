@@ -33,9 +33,6 @@ RecordError WritePlayer(const PlayerRecord& record);
 // A new player's record for `caller_name` (cut to 30), with `number` as RecordNo: 1,000 dollars,
 // 30 minutes, "Never", spares 0.
 PlayerRecord NewPlayerRecord(int16_t number, const std::string& caller_name);
-// The current player record gets the new-player defaults for `caller_name` (cut to 30), with
-// `number` as RecordNo: 1,000 dollars, 30 minutes, "Never", spares 0.
-void ResetPlayerRecord(int16_t number, const std::string& caller_name);
 
 // Stores the current player record (gRecords.Player) where it belongs, as one transaction under
 // one exclusive lock. The caller's record is found at its place while it is still this caller's
@@ -97,7 +94,8 @@ struct PlayerRefreshResult {
 };
 PlayerRefreshResult PlayerDailyRefresh(const std::string& today);
 
-// The player file started afresh with the current player record as its only record (RecordNo 0 and
+// The player file started afresh with the caller's new record as its only record (RecordNo 0 and
 // the new-player defaults), for the Billionaires' Club reset. Done in place under one exclusive lock
-// (emptied, then written), so another node never finds the file missing.
-RecordError RestartPlayerFile(const std::string& caller_name);
+// (emptied, then written), so another node never finds the file missing. The record stored is handed
+// back as a created one (outcome kCreated, count 1) for the caller to keep (KeepFoundPlayer).
+PlayerFindResult RestartPlayerFile(const std::string& caller_name);

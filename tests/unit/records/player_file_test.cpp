@@ -192,7 +192,7 @@ TEST_F(PlayerFileTest, FileThatCannotBeOpenedIsReportedAndNotReplaced) {
   EXPECT_EQ(ReadPlayer(1, &gRecords.Player).operation, "open");
   EXPECT_EQ(gRecords.Player, before);
   EXPECT_EQ(WritePlayer(gRecords.Player).operation, "open");
-  EXPECT_EQ(RestartPlayerFile("Red Fox").operation, "open");
+  EXPECT_EQ(RestartPlayersWith("Red Fox").operation, "open");
 }
 
 // Root ignores permissions, so the read-only directory is tried by a child that gave them up.
@@ -239,7 +239,7 @@ TEST_F(PlayerFileTest, AmountTooLargeToStoreIsAnErrorAndWritesNothing) {
 TEST_F(PlayerFileTest, RestartLeavesTheWinnerAlone) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
   ASSERT_NE(FindCallerRecord("Tarn Hollow").outcome, FindResult::kFailed);
-  ASSERT_FALSE(RestartPlayerFile("Tarn Hollow"));
+  ASSERT_FALSE(RestartPlayersWith("Tarn Hollow"));
   EXPECT_EQ(FileBytes().size(), 62u);
   const PlayerRecord r = Stored(1);
   EXPECT_EQ(r.RecordNo, 0);
@@ -276,7 +276,7 @@ TEST_F(PlayerFileTest, StoringFindsTheCallersPlaceAfterAnotherNodesReset) {
     ASSERT_EQ(gRecords.Player.RecordNo, 2);  // Cy, in mid-visit
     const PlayerRecord cy = gRecords.Player;
     if (!c.meanwhile.empty()) {
-      ASSERT_FALSE(RestartPlayerFile(c.meanwhile[0]));
+      ASSERT_FALSE(RestartPlayersWith(c.meanwhile[0]));
       for (size_t i = 1; i < c.meanwhile.size(); ++i) ASSERT_FALSE(FindCallerRecord(c.meanwhile[i]).error);
     }
     gRecords.Player = cy;

@@ -38,6 +38,13 @@ inline PlayerFindResult FindCallerRecord(const std::string& caller_name) {
   return found;
 }
 
+// The player file started over with the caller's record, kept as the current player.
+inline RecordError RestartPlayersWith(const std::string& caller_name) {
+  const PlayerFindResult restarted = RestartPlayerFile(caller_name);
+  KeepFoundPlayer(restarted, gRecords);
+  return restarted.error;
+}
+
 class RecordsTest : public ::testing::Test {
  protected:
   RecordsTest() {

@@ -98,7 +98,7 @@ TEST_F(WholeFiles, AnAppendThatFillsTheDiskIsCutBack) {
 
   // The club's fresh start: the file emptied, and the winner's record not written whole.
   SetWriteBudgetForTests(4, ENOSPC);
-  EXPECT_TRUE(RestartPlayerFile("Rich Winner"));
+  EXPECT_TRUE(RestartPlayersWith("Rich Winner"));
   SetWriteBudgetForTests(-1, 0);
   EXPECT_EQ(dir.Read("Vellora.Dat"), "") << "no piece of a record";
 }
