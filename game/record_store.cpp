@@ -81,7 +81,7 @@ void FindCaller() {
 }
 
 void RefreshCallerForToday() {
-  if (const RecordError e = PlayerDailyRefresh(TodayString()).error) FatalFileError(e);
+  if (const RecordError e = PlayerDailyRefresh(gRecords, TodayString()).error) FatalFileError(e);
 }
 
 void RestartPlayersWithCaller() {
@@ -99,7 +99,7 @@ void StoreCaller() {
     given = gCaller.TimeAllowed - gPlay.TimeAllowedGiven;  // F6 and F7 since the last store
   }
   int taken = 0;
-  const PlayerStoreResult stored = ChangePlayer([&](PlayerRecord& r) {
+  const PlayerStoreResult stored = ChangePlayer(gRecords, [&](PlayerRecord& r) {
     r.MinutesLeft = static_cast<int16_t>(std::clamp(r.MinutesLeft + given, -32768, 32767));
     while (gPlay.MinutesCharged + taken < due && r.MinutesLeft >= 1) {
       --r.MinutesLeft;
@@ -171,7 +171,7 @@ void LoadStoredGameState() {
 }
 
 bool StoreStateChange(const GameStateChange& change) {
-  const GameStateChangeResult result = ChangeGameState(change);
+  const GameStateChangeResult result = ChangeGameState(gRecords, change);
   ReportStateChange(result);
   return result.changed;
 }

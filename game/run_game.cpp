@@ -82,13 +82,13 @@ void RunVisit() {
   const DrawNumber draw = [](int32_t lo, int32_t hi) {
     return std::uniform_int_distribution<int32_t>(lo, hi)(GameRandom());
   };
-  DailyRoll(TodayString(), draw, &rolled);
+  DailyRoll(gRecords, TodayString(), draw, &rolled);
   ReportStateChange(rolled);
   ReportDamagedBetLimit();
   RefreshCallerForToday();
-  if (const RecordError e = LoadHighScores()) FatalFileError(e);
-  ReportHallOfFameProblem(LoadHallOfFame());
-  SetBellsFlag();
+  if (const RecordError e = LoadHighScores(gRecords)) FatalFileError(e);
+  ReportHallOfFameProblem(LoadHallOfFame(gRecords));
+  SetBellsFlag(gRecords);
   ReseedGameRandom();
   DrawTitleBanner();
   ShowVersionLine();

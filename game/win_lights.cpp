@@ -77,8 +77,8 @@ void SlowRepeat(uint8_t ch, int count, int delay_ms) {
 
 void WinLightsShow(int show) {
   ShowClock clock;
-  SetBellsFlag();
-  const bool bells = BellsFlag();
+  SetBellsFlag(gRecords);
+  const bool bells = BellsFlag(gRecords);
   if (show == 0) {
     ColorRed();
     DoorGotoXY(3, 2);

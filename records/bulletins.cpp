@@ -161,8 +161,10 @@ std::string BillionsBulletinText(const HallOfFameTable& table) {
   return out;
 }
 
-RecordError WriteTopTenBulletin() { return Write(kTopTenBulletinName, TopTenBulletinText(gRecords.HighScores)); }
+RecordError WriteTopTenBulletin(const HighScoreTable& table) {
+  return Write(kTopTenBulletinName, TopTenBulletinText(table));
+}
 
-RecordError WriteBillionsBulletin() {
-  return Write(kBillionsBulletinName, BillionsBulletinText(gRecords.HallOfFame));
+RecordError WriteBillionsBulletin(const HallOfFameTable& table) {
+  return Write(kBillionsBulletinName, BillionsBulletinText(table));
 }

@@ -14,10 +14,9 @@
 inline constexpr const char* kTopTenBulletinName = "SLOT_TOP.ANS";
 inline constexpr const char* kBillionsBulletinName = "BILLIONS.ANS";
 
-// From gRecords.HighScores.
-RecordError WriteTopTenBulletin();
-// From gRecords.HallOfFame.
-RecordError WriteBillionsBulletin();
+// Each written from the table given.
+RecordError WriteTopTenBulletin(const HighScoreTable& table);
+RecordError WriteBillionsBulletin(const HallOfFameTable& table);
 
 // The files' bytes: lines ended by CR LF, the last included.
 std::string TopTenBulletinText(const HighScoreTable& table);

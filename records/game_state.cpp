@@ -97,12 +97,12 @@ void KeepLoadedGameState(const GameStateLoad& load, GameRecords& records) {
   if (load.unusable) records.StateFileUnusable = true;
 }
 
-GameStateChangeResult ChangeGameState(const GameStateChange& change) {
+GameStateChangeResult ChangeGameState(GameRecords& records, const GameStateChange& change) {
   GameStateChangeResult result;
-  if (gRecords.StateFileUnusable) {
-    GameState s = gRecords.State;
+  if (records.StateFileUnusable) {
+    GameState s = records.State;
     if (JackpotIsDamaged(s.Jackpot)) s.Jackpot = kDefaultJackpot;
-    if ((result.changed = change(s))) gRecords.State = s;
+    if ((result.changed = change(s))) records.State = s;
     return result;
   }
   bool exists = false;
@@ -133,7 +133,7 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
     if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return Failed(result, RecordError::Of("read", path, err));
     if (got != sizeof buf) {
       // Never written over: what is there is the sysop's to look at.
-      gRecords.StateFileUnusable = true;
+      records.StateFileUnusable = true;
       result.short_size = static_cast<int64_t>(got);
       return Failed(result, RecordError::Of("read", path, "the file holds " + std::to_string(got) + " bytes, less than one record"));
     }
@@ -145,14 +145,14 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
     // `change` may take Vellora.Dat's lock inside this one (a jackpot's cash): Stats.Dat's lock is
     // always the outer of the two.
     if (!(result.changed = change(s))) {
-      gRecords.State = s;
+      records.State = s;
       return result;
     }
     if (!EncodeGameState(s, buf)) return Failed(result, RecordError::Of("write", path, "the jackpot is too large to be stored"));
     if (const int err = WriteAt(file, 0, buf, sizeof buf)) return Failed(result, RecordError::Of("write", path, err));
     lock.Release();
     if (const int err = file.Close()) return Failed(result, RecordError::Of("write", path, err));
-    gRecords.State = s;
+    records.State = s;
     return result;
   }
   result.error = RecordError::Of("open", path, ENOENT);
@@ -161,8 +161,8 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
 
 bool JackpotIsDamaged(double jackpot) { return AmountIsDamaged(jackpot) || jackpot < kDefaultJackpot; }
 
-bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChangeResult* out) {
-  const GameStateChangeResult result = ChangeGameState([&](GameState& s) {
+bool DailyRoll(GameRecords& records, const std::string& today, const DrawNumber& draw, GameStateChangeResult* out) {
+  const GameStateChangeResult result = ChangeGameState(records, [&](GameState& s) {
     if (s.LastDay == today) return false;
     s.LastDay = today;
     if (s.RandomMaxBet) s.BetLimit = draw(1, 1000) * 1000;
@@ -172,10 +172,10 @@ bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChange
   return result.changed;
 }
 
-bool DailyRoll(const std::string& today, std::mt19937& rng) {
-  return DailyRoll(today, [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); });
+bool DailyRoll(GameRecords& records, const std::string& today, std::mt19937& rng) {
+  return DailyRoll(records, today, [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); });
 }
 
-bool DailyRoll(std::mt19937& rng) { return DailyRoll(TodayString(), rng); }
+bool DailyRoll(GameRecords& records, std::mt19937& rng) { return DailyRoll(records, TodayString(), rng); }
 
-void SetBellsFlag() { gRecords.BellsFlag = gRecords.State.BellsOn == 1; }
+void SetBellsFlag(GameRecords& records) { records.BellsFlag = records.State.BellsOn == 1; }

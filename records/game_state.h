@@ -37,7 +37,7 @@ bool JackpotIsDamaged(double jackpot);
 
 // One change of Stats.Dat as a transaction, so that nodes sharing the file never undo each other:
 // under one exclusive lock the record is read as the file holds it now, `change` changes only the
-// fields it is about, and the record is written back; gRecords.State then holds that record.
+// fields it is about, and the record is written back; records.State then holds that record.
 // `change` may store what belongs to the same step (the cash of a jackpot) while the lock is held,
 // and returns false to leave the file as it is. A jackpot in the file that no play can produce
 // (JackpotIsDamaged) is taken as the start jackpot before `change` sees it. When the file is unusable
@@ -49,7 +49,7 @@ struct GameStateChangeResult {
   bool changed = false;          // `change` returned true (and, without an error, it is stored)
   int64_t short_size = -1;       // the size of a file shorter than one record; -1 otherwise
 };
-GameStateChangeResult ChangeGameState(const GameStateChange& change);
+GameStateChangeResult ChangeGameState(GameRecords& records, const GameStateChange& change);
 
 // Returns a uniform whole number from lo to hi (both included).
 using DrawNumber = std::function<int32_t(int32_t lo, int32_t hi)>;
@@ -58,10 +58,11 @@ using DrawNumber = std::function<int32_t(int32_t lo, int32_t hi)>;
 // `today`, LastDay = today and, when RandomMaxBet is on, BetLimit = draw(1, 1000) * 1000. Whichever
 // node comes first rolls the day; the others find it rolled. Returns true when this call rolled it;
 // a failure to store goes to *result when given. The caller owns the random source.
-bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChangeResult* result = nullptr);
-bool DailyRoll(const std::string& today, std::mt19937& rng);
-bool DailyRoll(std::mt19937& rng);  // today from TodayString()
+bool DailyRoll(GameRecords& records, const std::string& today, const DrawNumber& draw,
+               GameStateChangeResult* result = nullptr);
+bool DailyRoll(GameRecords& records, const std::string& today, std::mt19937& rng);
+bool DailyRoll(GameRecords& records, std::mt19937& rng);  // today from TodayString()
 
 // The bells flag from BellsOn: true exactly when BellsOn == 1.
-void SetBellsFlag();
-inline bool BellsFlag() { return gRecords.BellsFlag; }
+void SetBellsFlag(GameRecords& records);
+inline bool BellsFlag(const GameRecords& records) { return records.BellsFlag; }

@@ -191,9 +191,9 @@ PlayerFindResult FindOrCreatePlayer(const std::string& caller_name) {
   return result;
 }
 
-PlayerStoreResult ChangePlayer(const PlayerChange& change) {
+PlayerStoreResult ChangePlayer(GameRecords& records, const PlayerChange& change) {
   PlayerStoreResult result;
-  PlayerRecord& me = gRecords.Player;
+  PlayerRecord& me = records.Player;
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   uint8_t buf[kPlayerRecordSize];
@@ -226,7 +226,7 @@ PlayerStoreResult ChangePlayer(const PlayerChange& change) {
   // What this visit changed since the record was last read: the file's record gets the same changes,
   // so what another node of the same caller stored meanwhile stays. A record never read is stored as
   // memory holds it, and so is one that is gone from the file (another caller's club reset).
-  const std::optional<PlayerRecord>& base = gRecords.PlayerStored;
+  const std::optional<PlayerRecord>& base = records.PlayerStored;
   const bool deltas = base.has_value() && PlayerNameMatches(base->Name, me.Name);
   PlayerRecord r = deltas && place >= 0 ? found : me;
   if (place >= 0 && deltas) {
@@ -249,20 +249,20 @@ PlayerStoreResult ChangePlayer(const PlayerChange& change) {
   if (const int err = WriteRecord(file, place, count, size, buf)) return Failed(result, RecordError::Of("write", path, err));
   lock.Release();
   me = r;
-  gRecords.PlayerStored = r;
-  gRecords.PlayerNo = place;
-  if (place >= count) gRecords.PlayerCount = static_cast<int16_t>(count + 1);
+  records.PlayerStored = r;
+  records.PlayerNo = place;
+  if (place >= count) records.PlayerCount = static_cast<int16_t>(count + 1);
   if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
   return result;
 }
 
-PlayerStoreResult StorePlayer() { return ChangePlayer(nullptr); }
+PlayerStoreResult StorePlayer(GameRecords& records) { return ChangePlayer(records, nullptr); }
 
-PlayerRefreshResult PlayerDailyRefresh(const std::string& today) {
+PlayerRefreshResult PlayerDailyRefresh(GameRecords& records, const std::string& today) {
   PlayerRefreshResult result;
   // Decided on the record as the file holds it now: another node of the same caller may have
   // given today's minutes already, and they are not given twice.
-  result.error = ChangePlayer([&](PlayerRecord& r) {
+  result.error = ChangePlayer(records, [&](PlayerRecord& r) {
     if (r.LastPlayed == today) return;
     r.MinutesLeft = kDailyMinutes;
     r.LastPlayed = today;

@@ -34,23 +34,23 @@ RecordError WritePlayer(const PlayerRecord& record);
 // 30 minutes, "Never", spares 0.
 PlayerRecord NewPlayerRecord(int16_t number, const std::string& caller_name);
 
-// Stores the current player record (gRecords.Player) where it belongs, as one transaction under
+// Stores the current player record (records.Player) where it belongs, as one transaction under
 // one exclusive lock. The caller's record is found at its place while it is still this caller's
 // (the same name), else by name (another caller's club reset has started the file over since), else
-// it is added at the end; RecordNo and gRecords.PlayerNo follow. The record is read as the file holds
-// it now and gets what this visit changed since it last read it (gRecords.PlayerStored): the cash
+// it is added at the end; RecordNo and records.PlayerNo follow. The record is read as the file holds
+// it now and gets what this visit changed since it last read it (records.PlayerStored): the cash
 // won or lost, the minutes, a new LastPlayed. So the same caller playing on several nodes at once
 // loses no node's spins, no node ever writes over another caller, and no two records share a name.
 // A record the file no longer holds, or one never read, is stored as memory holds it. Then `change`
-// (when given) changes the record as stored, and gRecords.Player and PlayerStored become it.
+// (when given) changes the record as stored, and records.Player and PlayerStored become it.
 struct PlayerStoreResult {
   RecordError error;
   bool moved = false;  // the record went to another place than it came from
   bool full = false;   // not found and no room left for it: not stored
 };
 using PlayerChange = std::function<void(PlayerRecord& stored)>;
-PlayerStoreResult ChangePlayer(const PlayerChange& change);
-PlayerStoreResult StorePlayer();
+PlayerStoreResult ChangePlayer(GameRecords& records, const PlayerChange& change);
+PlayerStoreResult StorePlayer(GameRecords& records);
 
 enum class FindResult {
   kFound,
@@ -92,7 +92,7 @@ struct PlayerRefreshResult {
   RecordError error;
   bool changed = false;
 };
-PlayerRefreshResult PlayerDailyRefresh(const std::string& today);
+PlayerRefreshResult PlayerDailyRefresh(GameRecords& records, const std::string& today);
 
 // The player file started afresh with the caller's new record as its only record (RecordNo 0 and
 // the new-player defaults), for the Billionaires' Club reset. Done in place under one exclusive lock

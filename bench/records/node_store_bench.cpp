@@ -67,16 +67,16 @@ double Percentile(std::vector<double>& v, double p) {
       if (WritePlayer(gRecords.Player)) _exit(2);
       // The whole record as this node holds it, over whatever another node stored meanwhile.
       const GameState mine = gRecords.State;
-      ChangeGameState([&](GameState& s) {
+      ChangeGameState(gRecords, [&](GameState& s) {
         s = mine;
         return true;
       });
     } else {
-      ChangeGameState([](GameState& s) {
+      ChangeGameState(gRecords, [](GameState& s) {
         s.Jackpot += 50000;
         return true;
       });
-      if (StorePlayer().error) _exit(2);
+      if (StorePlayer(gRecords).error) _exit(2);
     }
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
@@ -158,7 +158,7 @@ void BM_StatsLockHeld(benchmark::State& state) {
   GameDir dir;
   gRecords = GameRecords{};
   SetDataDir(dir.path());
-  ChangeGameState([](GameState&) { return true; });  // the file made
+  ChangeGameState(gRecords, [](GameState&) { return true; });  // the file made
   FileHandle file;
   if (OpenFile(dir.path() + "/Stats.Dat", OpenMode::kReadWrite, &file) != 0) std::abort();
   std::vector<double> held;

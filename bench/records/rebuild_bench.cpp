@@ -49,7 +49,7 @@ void BM_RebuildHighScores32767(benchmark::State& state) {
   gRecords = GameRecords{};
   SetDataDir(dir.path());
   for (auto _ : state) {
-    RebuildHighScores();
+    RebuildHighScores(gRecords);
     benchmark::DoNotOptimize(gRecords.HighScores);
   }
   if (gRecords.PlayerCount != kMaxPlayers) state.SkipWithError("not every player was read");

@@ -82,7 +82,7 @@ Figures Play(int seed, bool differences) {
     gRecords.Player.MinutesLeft = 30000;
     gPlay.CurrentBet = 100;
     // Stored, not only set: every spin's store reads the record back from the file.
-    if (ChangeGameState([](GameState& s) {
+    if (ChangeGameState(gRecords, [](GameState& s) {
           s.BetLimit = 100000;
           return true;
         }).error)

@@ -63,16 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountPlayers();
     KeepFoundPlayer(FindOrCreatePlayer("Red Fox"), gRecords);
     KeepLoadedGameState(LoadGameState(), gRecords);
-    DailyRoll("07/04/93", rng);
-    PlayerDailyRefresh("07/04/93");
-    LoadHighScores();
-    LoadHallOfFame();
-    SetBellsFlag();
-    RebuildHighScores();
-    AddHallOfFameMember();
+    DailyRoll(gRecords, "07/04/93", rng);
+    PlayerDailyRefresh(gRecords, "07/04/93");
+    LoadHighScores(gRecords);
+    LoadHallOfFame(gRecords);
+    SetBellsFlag(gRecords);
+    RebuildHighScores(gRecords);
+    AddHallOfFameMember(gRecords);
     WritePlayer(gRecords.Player);
-    SaveHighScores();
-    ChangeGameState([](GameState& s) {
+    SaveHighScores(gRecords);
+    ChangeGameState(gRecords, [](GameState& s) {
       s.Jackpot += 1;
       return true;
     });

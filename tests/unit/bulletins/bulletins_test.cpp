@@ -228,14 +228,14 @@ class BulletinFiles : public ::testing::Test {
 TEST_F(BulletinFiles, WrittenFromTheTablesInMemoryReplacingWhateverSpellingIsThere) {
   dir.Write("slot_top.ans", "an old bulletin");
   gRecords.HighScores.Names[0] = "Winner";
-  EXPECT_FALSE(WriteTopTenBulletin());
-  EXPECT_FALSE(WriteBillionsBulletin());
+  EXPECT_FALSE(WriteTopTenBulletin(gRecords.HighScores));
+  EXPECT_FALSE(WriteBillionsBulletin(gRecords.HallOfFame));
   EXPECT_EQ(dir.Read("slot_top.ans"), TopTenBulletinText(gRecords.HighScores));
   EXPECT_EQ(dir.Read("BILLIONS.ANS"), BillionsBulletinText(gRecords.HallOfFame));
   EXPECT_EQ(Names(), (std::vector<std::string>{"BILLIONS.ANS", "slot_top.ans"}));
   // Again over a longer old file: nothing of the old one is left behind.
   dir.Write("BILLIONS.ANS", std::string(5000, 'z'));
-  EXPECT_FALSE(WriteBillionsBulletin());
+  EXPECT_FALSE(WriteBillionsBulletin(gRecords.HallOfFame));
   EXPECT_EQ(dir.Read("BILLIONS.ANS"), BillionsBulletinText(gRecords.HallOfFame));
 }
 
@@ -244,7 +244,7 @@ TEST_F(BulletinFiles, TheNewCopyKeepsThePermissionsTheSysopGaveTheOldOne) {
   const std::string path = dir.Write("SLOT_TOP.ANS", "old");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::group_write | fs::perms::others_read);
-  EXPECT_FALSE(WriteTopTenBulletin());
+  EXPECT_FALSE(WriteTopTenBulletin(gRecords.HighScores));
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms(0664));
   EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(gRecords.HighScores));
 }
@@ -257,7 +257,7 @@ TEST_F(BulletinFiles, CopiesLeftByKilledNodesStopNobody) {
   for (int k = 0; k < 64; ++k)
     std::filesystem::create_directory(dir.path() + "/.SLOT_TOP.ANS." + std::to_string(::getpid()) + "." +
                                       std::to_string(k) + ".tmp");
-  EXPECT_FALSE(WriteTopTenBulletin());
+  EXPECT_FALSE(WriteTopTenBulletin(gRecords.HighScores));
   EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(gRecords.HighScores));
 }
 
@@ -265,7 +265,7 @@ TEST_F(BulletinFiles, AFailedReplaceIsFatalAndLeavesNoHalfFile) {
   // The bulletin's own name is a directory that cannot be replaced by a file.
   std::filesystem::create_directory(dir.path() + "/BILLIONS.ANS");
   dir.Write("BILLIONS.ANS/keep", "x");
-  const RecordError error = WriteBillionsBulletin();
+  const RecordError error = WriteBillionsBulletin(gRecords.HallOfFame);
   EXPECT_EQ(error.operation, "replace");
   EXPECT_EQ(DisplayName(error.path), "BILLIONS.ANS");
   EXPECT_EQ(Names(), (std::vector<std::string>{"BILLIONS.ANS"}));

@@ -112,7 +112,7 @@ TEST_F(PlayTest, StatusBarPlacesTimeLeftSoItEndsInColumn78) {
 TEST_F(PlayTest, MessagesRingThreeBellsEachSideOnlyWhileBellsAreOn) {
   for (int bells_on : {1, 0, 2}) {
     gRecords.State.BellsOn = static_cast<int16_t>(bells_on);
-    SetBellsFlag();
+    SetBellsFlag(gRecords);
     door.sim.ClearSent();
     const int64_t before = door.sim.VirtualMs();
     ShowMachineMessage("BET FIRST !", 18);
@@ -179,7 +179,7 @@ TEST_F(PlayTest, EverySpinRaisesTheJackpotAndTakesThreeSecondsOfReels) {
 TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   gRecords.Player.Cash = 500;
   gPlay.CurrentBet = 100;
-  ChangeGameState([](GameState& s) {
+  ChangeGameState(gRecords, [](GameState& s) {
     s.Jackpot = 100000;  // 50,000 before the spin plus this spin's rise
     return true;
   });

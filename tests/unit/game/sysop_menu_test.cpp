@@ -68,7 +68,7 @@ TEST_F(SysopEntryTest, OverAMillionShowsTheNoticeInTheAnswerPlaceForTwoAndAHalfS
   std::string history = door.sim.SentToCaller();
   for (int bells : {1, 0}) {
     gRecords.State.BellsOn = static_cast<int16_t>(bells);
-    SetBellsFlag();
+    SetBellsFlag(gRecords);
     history += door.sim.SentToCaller();
     door.sim.ClearSent();
     const int64_t before = door.sim.VirtualMs();

@@ -31,10 +31,10 @@ TEST_F(GameStateTest, NoFileGivesTheDefaultsAndTheFirstVisitRolls) {
   EXPECT_EQ(gRecords.State, GameState{});
   EXPECT_EQ(gRecords.State.Jackpot, 50000);
   EXPECT_EQ(gRecords.State.LastDay, "Never");
-  SetBellsFlag();
-  EXPECT_TRUE(BellsFlag());
+  SetBellsFlag(gRecords);
+  EXPECT_TRUE(BellsFlag(gRecords));
 
-  EXPECT_TRUE(DailyRoll("07/04/93", Fixed(37)));
+  EXPECT_TRUE(DailyRoll(gRecords, "07/04/93", Fixed(37)));
   EXPECT_EQ(lo_, 1);
   EXPECT_EQ(hi_, 1000);
   EXPECT_EQ(gRecords.State.BetLimit, 37000);
@@ -44,7 +44,7 @@ TEST_F(GameStateTest, NoFileGivesTheDefaultsAndTheFirstVisitRolls) {
   EXPECT_EQ(gRecords.State.LastDay, "07/04/93");
   EXPECT_EQ(gRecords.State.BetLimit, 37000);
 
-  EXPECT_FALSE(DailyRoll("07/04/93", Fixed(999)));  // same day: no roll
+  EXPECT_FALSE(DailyRoll(gRecords, "07/04/93", Fixed(999)));  // same day: no roll
   EXPECT_EQ(gRecords.State.BetLimit, 37000);
   EXPECT_EQ(draws_, 1);
 }
@@ -52,7 +52,7 @@ TEST_F(GameStateTest, NoFileGivesTheDefaultsAndTheFirstVisitRolls) {
 TEST_F(GameStateTest, GeneratorDrawsStayInRange) {
   std::mt19937 rng(7);
   for (int day = 1; day <= 200; ++day) {
-    DailyRoll("07/" + std::to_string(day) + "/93", rng);
+    DailyRoll(gRecords, "07/" + std::to_string(day) + "/93", rng);
     EXPECT_EQ(gRecords.State.BetLimit % 1000, 0);
     EXPECT_GE(gRecords.State.BetLimit, 1000);
     EXPECT_LE(gRecords.State.BetLimit, 1000000);
@@ -60,12 +60,12 @@ TEST_F(GameStateTest, GeneratorDrawsStayInRange) {
 }
 
 TEST_F(GameStateTest, SysopLimitKeptWhenRandomLimitIsOff) {
-  ChangeGameState([](GameState& s) {
+  ChangeGameState(gRecords, [](GameState& s) {
     s.RandomMaxBet = false;
     s.BetLimit = 2500;
     return true;
   });
-  EXPECT_TRUE(DailyRoll("07/05/93", Fixed(1)));
+  EXPECT_TRUE(DailyRoll(gRecords, "07/05/93", Fixed(1)));
   EXPECT_EQ(draws_, 0);
   EXPECT_EQ(gRecords.State.BetLimit, 2500);
   EXPECT_EQ(gRecords.State.LastDay, "07/05/93");
@@ -75,9 +75,9 @@ TEST_F(GameStateTest, LongerFileKeepsItsTrailingBytes) {
   dir.Write("STATS.DAT", Fixture("stats46.dat"));
   KeepLoadedGameState(LoadGameState(), gRecords);
   EXPECT_EQ(gRecords.State.BetLimit, 5000);
-  SetBellsFlag();
-  EXPECT_FALSE(BellsFlag());  // BellsOn 2 is off
-  ChangeGameState([](GameState& s) {
+  SetBellsFlag(gRecords);
+  EXPECT_FALSE(BellsFlag(gRecords));  // BellsOn 2 is off
+  ChangeGameState(gRecords, [](GameState& s) {
     s.Jackpot = 1000;
     return true;
   });
@@ -151,10 +151,10 @@ TEST_F(GameStateTest, UnreadableFileIsHandedBackAndNeverWritten) {
   EXPECT_EQ(load.short_size, -1);
   EXPECT_EQ(gRecords.State, GameState{});
   GameStateChangeResult rolled;
-  EXPECT_TRUE(DailyRoll("07/04/93", Fixed(5), &rolled));  // the game goes on in memory
+  EXPECT_TRUE(DailyRoll(gRecords, "07/04/93", Fixed(5), &rolled));  // the game goes on in memory
   EXPECT_FALSE(rolled.error);
   EXPECT_EQ(gRecords.State.BetLimit, 5000);
-  EXPECT_FALSE(ChangeGameState([](GameState& s) {
+  EXPECT_FALSE(ChangeGameState(gRecords, [](GameState& s) {
                  s.Jackpot = 1000;
                  return true;
                }).error);

@@ -37,7 +37,7 @@ TEST_F(PlayerFileTest, FirstAndSecondCallerOnNoFiles) {
   EXPECT_EQ(first.MinutesLeft, 30);
   EXPECT_EQ(first.LastPlayed, "Never");
   EXPECT_EQ(first.Spare1, Real6{});
-  EXPECT_TRUE(PlayerDailyRefresh("07/04/93").changed);
+  EXPECT_TRUE(PlayerDailyRefresh(gRecords, "07/04/93").changed);
   EXPECT_EQ(Stored(1).LastPlayed, "07/04/93");
 
   gRecords = GameRecords{};
@@ -111,7 +111,7 @@ TEST_F(PlayerFileTest, DailyRefresh) {
     gRecords.Player.Spare2.bytes = {1, 2, 3, 4, 5, 6};
     ASSERT_FALSE(WritePlayer(gRecords.Player));
     ASSERT_EQ(FindCallerRecord("Red Fox").outcome, FindResult::kFound);  // as a visit finds it
-    ASSERT_FALSE(PlayerDailyRefresh("07/04/93").error);
+    ASSERT_FALSE(PlayerDailyRefresh(gRecords, "07/04/93").error);
     const PlayerRecord r = Stored(1);
     EXPECT_EQ(r.Cash, c.cash_after) << c.last << " " << c.cash;
     EXPECT_EQ(r.MinutesLeft, c.minutes_after) << c.last << " " << c.cash;
@@ -123,7 +123,7 @@ TEST_F(PlayerFileTest, DailyRefresh) {
 TEST_F(PlayerFileTest, SparesSurviveEveryReadAndWrite) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
   ASSERT_NE(FindCallerRecord("Red Fox").outcome, FindResult::kFailed);
-  ASSERT_FALSE(PlayerDailyRefresh("07/04/93").error);
+  ASSERT_FALSE(PlayerDailyRefresh(gRecords, "07/04/93").error);
   gRecords.Player.Cash = 1234;
   ASSERT_FALSE(WritePlayer(gRecords.Player));
   const std::string after = FileBytes();
@@ -232,7 +232,7 @@ TEST_F(PlayerFileTest, AmountTooLargeToStoreIsAnErrorAndWritesNothing) {
   const RecordError e = WritePlayer(gRecords.Player);
   EXPECT_EQ(e.operation, "write");
   EXPECT_NE(e.reason.find("overflow"), std::string::npos) << e.reason;
-  EXPECT_FALSE(StorePlayer().error.reason.empty());
+  EXPECT_FALSE(StorePlayer(gRecords).error.reason.empty());
   EXPECT_EQ(FileBytes(), Fixture("two_players.dat"));
 }
 
@@ -281,7 +281,7 @@ TEST_F(PlayerFileTest, StoringFindsTheCallersPlaceAfterAnotherNodesReset) {
     }
     gRecords.Player = cy;
     gRecords.Player.Cash = 4321;
-    const PlayerStoreResult stored = StorePlayer();
+    const PlayerStoreResult stored = StorePlayer(gRecords);
     ASSERT_FALSE(stored.error) << stored.error.reason;
     EXPECT_EQ(stored.moved, c.moved);
     EXPECT_EQ(gRecords.Player.RecordNo, c.place);

@@ -50,20 +50,20 @@ TEST_F(TablesTest, RebuildCases) {
   };
   for (const auto& c : cases) {
     Players(c.players);
-    RebuildHighScores();
+    RebuildHighScores(gRecords);
     for (size_t p = 0; p < c.expected.size(); ++p) EXPECT_EQ(Place(static_cast<int>(p + 1)), c.expected[p]) << c.what;
     EXPECT_EQ(gRecords.PlayerCount, static_cast<int16_t>(c.players.size()));
     EXPECT_EQ(dir.Read("HighScor.Dat").size(), 370u);
     const HighScoreTable t = gRecords.HighScores;
-    LoadHighScores();
+    LoadHighScores(gRecords);
     EXPECT_EQ(gRecords.HighScores, t) << c.what;
   }
   Players({{"Ann", 10}});
-  RebuildHighScores();
+  RebuildHighScores(gRecords);
   EXPECT_EQ(Place(9), "Haze 20");
   EXPECT_EQ(Place(10), "Ann 10");
   Players({{"Ann", 9}});
-  RebuildHighScores();
+  RebuildHighScores(gRecords);
   EXPECT_EQ(gRecords.HighScores, BuiltInHighScores());
 }
 
@@ -76,7 +76,7 @@ TEST_F(TablesTest, RebuildMatchesTheRankingRule) {
     const int n = static_cast<int>(rng() % 60);
     for (int i = 0; i < n; ++i) players.push_back({"P" + std::to_string(i), static_cast<double>(rng() % 25) * 10});
     Players(players);
-    RebuildHighScores();
+    RebuildHighScores(gRecords);
 
     struct Entry {
       std::string name;
@@ -98,27 +98,27 @@ TEST_F(TablesTest, RebuildMatchesTheRankingRule) {
 }
 
 TEST_F(TablesTest, RebuildWithoutPlayerFileAndCashThatFalls) {
-  RebuildHighScores();
+  RebuildHighScores(gRecords);
   EXPECT_EQ(gRecords.HighScores, BuiltInHighScores());
   Players({{"Ann", 5000}});
-  RebuildHighScores();
+  RebuildHighScores(gRecords);
   EXPECT_EQ(Place(1), "Ann 5000");
   Players({{"Ann", 50}});
-  RebuildHighScores();
+  RebuildHighScores(gRecords);
   EXPECT_EQ(Place(6), "Ann 50");  // current cash, not best cash
   EXPECT_EQ(Place(7), "Wicket 50");
 }
 
 TEST_F(TablesTest, NewHighScoreFileIsTheBuiltInTable) {
   gRecords.HighScores.Names[0] = "stale";
-  LoadHighScores();
+  LoadHighScores(gRecords);
   EXPECT_EQ(gRecords.HighScores, BuiltInHighScores());
   EXPECT_EQ(dir.Read("HighScor.Dat").size(), 370u);
 }
 
 TEST_F(TablesTest, ShortHighScoreFileIsAReadErrorAndLeftAlone) {
   dir.Write("HighScor.Dat", std::string(100, '\0'));
-  const RecordError error = LoadHighScores();
+  const RecordError error = LoadHighScores(gRecords);
   EXPECT_EQ(error.operation, "read");
   EXPECT_EQ(DisplayName(error.path), "HighScor.Dat");
   EXPECT_NE(error.reason.find("less than one table"), std::string::npos) << error.reason;
@@ -126,32 +126,32 @@ TEST_F(TablesTest, ShortHighScoreFileIsAReadErrorAndLeftAlone) {
 }
 
 TEST_F(TablesTest, HallOfFameShiftsNewestFirst) {
-  LoadHallOfFame();
+  LoadHallOfFame(gRecords);
   EXPECT_EQ(dir.Read("Hallfame.Dat").size(), 200u);
   EXPECT_EQ(gRecords.HallOfFame, BuiltInHallOfFame());
   gRecords.Player.Name = "Red Fox";
   gRecords.Player.LastPlayed = "07/04/93";
-  AddHallOfFameMember();
+  AddHallOfFameMember(gRecords);
   gRecords = GameRecords{};
   SetDataDir(dir.path());
-  LoadHallOfFame();
+  LoadHallOfFame(gRecords);
   const HallOfFameTable& t = gRecords.HallOfFame;
   EXPECT_EQ(t.Names, (std::array<std::string, 5>{"Red Fox", "Tarn", "Brisk", "Jinx", "Quill"}));
   EXPECT_EQ(t.Dates, (std::array<std::string, 5>{"07/04/93", "06/10/93", "06/11/93", "06/12/93", "06/13/93"}));
 
-  for (int day = 5; day <= 10; ++day) AddHallOfFameMember("Red Fox", "07/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "/93");
-  LoadHallOfFame();
+  for (int day = 5; day <= 10; ++day) AddHallOfFameMember(gRecords, "Red Fox", "07/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "/93");
+  LoadHallOfFame(gRecords);
   EXPECT_EQ(t.Names, (std::array<std::string, 5>{"Red Fox", "Red Fox", "Red Fox", "Red Fox", "Red Fox"}));
   EXPECT_EQ(t.Dates, (std::array<std::string, 5>{"07/10/93", "07/09/93", "07/08/93", "07/07/93", "07/06/93"}));
 }
 
 TEST_F(TablesTest, UnreadableHallOfFameIsLeftAlone) {
   dir.Write("Hallfame.Dat", "short");
-  const RecordError error = LoadHallOfFame();
+  const RecordError error = LoadHallOfFame(gRecords);
   EXPECT_EQ(error.operation, "read");
   EXPECT_EQ(DisplayName(error.path), "Hallfame.Dat");
   EXPECT_EQ(gRecords.HallOfFame, BuiltInHallOfFame());
-  EXPECT_FALSE(AddHallOfFameMember("Red Fox", "07/04/93"));
+  EXPECT_FALSE(AddHallOfFameMember(gRecords, "Red Fox", "07/04/93"));
   EXPECT_EQ(gRecords.HallOfFame.Names[0], "Red Fox");  // kept in memory for the screens
   EXPECT_EQ(dir.Read("Hallfame.Dat"), "short");
 }

@@ -106,7 +106,7 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
         gRecords = GameRecords{};
         SetDataDir(dir.path());
         if (FindCallerRecord(prefix + std::to_string(i)).outcome != FindResult::kCreated) code = 2;
-        if (PlayerDailyRefresh("07/04/93").error) code = 3;  // a write of the caller's record, as a visit does
+        if (PlayerDailyRefresh(gRecords, "07/04/93").error) code = 3;  // a write of the caller's record, as a visit does
       }
       return code;
     };
@@ -149,8 +149,8 @@ TEST_F(RecordsTest, NodesStartingAtOnceNeverSeeAFileHalfMade) {
         gRecords = GameRecords{};
         SetDataDir(dir.path() + "/r" + std::to_string(r));
         KeepLoadedGameState(LoadGameState(), gRecords);
-        LoadHallOfFame();
-        LoadHighScores();
+        LoadHallOfFame(gRecords);
+        LoadHighScores(gRecords);
         if (gRecords.StateFileUnusable || gRecords.HallFileUnusable) return 4;
         if (gRecords.State != GameState{} || gRecords.HallOfFame != BuiltInHallOfFame() ||
             gRecords.HighScores != BuiltInHighScores())
@@ -181,7 +181,7 @@ TEST_F(RecordsTest, HighScoresReloadedWhileAnotherNodeRemakesThem) {
         gRecords = GameRecords{};
         SetDataDir(dir.path());
         if (remakes) RemoveFile(dir.path() + "/HighScor.Dat");
-        LoadHighScores();
+        LoadHighScores(gRecords);
         if (gRecords.HighScores != BuiltInHighScores()) return 5;
       }
       return 0;
@@ -208,17 +208,17 @@ TEST_F(RecordsTest, NodesChangingStatsDatTogetherLoseNoChange) {
       SetDataDir(dir.path());
       double taken = 0;
       for (int i = 0; i < kRises; ++i) {
-        if (ChangeGameState([](GameState& s) { s.Jackpot += 50000; return true; }).error) return 6;
+        if (ChangeGameState(gRecords, [](GameState& s) { s.Jackpot += 50000; return true; }).error) return 6;
         if (n == 0 && i % 50 == 49) {
-          ChangeGameState([&taken](GameState& s) {
+          ChangeGameState(gRecords, [&taken](GameState& s) {
             taken += s.Jackpot - 50000;
             s.Jackpot = 50000;
             return true;
           });
         }
         if (n == 1 && i == kRises / 2) {
-          ChangeGameState([](GameState& s) { s.SecLevel = 7; return true; });
-          ChangeGameState([](GameState& s) { s.BetLimit = 1234; return true; });
+          ChangeGameState(gRecords, [](GameState& s) { s.SecLevel = 7; return true; });
+          ChangeGameState(gRecords, [](GameState& s) { s.BetLimit = 1234; return true; });
         }
       }
       if (n == 0) dir.Write("taken", std::to_string(static_cast<int64_t>(taken)));
@@ -246,7 +246,7 @@ TEST_F(RecordsTest, TheDaysRollRunsOnceWhicheverNodeComesFirst) {
     nodes.push_back(StartNode(go, [this, n] {
       gRecords = GameRecords{};
       SetDataDir(dir.path());
-      return DailyRoll("07/04/93", [n](int32_t, int32_t) { return 100 + n; }) ? 10 + n : 0;
+      return DailyRoll(gRecords, "07/04/93", [n](int32_t, int32_t) { return 100 + n; }) ? 10 + n : 0;
     }));
     ASSERT_GT(nodes.back().pid, 0);
   }
