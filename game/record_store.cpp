@@ -35,6 +35,7 @@ void ReportPlayingOn(const RecordError& error, bool* shown, const char* kept) {
 
 }  // namespace
 
+GameRecords gRecords;
 SysopNotices gSysopNotices;
 
 void FatalFileError(const RecordError& error) {

@@ -5,7 +5,12 @@
 #include <cstdint>
 
 #include "records/data_files.h"
+#include "records/game_records.h"
 #include "records/game_state.h"
+
+// The records this run holds (the caller's, the game state, the tables), handed to the records
+// functions that read and change them.
+extern GameRecords gRecords;
 
 // What the sysop has already been shown this run: one local line per file and problem is enough.
 struct SysopNotices {

@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "records/game_state.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"

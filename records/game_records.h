@@ -1,5 +1,6 @@
 // The game's records as held in memory for the whole run: the current player, the player count,
-// the game state, the two tables. One struct, so a test can start from a fresh one.
+// the game state, the two tables. One struct, so a test can start from a fresh one; the functions
+// of records/ work on the one they are given and hold none themselves.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,6 @@ struct GameRecords {
   bool StateFileUnusable = false;
   bool HallFileUnusable = false;
 };
-
-extern GameRecords gRecords;
 
 // Classic names of the data files (found case-insensitively in DataDir()).
 inline constexpr const char* kPlayerFileName = "Vellora.Dat";

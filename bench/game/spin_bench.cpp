@@ -43,7 +43,9 @@ class Table {
     gCaller.TimeAllowed = 30000;
     SerialOpen(1);
     LocalScreen().SetWindow(1, 1, 80, 23);
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     SeedGameRandom(1993);
     KeepFoundPlayer(FindOrCreatePlayer(gCaller.CallerName), gRecords);

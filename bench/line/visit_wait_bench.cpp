@@ -80,7 +80,9 @@ VisitFigures PlayVisit(size_t queue_bound) {
   sim.SetCallerReadsFirst(DoorQueued);
   SetPlatform(&sim);
   ResetDoorRuntime();
-  gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(".");
   ResetPlayState();
   ResetGameRandom();
   SerialSetQueueBound(queue_bound);

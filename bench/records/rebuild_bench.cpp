@@ -46,27 +46,27 @@ class PlayerDir {
 
 void BM_RebuildHighScores32767(benchmark::State& state) {
   PlayerDir dir;
-  gRecords = GameRecords{};
+  GameRecords records;
   SetDataDir(dir.path());
   for (auto _ : state) {
-    RebuildHighScores(gRecords);
-    benchmark::DoNotOptimize(gRecords.HighScores);
+    RebuildHighScores(records);
+    benchmark::DoNotOptimize(records.HighScores);
   }
-  if (gRecords.PlayerCount != kMaxPlayers) state.SkipWithError("not every player was read");
-  state.counters["players"] = gRecords.PlayerCount;
-  gRecords = GameRecords{}; SetDataDir(".");
+  if (records.PlayerCount != kMaxPlayers) state.SkipWithError("not every player was read");
+  state.counters["players"] = records.PlayerCount;
+  SetDataDir(".");
 }
 BENCHMARK(BM_RebuildHighScores32767)->Unit(benchmark::kMillisecond);
 
 void BM_FindOrCreateLastOf32767(benchmark::State& state) {
   PlayerDir dir;
-  gRecords = GameRecords{};
+  GameRecords records;
   SetDataDir(dir.path());
   for (auto _ : state) {
-    KeepFoundPlayer(FindOrCreatePlayer("Caller Number 32766"), gRecords);  // the search runs through the whole file
-    benchmark::DoNotOptimize(gRecords.Player);
+    KeepFoundPlayer(FindOrCreatePlayer("Caller Number 32766"), records);  // the search runs through the whole file
+    benchmark::DoNotOptimize(records.Player);
   }
-  gRecords = GameRecords{}; SetDataDir(".");
+  SetDataDir(".");
 }
 BENCHMARK(BM_FindOrCreateLastOf32767)->Unit(benchmark::kMillisecond);
 

@@ -22,17 +22,17 @@
 #include "door/startup.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/slot_machine.h"
 #include "game/spin.h"
 #include "game/win_lights.h"
 #include "platform/sim_platform.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
 #include "screens/screens.h"
 #include "termutil/prompts.h"
-#include "game/record_store.h"
-#include "records/data_files.h"
 
 namespace {
 
@@ -74,7 +74,9 @@ Figures Play(int seed, bool differences) {
     SerialOpen(1);
     DoorCallerScreenLost();
     LocalScreen().SetWindow(1, 1, 80, 23);
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     KeepFoundPlayer(FindOrCreatePlayer(gCaller.CallerName), gRecords);
     KeepLoadedGameState(LoadGameState(), gRecords);

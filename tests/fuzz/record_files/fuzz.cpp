@@ -56,29 +56,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Put("Stats.Dat", Take(data, size, 1));
   Put("HighScor.Dat", Take(data, size, 2));
   Put("Hallfame.Dat", std::string(reinterpret_cast<const char*>(data), size));
-  gRecords = GameRecords{};
+  GameRecords records;
   SetDataDir(ScratchDir());
   std::mt19937 rng(1);
   try {
     CountPlayers();
-    KeepFoundPlayer(FindOrCreatePlayer("Red Fox"), gRecords);
-    KeepLoadedGameState(LoadGameState(), gRecords);
-    DailyRoll(gRecords, "07/04/93", rng);
-    PlayerDailyRefresh(gRecords, "07/04/93");
-    LoadHighScores(gRecords);
-    LoadHallOfFame(gRecords);
-    SetBellsFlag(gRecords);
-    RebuildHighScores(gRecords);
-    AddHallOfFameMember(gRecords);
-    WritePlayer(gRecords.Player);
-    SaveHighScores(gRecords);
-    ChangeGameState(gRecords, [](GameState& s) {
+    KeepFoundPlayer(FindOrCreatePlayer("Red Fox"), records);
+    KeepLoadedGameState(LoadGameState(), records);
+    DailyRoll(records, "07/04/93", rng);
+    PlayerDailyRefresh(records, "07/04/93");
+    LoadHighScores(records);
+    LoadHallOfFame(records);
+    SetBellsFlag(records);
+    RebuildHighScores(records);
+    AddHallOfFameMember(records);
+    WritePlayer(records.Player);
+    SaveHighScores(records);
+    ChangeGameState(records, [](GameState& s) {
       s.Jackpot += 1;
       return true;
     });
   } catch (const RunTimeError&) {
   } catch (const ProgramEnd&) {
   }
-  gRecords = GameRecords{}; SetDataDir(".");
+  SetDataDir(".");
   return 0;
 }

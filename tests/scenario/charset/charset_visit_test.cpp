@@ -26,7 +26,9 @@ struct Played {
 
 // A first visit: the title, the main menu, the slot machine, and back to the board.
 Played PlayVisit(CallerCharset wanted, Term term) {
-  gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(".");
   ResetPlayState();
   ResetGameRandom();
   TempDir dir;

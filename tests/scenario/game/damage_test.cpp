@@ -27,7 +27,8 @@ TEST_F(VisitTest, ADamagedJackpotAndBetLimitAreRefusedAndToldOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.jackpot);
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{};
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
     SetDataDir(dir.path());
     StoreState(Settings(c.limit, 1, c.jackpot));
     DoorHarness run;

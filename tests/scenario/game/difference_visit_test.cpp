@@ -92,7 +92,9 @@ class DifferenceVisit : public VisitTest {
       const std::string name = entry.path().filename().string();
       if (name != "DOOR.SYS" && name != "door.cfg") std::filesystem::remove(entry.path());
     }
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     ResetGameRandom();
     StoreState(Settings(1000));

@@ -54,7 +54,9 @@ TEST_F(VisitTest, ShortVisitsUseUpTheDayAndNeverMore) {
   // of play and the allowance ends them, never a visit that costs nothing.
   int played = 0;
   for (int visit = 0; visit < 40; ++visit) {
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     DoorHarness again;
     again.sim.SetWallClock(kToday);

@@ -138,7 +138,9 @@ class PromptScreens : public VisitTest {
       const std::string name = entry.path().filename().string();
       if (name != "DOOR.SYS" && name != "door.cfg") std::filesystem::remove(entry.path());
     }
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     ResetGameRandom();
     StoreState(Settings(1000));

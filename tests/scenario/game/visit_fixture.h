@@ -60,7 +60,9 @@ class VisitTest : public ::testing::Test {
   int code = -1;
 
   void SetUp() override {
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     ResetGameRandom();
     door.sim.SetWallClock(kToday);

@@ -534,7 +534,9 @@ TEST_F(VisitTest, QuitWithUnderTwoMinutesPublishesThenShowsOutOfTime) {
 std::string TenSpins(uint64_t seed) {
   TempDir dir;
   DoorHarness door;
-  gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(".");
   ResetPlayState();
   ResetGameRandom();
   door.sim.SetWallClock(kToday);
@@ -570,7 +572,9 @@ namespace {
 std::string SentWithNoise(const std::string& noise) {
   TempDir dir;
   DoorHarness door;
-  gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(".");
   ResetPlayState();
   ResetGameRandom();
   door.sim.SetWallClock(kToday);

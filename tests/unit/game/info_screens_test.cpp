@@ -30,7 +30,9 @@ class InfoScreenTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir(".");
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     gRecords.Player.Name = "Ada Lovelace";
     gRecords.Player.Cash = 1000;
     gRecords.Player.LastPlayed = "12/20/26";

@@ -65,7 +65,8 @@ class PlayTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{};
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
     SetDataDir(dir.path());  // every spin stores its result
     ResetPlayState();
     ResetGameRandom();
@@ -190,7 +191,8 @@ TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   EXPECT_DOUBLE_EQ(gPlay.RunningJackpot, 50000);
   EXPECT_TRUE(gPlay.SpinWon);
   EXPECT_EQ(gPlay.LightsAllowed, 0);
-  gRecords = GameRecords{}; gSysopNotices = SysopNotices{};
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
   SetDataDir(dir.path());
   KeepLoadedGameState(LoadGameState(), gRecords);
   EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000);

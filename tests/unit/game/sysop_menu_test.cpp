@@ -9,14 +9,14 @@
 #include "door/caller_data.h"
 #include "door/ending.h"
 #include "door/output.h"
+#include "game/record_store.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "screens/screens.h"
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
-#include "game/record_store.h"
-#include "records/data_files.h"
 
 namespace {
 
@@ -26,12 +26,17 @@ class SysopEntryTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    gRecords = GameRecords{}; gSysopNotices = SysopNotices{};
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
     SetDataDir(dir.path());
     gRecords.State.BetLimit = 1000;
     gRecords.State.SecLevel = 10;
   }
-  void TearDown() override { gRecords = GameRecords{}; gSysopNotices = SysopNotices{}; SetDataDir("."); }
+  void TearDown() override {
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
+  }
 
   // Runs an entry with the caller's answer typed at once; false when it is still waiting after it.
   bool Answer(void (*entry)(), const std::string& typed) {

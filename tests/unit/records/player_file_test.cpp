@@ -29,7 +29,7 @@ TEST_F(PlayerFileTest, FirstAndSecondCallerOnNoFiles) {
   EXPECT_EQ(CountPlayers().count, 0);
   EXPECT_EQ(FindCallerRecord("Red Fox").outcome, FindResult::kCreated);
   EXPECT_EQ(FileBytes().size(), 62u);
-  EXPECT_EQ(gRecords.PlayerCount, 1);
+  EXPECT_EQ(records.PlayerCount, 1);
   const PlayerRecord first = Stored(1);
   EXPECT_EQ(first.RecordNo, 0);
   EXPECT_EQ(first.Name, "Red Fox");
@@ -37,14 +37,14 @@ TEST_F(PlayerFileTest, FirstAndSecondCallerOnNoFiles) {
   EXPECT_EQ(first.MinutesLeft, 30);
   EXPECT_EQ(first.LastPlayed, "Never");
   EXPECT_EQ(first.Spare1, Real6{});
-  EXPECT_TRUE(PlayerDailyRefresh(gRecords, "07/04/93").changed);
+  EXPECT_TRUE(PlayerDailyRefresh(records, "07/04/93").changed);
   EXPECT_EQ(Stored(1).LastPlayed, "07/04/93");
 
-  gRecords = GameRecords{};
+  records = GameRecords{};
   SetDataDir(dir.path());
   EXPECT_EQ(FindCallerRecord("Tarn Hollow").outcome, FindResult::kCreated);
-  EXPECT_EQ(gRecords.Player.RecordNo, 1);
-  EXPECT_EQ(gRecords.PlayerNo, 1);
+  EXPECT_EQ(records.Player.RecordNo, 1);
+  EXPECT_EQ(records.PlayerNo, 1);
   EXPECT_EQ(FileBytes().size(), 124u);
   EXPECT_EQ(CountPlayers().count, 2);
 }
@@ -56,12 +56,12 @@ TEST_F(PlayerFileTest, NamesMatchByTheirKeys) {
     bool found;
   } cases[] = {{"Red Fox", true}, {"RED FOX", true}, {"ReD FoX", true}, {"red fox", false}, {"Red  Fox", false}};
   for (const auto& c : cases) {
-    gRecords = GameRecords{};
+    records = GameRecords{};
     SetDataDir(dir.path());
     dir.Write("Vellora.Dat", Fixture("two_players.dat"));
     const FindResult result = FindCallerRecord(c.caller).outcome;
     EXPECT_EQ(result == FindResult::kFound, c.found) << c.caller;
-    EXPECT_EQ(gRecords.Player.RecordNo, c.found ? 0 : 2) << c.caller;
+    EXPECT_EQ(records.Player.RecordNo, c.found ? 0 : 2) << c.caller;
     EXPECT_EQ(FileBytes().size(), c.found ? 124u : 186u) << c.caller;
   }
 }
@@ -69,17 +69,17 @@ TEST_F(PlayerFileTest, NamesMatchByTheirKeys) {
 TEST_F(PlayerFileTest, FileFoundWhateverItsSpelling) {
   dir.Write("VELLORA.DAT", Fixture("two_players.dat"));
   EXPECT_EQ(FindCallerRecord("Tarn Hollow").outcome, FindResult::kFound);
-  EXPECT_EQ(gRecords.Player.Cash, 50000);
+  EXPECT_EQ(records.Player.Cash, 50000);
   EXPECT_FALSE(dir.Exists("Vellora.Dat"));
-  ASSERT_FALSE(WritePlayer(gRecords.Player));
+  ASSERT_FALSE(WritePlayer(records.Player));
   EXPECT_EQ(dir.Read("VELLORA.DAT"), Fixture("two_players.dat"));
 }
 
 TEST_F(PlayerFileTest, LongNamesFindTheirRecordAgain) {
   const std::string name = "Bartholomew Fitzgerald-Worthington The Third";  // 44 characters
   EXPECT_EQ(FindCallerRecord(name).outcome, FindResult::kCreated);
-  EXPECT_EQ(gRecords.Player.Name, name.substr(0, 30));
-  gRecords = GameRecords{};
+  EXPECT_EQ(records.Player.Name, name.substr(0, 30));
+  records = GameRecords{};
   SetDataDir(dir.path());
   EXPECT_EQ(FindCallerRecord(name).outcome, FindResult::kFound);
   EXPECT_EQ(CountPlayers().count, 1);
@@ -101,17 +101,17 @@ TEST_F(PlayerFileTest, DailyRefresh) {
       {"Never", 5000, 30, 5000, 30},
   };
   for (const auto& c : cases) {
-    gRecords = GameRecords{};
+    records = GameRecords{};
     SetDataDir(dir.path());
     std::filesystem::remove(dir.path() + "/Vellora.Dat");
     ASSERT_NE(FindCallerRecord("Red Fox").outcome, FindResult::kFailed);
-    gRecords.Player.LastPlayed = c.last;
-    gRecords.Player.Cash = c.cash;
-    gRecords.Player.MinutesLeft = c.minutes;
-    gRecords.Player.Spare2.bytes = {1, 2, 3, 4, 5, 6};
-    ASSERT_FALSE(WritePlayer(gRecords.Player));
+    records.Player.LastPlayed = c.last;
+    records.Player.Cash = c.cash;
+    records.Player.MinutesLeft = c.minutes;
+    records.Player.Spare2.bytes = {1, 2, 3, 4, 5, 6};
+    ASSERT_FALSE(WritePlayer(records.Player));
     ASSERT_EQ(FindCallerRecord("Red Fox").outcome, FindResult::kFound);  // as a visit finds it
-    ASSERT_FALSE(PlayerDailyRefresh(gRecords, "07/04/93").error);
+    ASSERT_FALSE(PlayerDailyRefresh(records, "07/04/93").error);
     const PlayerRecord r = Stored(1);
     EXPECT_EQ(r.Cash, c.cash_after) << c.last << " " << c.cash;
     EXPECT_EQ(r.MinutesLeft, c.minutes_after) << c.last << " " << c.cash;
@@ -123,9 +123,9 @@ TEST_F(PlayerFileTest, DailyRefresh) {
 TEST_F(PlayerFileTest, SparesSurviveEveryReadAndWrite) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
   ASSERT_NE(FindCallerRecord("Red Fox").outcome, FindResult::kFailed);
-  ASSERT_FALSE(PlayerDailyRefresh(gRecords, "07/04/93").error);
-  gRecords.Player.Cash = 1234;
-  ASSERT_FALSE(WritePlayer(gRecords.Player));
+  ASSERT_FALSE(PlayerDailyRefresh(records, "07/04/93").error);
+  records.Player.Cash = 1234;
+  ASSERT_FALSE(WritePlayer(records.Player));
   const std::string after = FileBytes();
   const std::string before = Fixture("two_players.dat");
   EXPECT_EQ(Hex(after.substr(50, 12)), Hex(before.substr(50, 12)));  // Spare1 = 10, Spare2 garbage
@@ -138,7 +138,7 @@ TEST_F(PlayerFileTest, StrayBytesAtTheEndAreNoRecord) {
   const PlayerFindResult found = FindCallerRecord("Haze");
   EXPECT_EQ(found.outcome, FindResult::kCreated);
   EXPECT_EQ(found.stray_bytes, 20);
-  EXPECT_EQ(gRecords.Player.RecordNo, 2);
+  EXPECT_EQ(records.Player.RecordNo, 2);
   EXPECT_EQ(FileBytes().size(), 186u);
   EXPECT_EQ(FileBytes().substr(0, 124), Fixture("two_players.dat"));
 }
@@ -149,18 +149,18 @@ TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlaceWithoutItsDamagedCash
   garbage.replace(3, 7, "Red Fox");
   dir.Write("Vellora.Dat", Fixture("two_players.dat") + garbage);
   EXPECT_EQ(FindCallerRecord("Red Fox").outcome, FindResult::kFound);  // the first match wins
-  gRecords = GameRecords{};
+  records = GameRecords{};
   SetDataDir(dir.path());
   dir.Write("Vellora.Dat", garbage + Fixture("two_players.dat"));
   const PlayerFindResult found = FindCallerRecord("Red Fox");
   EXPECT_EQ(found.outcome, FindResult::kFound);
-  EXPECT_EQ(gRecords.Player.RecordNo, 0);  // its stored number (-1) would point outside the file
-  EXPECT_EQ(gRecords.Player.MinutesLeft, -1);
+  EXPECT_EQ(records.Player.RecordNo, 0);  // its stored number (-1) would point outside the file
+  EXPECT_EQ(records.Player.MinutesLeft, -1);
   // All ones: the most negative amount there is, which no play makes; it is not used.
-  EXPECT_DOUBLE_EQ(gRecords.Player.Cash, 1000);
+  EXPECT_DOUBLE_EQ(records.Player.Cash, 1000);
   EXPECT_EQ(found.damaged_cash_record, 1);
-  EXPECT_EQ(gRecords.Player.LastPlayed, std::string(8, '\xFF'));
-  ASSERT_FALSE(WritePlayer(gRecords.Player));
+  EXPECT_EQ(records.Player.LastPlayed, std::string(8, '\xFF'));
+  ASSERT_FALSE(WritePlayer(records.Player));
   EXPECT_EQ(FileBytes().size(), 186u);
   EXPECT_EQ(FileBytes().substr(62), Fixture("two_players.dat"));
 }
@@ -188,10 +188,10 @@ TEST_F(PlayerFileTest, FileThatCannotBeOpenedIsReportedAndNotReplaced) {
   EXPECT_NE(found.error.reason.find("directory"), std::string::npos) << found.error.reason;
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/Vellora.Dat"));
   EXPECT_EQ(CountPlayers().count, 0);
-  const PlayerRecord before = gRecords.Player;
-  EXPECT_EQ(ReadPlayer(1, &gRecords.Player).operation, "open");
-  EXPECT_EQ(gRecords.Player, before);
-  EXPECT_EQ(WritePlayer(gRecords.Player).operation, "open");
+  const PlayerRecord before = records.Player;
+  EXPECT_EQ(ReadPlayer(1, &records.Player).operation, "open");
+  EXPECT_EQ(records.Player, before);
+  EXPECT_EQ(WritePlayer(records.Player).operation, "open");
   EXPECT_EQ(RestartPlayersWith("Red Fox").operation, "open");
 }
 
@@ -228,11 +228,11 @@ TEST_F(PlayerFileTest, ReadOnlyDirectoryIsAClearError) {
 TEST_F(PlayerFileTest, AmountTooLargeToStoreIsAnErrorAndWritesNothing) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
   ASSERT_NE(FindCallerRecord("Red Fox").outcome, FindResult::kFailed);
-  gRecords.Player.Cash = 1e300;
-  const RecordError e = WritePlayer(gRecords.Player);
+  records.Player.Cash = 1e300;
+  const RecordError e = WritePlayer(records.Player);
   EXPECT_EQ(e.operation, "write");
   EXPECT_NE(e.reason.find("overflow"), std::string::npos) << e.reason;
-  EXPECT_FALSE(StorePlayer(gRecords).error.reason.empty());
+  EXPECT_FALSE(StorePlayer(records).error.reason.empty());
   EXPECT_EQ(FileBytes(), Fixture("two_players.dat"));
 }
 
@@ -246,8 +246,8 @@ TEST_F(PlayerFileTest, RestartLeavesTheWinnerAlone) {
   EXPECT_EQ(r.Name, "Tarn Hollow");
   EXPECT_EQ(r.Cash, 1000);
   EXPECT_EQ(r.LastPlayed, "Never");
-  EXPECT_EQ(gRecords.Player, r);
-  EXPECT_EQ(gRecords.PlayerCount, 1);
+  EXPECT_EQ(records.Player, r);
+  EXPECT_EQ(records.PlayerCount, 1);
 }
 
 }  // namespace
@@ -273,18 +273,18 @@ TEST_F(PlayerFileTest, StoringFindsTheCallersPlaceAfterAnotherNodesReset) {
     SCOPED_TRACE(c.what);
     RemoveFile(dir.path() + "/Vellora.Dat");
     for (const char* name : {"Ann Able", "Ben Best", "Cy Caller"}) ASSERT_FALSE(FindCallerRecord(name).error);
-    ASSERT_EQ(gRecords.Player.RecordNo, 2);  // Cy, in mid-visit
-    const PlayerRecord cy = gRecords.Player;
+    ASSERT_EQ(records.Player.RecordNo, 2);  // Cy, in mid-visit
+    const PlayerRecord cy = records.Player;
     if (!c.meanwhile.empty()) {
       ASSERT_FALSE(RestartPlayersWith(c.meanwhile[0]));
       for (size_t i = 1; i < c.meanwhile.size(); ++i) ASSERT_FALSE(FindCallerRecord(c.meanwhile[i]).error);
     }
-    gRecords.Player = cy;
-    gRecords.Player.Cash = 4321;
-    const PlayerStoreResult stored = StorePlayer(gRecords);
+    records.Player = cy;
+    records.Player.Cash = 4321;
+    const PlayerStoreResult stored = StorePlayer(records);
     ASSERT_FALSE(stored.error) << stored.error.reason;
     EXPECT_EQ(stored.moved, c.moved);
-    EXPECT_EQ(gRecords.Player.RecordNo, c.place);
+    EXPECT_EQ(records.Player.RecordNo, c.place);
     const size_t count = FileBytes().size() / kPlayerRecordSize;
     std::set<std::string> names;
     for (int16_t n = 1; n <= static_cast<int16_t>(count); ++n) {

@@ -31,28 +31,26 @@ inline std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// The caller's record found or made and kept as the current player, as a visit keeps it.
-inline PlayerFindResult FindCallerRecord(const std::string& caller_name) {
-  PlayerFindResult found = FindOrCreatePlayer(caller_name);
-  KeepFoundPlayer(found, gRecords);
-  return found;
-}
-
-// The player file started over with the caller's record, kept as the current player.
-inline RecordError RestartPlayersWith(const std::string& caller_name) {
-  const PlayerFindResult restarted = RestartPlayerFile(caller_name);
-  KeepFoundPlayer(restarted, gRecords);
-  return restarted.error;
-}
-
 class RecordsTest : public ::testing::Test {
  protected:
-  RecordsTest() {
-    gRecords = GameRecords{};
-    SetDataDir(dir.path());
+  RecordsTest() { SetDataDir(dir.path()); }
+  ~RecordsTest() override { SetDataDir("."); }
+
+  // The caller's record found or made and kept as the current player, as a visit keeps it.
+  PlayerFindResult FindCallerRecord(const std::string& caller_name) {
+    PlayerFindResult found = FindOrCreatePlayer(caller_name);
+    KeepFoundPlayer(found, records);
+    return found;
   }
-  ~RecordsTest() override { gRecords = GameRecords{}; SetDataDir("."); }
+
+  // The player file started over with the caller's record, kept as the current player.
+  RecordError RestartPlayersWith(const std::string& caller_name) {
+    const PlayerFindResult restarted = RestartPlayerFile(caller_name);
+    KeepFoundPlayer(restarted, records);
+    return restarted.error;
+  }
 
   DoorHarness door;
   TempDir dir;
+  GameRecords records;  // what one node holds; a test starts from a fresh one
 };

@@ -103,10 +103,10 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
     return [this, prefix] {
       int code = 0;
       for (int i = 0; i < kCallersPerNode; ++i) {
-        gRecords = GameRecords{};
+        records = GameRecords{};
         SetDataDir(dir.path());
         if (FindCallerRecord(prefix + std::to_string(i)).outcome != FindResult::kCreated) code = 2;
-        if (PlayerDailyRefresh(gRecords, "07/04/93").error) code = 3;  // a write of the caller's record, as a visit does
+        if (PlayerDailyRefresh(records, "07/04/93").error) code = 3;  // a write of the caller's record, as a visit does
       }
       return code;
     };
@@ -146,14 +146,14 @@ TEST_F(RecordsTest, NodesStartingAtOnceNeverSeeAFileHalfMade) {
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(StartNode(go, [this] {
       for (int r = 0; r < kRounds; ++r) {
-        gRecords = GameRecords{};
+        records = GameRecords{};
         SetDataDir(dir.path() + "/r" + std::to_string(r));
-        KeepLoadedGameState(LoadGameState(), gRecords);
-        LoadHallOfFame(gRecords);
-        LoadHighScores(gRecords);
-        if (gRecords.StateFileUnusable || gRecords.HallFileUnusable) return 4;
-        if (gRecords.State != GameState{} || gRecords.HallOfFame != BuiltInHallOfFame() ||
-            gRecords.HighScores != BuiltInHighScores())
+        KeepLoadedGameState(LoadGameState(), records);
+        LoadHallOfFame(records);
+        LoadHighScores(records);
+        if (records.StateFileUnusable || records.HallFileUnusable) return 4;
+        if (records.State != GameState{} || records.HallOfFame != BuiltInHallOfFame() ||
+            records.HighScores != BuiltInHighScores())
           return 5;
       }
       return 0;
@@ -178,11 +178,11 @@ TEST_F(RecordsTest, HighScoresReloadedWhileAnotherNodeRemakesThem) {
   auto node = [this](bool remakes) {
     return [this, remakes] {
       for (int r = 0; r < kRounds; ++r) {
-        gRecords = GameRecords{};
+        records = GameRecords{};
         SetDataDir(dir.path());
         if (remakes) RemoveFile(dir.path() + "/HighScor.Dat");
-        LoadHighScores(gRecords);
-        if (gRecords.HighScores != BuiltInHighScores()) return 5;
+        LoadHighScores(records);
+        if (records.HighScores != BuiltInHighScores()) return 5;
       }
       return 0;
     };
@@ -204,21 +204,21 @@ TEST_F(RecordsTest, NodesChangingStatsDatTogetherLoseNoChange) {
   std::vector<Node> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(StartNode(go, [this, n] {
-      gRecords = GameRecords{};
+      records = GameRecords{};
       SetDataDir(dir.path());
       double taken = 0;
       for (int i = 0; i < kRises; ++i) {
-        if (ChangeGameState(gRecords, [](GameState& s) { s.Jackpot += 50000; return true; }).error) return 6;
+        if (ChangeGameState(records, [](GameState& s) { s.Jackpot += 50000; return true; }).error) return 6;
         if (n == 0 && i % 50 == 49) {
-          ChangeGameState(gRecords, [&taken](GameState& s) {
+          ChangeGameState(records, [&taken](GameState& s) {
             taken += s.Jackpot - 50000;
             s.Jackpot = 50000;
             return true;
           });
         }
         if (n == 1 && i == kRises / 2) {
-          ChangeGameState(gRecords, [](GameState& s) { s.SecLevel = 7; return true; });
-          ChangeGameState(gRecords, [](GameState& s) { s.BetLimit = 1234; return true; });
+          ChangeGameState(records, [](GameState& s) { s.SecLevel = 7; return true; });
+          ChangeGameState(records, [](GameState& s) { s.BetLimit = 1234; return true; });
         }
       }
       if (n == 0) dir.Write("taken", std::to_string(static_cast<int64_t>(taken)));
@@ -227,12 +227,12 @@ TEST_F(RecordsTest, NodesChangingStatsDatTogetherLoseNoChange) {
     ASSERT_GT(nodes.back().pid, 0);
   }
   ExpectAllExitedZero(RunNodes(go, nodes));
-  KeepLoadedGameState(LoadGameState(), gRecords);
+  KeepLoadedGameState(LoadGameState(), records);
   const double taken = std::stod(dir.Read("taken"));
   EXPECT_GT(taken, 0);
-  EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000.0 + 50000.0 * kNodes * kRises - taken);
-  EXPECT_EQ(gRecords.State.SecLevel, 7);
-  EXPECT_EQ(gRecords.State.BetLimit, 1234);
+  EXPECT_DOUBLE_EQ(records.State.Jackpot, 50000.0 + 50000.0 * kNodes * kRises - taken);
+  EXPECT_EQ(records.State.SecLevel, 7);
+  EXPECT_EQ(records.State.BetLimit, 1234);
   EXPECT_EQ(dir.Read("Stats.Dat").size(), kGameStateSize);
 }
 
@@ -244,9 +244,9 @@ TEST_F(RecordsTest, TheDaysRollRunsOnceWhicheverNodeComesFirst) {
   std::vector<Node> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(StartNode(go, [this, n] {
-      gRecords = GameRecords{};
+      records = GameRecords{};
       SetDataDir(dir.path());
-      return DailyRoll(gRecords, "07/04/93", [n](int32_t, int32_t) { return 100 + n; }) ? 10 + n : 0;
+      return DailyRoll(records, "07/04/93", [n](int32_t, int32_t) { return 100 + n; }) ? 10 + n : 0;
     }));
     ASSERT_GT(nodes.back().pid, 0);
   }
@@ -256,9 +256,9 @@ TEST_F(RecordsTest, TheDaysRollRunsOnceWhicheverNodeComesFirst) {
     if (WEXITSTATUS(status) != 0) rolled.push_back(WEXITSTATUS(status) - 10);
   }
   ASSERT_EQ(rolled.size(), 1u);
-  KeepLoadedGameState(LoadGameState(), gRecords);
-  EXPECT_EQ(gRecords.State.LastDay, "07/04/93");
-  EXPECT_EQ(gRecords.State.BetLimit, (100 + rolled[0]) * 1000);
+  KeepLoadedGameState(LoadGameState(), records);
+  EXPECT_EQ(records.State.LastDay, "07/04/93");
+  EXPECT_EQ(records.State.BetLimit, (100 + rolled[0]) * 1000);
 }
 
 }  // namespace

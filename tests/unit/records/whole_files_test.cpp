@@ -44,15 +44,15 @@ TEST_F(WholeFiles, TheHighScoreTableIsNeverSeenEmptyOrCutShort) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    gRecords = GameRecords{};
+    records = GameRecords{};
     SetDataDir(dir.path());
     std::filesystem::remove(dir.path() + "/HighScor.Dat");
-    ASSERT_FALSE(LoadHighScores(gRecords));
+    ASSERT_FALSE(LoadHighScores(records));
     const std::string before = dir.Read("HighScor.Dat");
-    InsertHighScore(gRecords.HighScores, 5000, "Quick Win");
+    InsertHighScore(records.HighScores, 5000, "Quick Win");
     if (c.removed) RemovedAfterTheLook("HighScor.Dat");
     SetWriteBudgetForTests(c.disk_room, ENOSPC);
-    const RecordError saved = SaveHighScores(gRecords);
+    const RecordError saved = SaveHighScores(records);
     SetWriteBudgetForTests(-1, 0);
     EXPECT_EQ(bool(saved), c.disk_room >= 0);
     if (!dir.Exists("HighScor.Dat")) {
@@ -65,7 +65,7 @@ TEST_F(WholeFiles, TheHighScoreTableIsNeverSeenEmptyOrCutShort) {
       }
     }
     // What a node starting now reads is a whole table, old or new.
-    ASSERT_FALSE(LoadHighScores(gRecords));
+    ASSERT_FALSE(LoadHighScores(records));
     EXPECT_EQ(dir.Read("HighScor.Dat").size(), kHighScoreTableSize);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       EXPECT_EQ(entry.path().extension(), ".Dat") << "a temporary file was left: " << entry.path();
@@ -87,10 +87,10 @@ TEST_F(WholeFiles, AnAppendThatFillsTheDiskIsCutBack) {
   EXPECT_EQ(found.error.reason, ErrorText(ENOSPC));
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
 
-  gRecords.Player.Name = "Gone Elsewhere";
-  gRecords.Player.RecordNo = 0;
+  records.Player.Name = "Gone Elsewhere";
+  records.Player.RecordNo = 0;
   SetWriteBudgetForTests(4, ENOSPC);
-  const PlayerStoreResult stored = StorePlayer(gRecords);
+  const PlayerStoreResult stored = StorePlayer(records);
   SetWriteBudgetForTests(-1, 0);
   EXPECT_TRUE(stored.error);
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);

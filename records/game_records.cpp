@@ -1,3 +1,0 @@
-#include "records/game_records.h"
-
-GameRecords gRecords;
