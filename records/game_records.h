@@ -19,7 +19,7 @@ struct GameRecords {
   // change the same record meanwhile. Empty until the record has been read.
   std::optional<PlayerRecord> PlayerStored;
   int16_t PlayerNo = 0;      // its record number, counted from 0 (= Player.RecordNo once found)
-  int16_t PlayerCount = 0;   // records found by the latest CountPlayers
+  int16_t PlayerCount = 0;   // records in the file as this node last counted, found, stored or rebuilt
   GameState State;
   bool BellsFlag = true;     // true exactly when State.BellsOn == 1; set by SetBellsFlag
   HighScoreTable HighScores = BuiltInHighScores();
