@@ -49,7 +49,7 @@ void JackpotWin() {
 }
 
 void BillionReset() {
-  ReportHallOfFameProblem(AddHallOfFameMember());
+  ReportHallOfFameProblem(AddHallOfFameMember(gRecords));
   // The club starts the money over, not the day: the winner keeps the minutes this visit left.
   const int16_t minutes = gRecords.Player.MinutesLeft;
   RestartPlayersWithCaller();
@@ -57,8 +57,8 @@ void BillionReset() {
   StoreCaller();
   CountStoredPlayers();
   RemoveFile(DataFilePath(kHighScoreFileName));  // a missing file is fine
-  if (const RecordError e = LoadHighScores()) FatalFileError(e);
-  if (const RecordError e = RebuildHighScores()) FatalFileError(e);
+  if (const RecordError e = LoadHighScores(gRecords)) FatalFileError(e);
+  if (const RecordError e = RebuildHighScores(gRecords)) FatalFileError(e);
 }
 
 void BillionCheck() {

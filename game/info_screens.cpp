@@ -30,7 +30,7 @@ void ShowYourInfo() {
 
 void ShowHighScores() {
   ResetScreen();
-  if (const RecordError e = RebuildHighScores()) FatalFileError(e);
+  if (const RecordError e = RebuildHighScores(gRecords)) FatalFileError(e);
   DrawHighScoreScreen();
   const HighScoreTable& table = gRecords.HighScores;
   for (int place = 1; place <= 10; ++place) {

@@ -4,6 +4,7 @@
 #include "door/output.h"
 #include "game/club.h"
 #include "game/info_screens.h"
+#include "game/record_store.h"
 #include "game/slot_machine.h"
 #include "game/sysop_menu.h"
 #include "records/game_records.h"

@@ -35,6 +35,9 @@ void ReportPlayingOn(const RecordError& error, bool* shown, const char* kept) {
 
 }  // namespace
 
+GameRecords gRecords;
+SysopNotices gSysopNotices;
+
 void FatalFileError(const RecordError& error) {
   EndIfSignalled(error);
   FailRunTime("Run-time error: cannot " + error.operation + " " + DisplayName(error.path) + ": " + error.reason);
@@ -57,13 +60,17 @@ std::string PlayerFileName() { return ShownName(kPlayerFileName); }
 }  // namespace
 
 void CountStoredPlayers() {
-  if (const RecordError e = CountPlayers().error) FatalFileError(e);
+  const PlayerCountResult counted = CountPlayers();
+  if (counted.error) FatalFileError(counted.error);
+  gRecords.PlayerCount = counted.count;
 }
 
 void FindCaller() {
   const PlayerFindResult found = FindOrCreatePlayer(gCaller.CallerName);
-  if (found.stray_bytes != 0 && !gRecords.PlayerFileWarningShown) {
-    gRecords.PlayerFileWarningShown = true;
+  KeepFoundPlayer(found, gRecords);
+  gSysopNotices.DamagedCashRecord = found.damaged_cash_record;
+  if (found.stray_bytes != 0 && !gSysopNotices.PlayerFileWarningShown) {
+    gSysopNotices.PlayerFileWarningShown = true;
     LocalConsoleWriteLn(PlayerFileName() + ": the last " + std::to_string(found.stray_bytes) +
                         " bytes are not a whole record and are ignored");
   }
@@ -75,11 +82,13 @@ void FindCaller() {
 }
 
 void RefreshCallerForToday() {
-  if (const RecordError e = PlayerDailyRefresh(TodayString()).error) FatalFileError(e);
+  if (const RecordError e = PlayerDailyRefresh(gRecords, TodayString()).error) FatalFileError(e);
 }
 
 void RestartPlayersWithCaller() {
-  if (const RecordError e = RestartPlayerFile(gCaller.CallerName)) FatalFileError(e);
+  const PlayerFindResult restarted = RestartPlayerFile(gCaller.CallerName);
+  KeepFoundPlayer(restarted, gRecords);
+  if (restarted.error) FatalFileError(restarted.error);
 }
 
 void StoreCaller() {
@@ -91,7 +100,7 @@ void StoreCaller() {
     given = gCaller.TimeAllowed - gPlay.TimeAllowedGiven;  // F6 and F7 since the last store
   }
   int taken = 0;
-  const PlayerStoreResult stored = ChangePlayer([&](PlayerRecord& r) {
+  const PlayerStoreResult stored = ChangePlayer(gRecords, [&](PlayerRecord& r) {
     r.MinutesLeft = static_cast<int16_t>(std::clamp(r.MinutesLeft + given, -32768, 32767));
     while (gPlay.MinutesCharged + taken < due && r.MinutesLeft >= 1) {
       --r.MinutesLeft;
@@ -146,15 +155,16 @@ void StoreCallerAtEnd() {
 
 void ReportStateChange(const GameStateChangeResult& result) {
   const std::string file = ShownName(kGameStateFileName);
-  if (result.jackpot_damaged && !gRecords.JackpotDamageShown) {
-    gRecords.JackpotDamageShown = true;
+  if (result.jackpot_damaged && !gSysopNotices.JackpotDamageShown) {
+    gSysopNotices.JackpotDamageShown = true;
     LocalConsoleWriteLn(file + ": its jackpot is no amount play can leave; 50,000 is used instead");
   }
-  ReportPlayingOn(result.error, &gRecords.StateProblemShown, "settings");
+  ReportPlayingOn(result.error, &gSysopNotices.StateProblemShown, "settings");
 }
 
 void LoadStoredGameState() {
   const GameStateLoad load = LoadGameState();
+  KeepLoadedGameState(load, gRecords);
   if (load.short_size >= 0) DoorStartupError(ShortGameStateMessage(load.error.path, load.short_size));
   GameStateChangeResult result;
   result.error = load.error;
@@ -162,29 +172,29 @@ void LoadStoredGameState() {
 }
 
 bool StoreStateChange(const GameStateChange& change) {
-  const GameStateChangeResult result = ChangeGameState(change);
+  const GameStateChangeResult result = ChangeGameState(gRecords, change);
   ReportStateChange(result);
   return result.changed;
 }
 
 void ReportHallOfFameProblem(const RecordError& error) {
-  ReportPlayingOn(error, &gRecords.HallProblemShown, "table");
+  ReportPlayingOn(error, &gSysopNotices.HallProblemShown, "table");
 }
 
 void ReportDamagedCash() {
-  if (gRecords.DamagedCashRecord == 0) return;
+  if (gSysopNotices.DamagedCashRecord == 0) return;
   LocalConsoleWriteLn(PlayerFileName() + ": record " +
-                      std::to_string(gRecords.DamagedCashRecord) +
+                      std::to_string(gSysopNotices.DamagedCashRecord) +
                       " holds a cash amount no play can produce; it is not used (1,000 instead)");
-  gRecords.DamagedCashRecord = 0;
+  gSysopNotices.DamagedCashRecord = 0;
   DoorPresent();  // before the title covers it
 }
 
 int32_t BetLimitInForce() {
   const int32_t limit = gRecords.State.BetLimit;
   if (limit > 0) return limit;
-  if (!gRecords.BetLimitDamageShown) {
-    gRecords.BetLimitDamageShown = true;
+  if (!gSysopNotices.BetLimitDamageShown) {
+    gSysopNotices.BetLimitDamageShown = true;
     LocalConsoleWriteLn(ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) + " takes no bet; $" +
                         MoneyText(kBetLimitWhenUnset) + " is used until one is set");
   }

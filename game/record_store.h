@@ -5,7 +5,25 @@
 #include <cstdint>
 
 #include "records/data_files.h"
+#include "records/game_records.h"
 #include "records/game_state.h"
+
+// The records this run holds (the caller's, the game state, the tables), handed to the records
+// functions that read and change them.
+extern GameRecords gRecords;
+
+// What the sysop has already been shown this run: one local line per file and problem is enough.
+struct SysopNotices {
+  bool StateProblemShown = false;
+  bool HallProblemShown = false;
+  bool PlayerFileWarningShown = false;
+  bool JackpotDamageShown = false;
+  bool BetLimitDamageShown = false;
+  // The 1-based number of the caller's record when its cash was damage and was not used, until the
+  // sysop has been told; 0 if not.
+  int DamagedCashRecord = 0;
+};
+extern SysopNotices gSysopNotices;
 
 // A data file that cannot be used stops the door: "Run-time error: cannot <operation> <file>:
 // <reason>". A lock wait cut short by SIGTERM, SIGHUP or SIGINT is the door's ending instead.
@@ -14,13 +32,13 @@
 // The player file at start-up and for the club reset; each stops the door with the run-time report
 // when the file cannot be used.
 void CountStoredPlayers();
-// The caller's record found or made (FindOrCreatePlayer). Stray bytes at the end and a record that
+// The caller's record found or made (FindOrCreatePlayer) becomes the game's current player. Stray bytes at the end and a record that
 // gave another number get a line on the sysop's screen; a new caller when the file is full is
 // turned away with a message to caller and sysop, and the door ends, the file left as it is.
 void FindCaller();
 // The first visit of a day (PlayerDailyRefresh, today from the clock).
 void RefreshCallerForToday();
-// The file started over with the caller as its only record (RestartPlayerFile).
+// The file started over with the caller as its only record (RestartPlayerFile), kept as the current player.
 void RestartPlayersWithCaller();
 
 // The caller's record stored (ChangePlayer: what this visit changed is added to what the file
@@ -54,7 +72,7 @@ void ReportStateChange(const GameStateChangeResult& result);
 // in memory; a lock wait cut short by an ending signal ends the door.
 void ReportHallOfFameProblem(const RecordError& error);
 
-// The sysop's line for a caller whose stored cash was damage (gRecords.DamagedCashRecord), once.
+// The sysop's line for a caller whose stored cash was damage (gSysopNotices.DamagedCashRecord), once.
 void ReportDamagedCash();
 
 // What a bet limit of 0 or less is replaced by: such a limit takes no bet at all, so it is damage

@@ -34,7 +34,7 @@ void ShowLocalInfo() {
   LocalConsoleWriteLn("Locked Port Rate          : " + std::to_string(gConfig.LockedRate));
   LocalConsoleWriteLn("Total Players in DataBase : " + std::to_string(players));
   LocalConsoleWriteLn("Current Date is           : " + TodayString());
-  if (const std::string risk = SharedDirectoryWarning(gRecords.DataDir); !risk.empty()) LocalConsoleWriteLn(risk);
+  if (const std::string risk = SharedDirectoryWarning(DataDir()); !risk.empty()) LocalConsoleWriteLn(risk);
   // The glass is otherwise drawn only at the next wait, after the title has covered these lines.
   DoorPresent();
 }
@@ -82,13 +82,13 @@ void RunVisit() {
   const DrawNumber draw = [](int32_t lo, int32_t hi) {
     return std::uniform_int_distribution<int32_t>(lo, hi)(GameRandom());
   };
-  DailyRoll(TodayString(), draw, &rolled);
+  DailyRoll(gRecords, TodayString(), draw, &rolled);
   ReportStateChange(rolled);
   ReportDamagedBetLimit();
   RefreshCallerForToday();
-  if (const RecordError e = LoadHighScores()) FatalFileError(e);
-  ReportHallOfFameProblem(LoadHallOfFame());
-  SetBellsFlag();
+  if (const RecordError e = LoadHighScores(gRecords)) FatalFileError(e);
+  ReportHallOfFameProblem(LoadHallOfFame(gRecords));
+  SetBellsFlag(gRecords);
   ReseedGameRandom();
   DrawTitleBanner();
   ShowVersionLine();

@@ -114,7 +114,7 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::string* out, s
   }
   // The same transaction as a playing node's: what a node stored meanwhile (the jackpot, the day of
   // the roll) is kept, and only the settings asked for change.
-  const GameStateChangeResult result = ChangeGameState([&](GameState& state) {
+  const GameStateChangeResult result = ChangeGameState(gRecords, [&](GameState& state) {
     if (!changes.Any()) return false;
     Apply(changes, &state);
     return true;

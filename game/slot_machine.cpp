@@ -88,7 +88,7 @@ void SpinCommand() {
 }
 
 void DrawMachineFields() {
-  SetBellsFlag();
+  SetBellsFlag(gRecords);
   DoorUpdate update;
   ColorBlackOnGray();
   gPlay.SpinWon = false;
@@ -106,7 +106,7 @@ void DrawMachineFields() {
 }
 
 void ShowMachineMessage(std::string_view text, int width) {
-  const bool bells = BellsFlag();
+  const bool bells = BellsFlag(gRecords);
   {
     DoorUpdate update;
     DoorGotoXY(kCommandCol, kCommandRow);

@@ -45,9 +45,9 @@ void BetLimitEntry() {
     }
     if (value > kMaxBetLimit) {
       BlankEntry();
-      if (BellsFlag()) Print("\a\a\a");
+      if (BellsFlag(gRecords)) Print("\a\a\a");
       Print("MAX BET = $1,000,000!");
-      if (BellsFlag()) Print("\a\a\a");
+      if (BellsFlag(gRecords)) Print("\a\a\a");
       DoorDelay(2500);
       BlankEntry();
     }
@@ -88,7 +88,7 @@ void SysopMenu() {
         });
         Print(state.BellsOn == 1 ? "Bells toggled ON" : "Bells toggled OFF");
         EndEcho();
-        SetBellsFlag();
+        SetBellsFlag(gRecords);
         break;
       case 'R':
         StoreStateChange([](GameState& s) {

@@ -41,8 +41,8 @@ void StartPlay() {
 void EndOfPlay() {
   // The jackpot is not stored here: every spin changed it in Stats.Dat as it was decided.
   StoreCaller();
-  if (const RecordError e = RebuildHighScores()) FatalFileError(e);
-  if (const RecordError e = SaveHighScores()) FatalFileError(e);
+  if (const RecordError e = RebuildHighScores(gRecords)) FatalFileError(e);
+  if (const RecordError e = SaveHighScores(gRecords)) FatalFileError(e);
   bool quit = false;
   do {
     DrawEndOfPlayMenu();
@@ -63,9 +63,9 @@ void EndOfPlay() {
       case 'Q':
         CommandEcho("Quit to BBS");
         DrawWritingBulletins();
-        if (const RecordError e = LoadHighScores()) FatalFileError(e);
-        if (const RecordError e = WriteTopTenBulletin()) FatalFileError(e);
-        if (const RecordError e = WriteBillionsBulletin()) FatalFileError(e);
+        if (const RecordError e = LoadHighScores(gRecords)) FatalFileError(e);
+        if (const RecordError e = WriteTopTenBulletin(gRecords.HighScores)) FatalFileError(e);
+        if (const RecordError e = WriteBillionsBulletin(gRecords.HallOfFame)) FatalFileError(e);
         ShowSignOff();
         quit = true;
         break;

@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "records/game_state.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"
@@ -77,8 +78,8 @@ void SlowRepeat(uint8_t ch, int count, int delay_ms) {
 
 void WinLightsShow(int show) {
   ShowClock clock;
-  SetBellsFlag();
-  const bool bells = BellsFlag();
+  SetBellsFlag(gRecords);
+  const bool bells = BellsFlag(gRecords);
   if (show == 0) {
     ColorRed();
     DoorGotoXY(3, 2);

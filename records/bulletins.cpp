@@ -80,7 +80,7 @@ RecordError Write(const char* name, const std::string& bytes) {
   if ((err = SyncFile(file)) != 0) return fail("write", err);
   if ((err = file.Close()) != 0) return fail("close", err);
   if ((err = RenameFile(temp, path)) != 0) return fail("replace", err);
-  SyncDirectory(gRecords.DataDir);
+  SyncDirectory(DataDir());
   return {};
 }
 
@@ -161,8 +161,10 @@ std::string BillionsBulletinText(const HallOfFameTable& table) {
   return out;
 }
 
-RecordError WriteTopTenBulletin() { return Write(kTopTenBulletinName, TopTenBulletinText(gRecords.HighScores)); }
+RecordError WriteTopTenBulletin(const HighScoreTable& table) {
+  return Write(kTopTenBulletinName, TopTenBulletinText(table));
+}
 
-RecordError WriteBillionsBulletin() {
-  return Write(kBillionsBulletinName, BillionsBulletinText(gRecords.HallOfFame));
+RecordError WriteBillionsBulletin(const HallOfFameTable& table) {
+  return Write(kBillionsBulletinName, BillionsBulletinText(table));
 }

@@ -1,5 +1,5 @@
 // The two ANSI bulletins the board shows its callers: SLOT_TOP.ANS (the top ten) and BILLIONS.ANS
-// (the Billionaires' Club). Written into gRecords.DataDir; the new file is written beside the old
+// (the Billionaires' Club). Written into DataDir(); the new file is written beside the old
 // one and renamed over it, so a failure leaves the previous bulletin whole. A failure is handed back
 // (operation, file, reason) for the game to report.
 #pragma once
@@ -14,10 +14,9 @@
 inline constexpr const char* kTopTenBulletinName = "SLOT_TOP.ANS";
 inline constexpr const char* kBillionsBulletinName = "BILLIONS.ANS";
 
-// From gRecords.HighScores.
-RecordError WriteTopTenBulletin();
-// From gRecords.HallOfFame.
-RecordError WriteBillionsBulletin();
+// Each written from the table given.
+RecordError WriteTopTenBulletin(const HighScoreTable& table);
+RecordError WriteBillionsBulletin(const HallOfFameTable& table);
 
 // The files' bytes: lines ended by CR LF, the last included.
 std::string TopTenBulletinText(const HighScoreTable& table);

@@ -4,9 +4,18 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "records/game_records.h"
 
-std::string DataFilePath(const char* name, bool* exists) { return FindDataFile(gRecords.DataDir, name, exists); }
+namespace {
+std::string& DataDirectory() {
+  static std::string dir = ".";
+  return dir;
+}
+}  // namespace
+
+const std::string& DataDir() { return DataDirectory(); }
+void SetDataDir(std::string dir) { DataDirectory() = std::move(dir); }
+
+std::string DataFilePath(const char* name, bool* exists) { return FindDataFile(DataDir(), name, exists); }
 
 std::string DisplayName(const std::string& path) {
   const auto slash = path.find_last_of('/');

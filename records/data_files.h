@@ -20,7 +20,12 @@ struct RecordError {
   static RecordError Of(std::string operation, std::string path, std::string reason);
 };
 
-// The path of a data file in gRecords.DataDir, found case-insensitively; *exists tells whether it is
+// Where the data files live: the door's working directory ("."), one for the whole process. Tests
+// point it elsewhere.
+const std::string& DataDir();
+void SetDataDir(std::string dir);
+
+// The path of a data file in DataDir(), found case-insensitively; *exists tells whether it is
 // there (a new one is created under the classic spelling).
 std::string DataFilePath(const char* name, bool* exists = nullptr);
 

@@ -1,5 +1,6 @@
 // The game's records as held in memory for the whole run: the current player, the player count,
-// the game state, the two tables. One struct, so a test can start from a fresh one.
+// the game state, the two tables. One struct, so a test can start from a fresh one; the functions
+// of records/ work on the one they are given and hold none themselves.
 #pragma once
 
 #include <cstdint>
@@ -18,35 +19,19 @@ struct GameRecords {
   // change the same record meanwhile. Empty until the record has been read.
   std::optional<PlayerRecord> PlayerStored;
   int16_t PlayerNo = 0;      // its record number, counted from 0 (= Player.RecordNo once found)
-  int16_t PlayerCount = 0;   // records found by the latest CountPlayers
+  int16_t PlayerCount = 0;   // records in the file as this node last counted, found, stored or rebuilt
   GameState State;
   bool BellsFlag = true;     // true exactly when State.BellsOn == 1; set by SetBellsFlag
   HighScoreTable HighScores = BuiltInHighScores();
   HallOfFameTable HallOfFame = BuiltInHallOfFame();
 
-  // Where the data files live: the working directory of the door. Tests point it elsewhere.
-  std::string DataDir = ".";
-
   // Set when an existing Stats.Dat / Hallfame.Dat could not be read: the game runs on with what it
   // holds in memory and never writes over the file. Reported once on the local screen.
   bool StateFileUnusable = false;
   bool HallFileUnusable = false;
-  // One local message per file and run is enough for the sysop.
-  bool StateProblemShown = false;
-  bool HallProblemShown = false;
-  bool PlayerFileWarningShown = false;
-  bool JackpotDamageShown = false;
-  bool BetLimitDamageShown = false;
-  // The 1-based number of the caller's record when its cash was damage and was not used; 0 if not.
-  int DamagedCashRecord = 0;
 };
 
-extern GameRecords gRecords;
-
-// Everything back to its start (defaults, DataDir ".").
-void ResetGameRecords();
-
-// Classic names of the data files (found case-insensitively in DataDir).
+// Classic names of the data files (found case-insensitively in DataDir()).
 inline constexpr const char* kPlayerFileName = "Vellora.Dat";
 inline constexpr const char* kGameStateFileName = "Stats.Dat";
 inline constexpr const char* kHighScoreFileName = "HighScor.Dat";

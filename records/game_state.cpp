@@ -19,8 +19,8 @@ Result Failed(Result result, RecordError error) {
 
 // Gives up on an existing file: it is left exactly as it is for the rest of the run.
 GameStateLoad GiveUpOnFile(const std::string& path, const std::string& what, int err) {
-  gRecords.StateFileUnusable = true;
   GameStateLoad load;
+  load.unusable = true;
   load.error = RecordError::Of(what, path, err);
   return load;
 }
@@ -40,8 +40,35 @@ GameStateLoad ReadRecord(const FileHandle& file, const std::string& path) {
   size_t got = 0;
   if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return GiveUpOnFile(path, "read", err);
   if (got != sizeof buf) return TooShort(path, static_cast<int64_t>(got));
-  gRecords.State = DecodeGameState(buf);
-  return {};
+  GameStateLoad load;
+  load.state = DecodeGameState(buf);
+  return load;
+}
+
+GameStateLoad LoadFile(const std::string& path, bool exists) {
+  uint8_t defaults[kGameStateSize];
+  EncodeGameState(GameState{}, defaults);
+  FileHandle file;
+  int err = 0;
+  switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
+    case DataFileOpen::kCreated: {
+      GameStateLoad load;
+      load.state = GameState{};
+      return load;
+    }
+    case DataFileOpen::kCreateFailed: {
+      GameStateLoad load;  // the next change may make it
+      load.error = RecordError::Of("create", path, err);
+      return load;
+    }
+    case DataFileOpen::kOpenFailed:
+      return GiveUpOnFile(path, "open", err);  // there but unusable: left alone for the run
+    case DataFileOpen::kOpened:
+      break;
+  }
+  FileLock lock;
+  if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", lock_err);
+  return ReadRecord(file, path);
 }
 
 }  // namespace
@@ -59,36 +86,23 @@ std::string ShortGameStateMessage(const std::string& path, int64_t size) {
 GameStateLoad LoadGameState() {
   bool exists = false;
   const std::string path = DataFilePath(kGameStateFileName, &exists);
-  if (!exists) gRecords.State = GameState{};
-  uint8_t defaults[kGameStateSize];
-  EncodeGameState(GameState{}, defaults);
-  FileHandle file;
-  int err = 0;
-  switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
-    case DataFileOpen::kCreated:
-      gRecords.State = GameState{};
-      return {};
-    case DataFileOpen::kCreateFailed: {
-      GameStateLoad load;  // the next change may make it
-      load.error = RecordError::Of("create", path, err);
-      return load;
-    }
-    case DataFileOpen::kOpenFailed:
-      return GiveUpOnFile(path, "open", err);  // there but unusable: left alone for the run
-    case DataFileOpen::kOpened:
-      break;
-  }
-  FileLock lock;
-  if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) return GiveUpOnFile(path, "lock", lock_err);
-  return ReadRecord(file, path);
+  GameStateLoad load = LoadFile(path, exists);
+  // A file that was not there is the defaults, whatever became of making it.
+  if (!exists && !load.state) load.state = GameState{};
+  return load;
 }
 
-GameStateChangeResult ChangeGameState(const GameStateChange& change) {
+void KeepLoadedGameState(const GameStateLoad& load, GameRecords& records) {
+  if (load.state) records.State = *load.state;
+  if (load.unusable) records.StateFileUnusable = true;
+}
+
+GameStateChangeResult ChangeGameState(GameRecords& records, const GameStateChange& change) {
   GameStateChangeResult result;
-  if (gRecords.StateFileUnusable) {
-    GameState s = gRecords.State;
+  if (records.StateFileUnusable) {
+    GameState s = records.State;
     if (JackpotIsDamaged(s.Jackpot)) s.Jackpot = kDefaultJackpot;
-    if ((result.changed = change(s))) gRecords.State = s;
+    if ((result.changed = change(s))) records.State = s;
     return result;
   }
   bool exists = false;
@@ -119,7 +133,7 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
     if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return Failed(result, RecordError::Of("read", path, err));
     if (got != sizeof buf) {
       // Never written over: what is there is the sysop's to look at.
-      gRecords.StateFileUnusable = true;
+      records.StateFileUnusable = true;
       result.short_size = static_cast<int64_t>(got);
       return Failed(result, RecordError::Of("read", path, "the file holds " + std::to_string(got) + " bytes, less than one record"));
     }
@@ -131,14 +145,14 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
     // `change` may take Vellora.Dat's lock inside this one (a jackpot's cash): Stats.Dat's lock is
     // always the outer of the two.
     if (!(result.changed = change(s))) {
-      gRecords.State = s;
+      records.State = s;
       return result;
     }
     if (!EncodeGameState(s, buf)) return Failed(result, RecordError::Of("write", path, "the jackpot is too large to be stored"));
     if (const int err = WriteAt(file, 0, buf, sizeof buf)) return Failed(result, RecordError::Of("write", path, err));
     lock.Release();
     if (const int err = file.Close()) return Failed(result, RecordError::Of("write", path, err));
-    gRecords.State = s;
+    records.State = s;
     return result;
   }
   result.error = RecordError::Of("open", path, ENOENT);
@@ -147,8 +161,8 @@ GameStateChangeResult ChangeGameState(const GameStateChange& change) {
 
 bool JackpotIsDamaged(double jackpot) { return AmountIsDamaged(jackpot) || jackpot < kDefaultJackpot; }
 
-bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChangeResult* out) {
-  const GameStateChangeResult result = ChangeGameState([&](GameState& s) {
+bool DailyRoll(GameRecords& records, const std::string& today, const DrawNumber& draw, GameStateChangeResult* out) {
+  const GameStateChangeResult result = ChangeGameState(records, [&](GameState& s) {
     if (s.LastDay == today) return false;
     s.LastDay = today;
     if (s.RandomMaxBet) s.BetLimit = draw(1, 1000) * 1000;
@@ -158,10 +172,10 @@ bool DailyRoll(const std::string& today, const DrawNumber& draw, GameStateChange
   return result.changed;
 }
 
-bool DailyRoll(const std::string& today, std::mt19937& rng) {
-  return DailyRoll(today, [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); });
+bool DailyRoll(GameRecords& records, const std::string& today, std::mt19937& rng) {
+  return DailyRoll(records, today, [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); });
 }
 
-bool DailyRoll(std::mt19937& rng) { return DailyRoll(TodayString(), rng); }
+bool DailyRoll(GameRecords& records, std::mt19937& rng) { return DailyRoll(records, TodayString(), rng); }
 
-void SetBellsFlag() { gRecords.BellsFlag = gRecords.State.BellsOn == 1; }
+void SetBellsFlag(GameRecords& records) { records.BellsFlag = records.State.BellsOn == 1; }

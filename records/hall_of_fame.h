@@ -10,9 +10,9 @@
 #include "records/hall_of_fame_table.h"
 
 // A missing file gets the built-in table, written; otherwise the table is read from offset 0.
-RecordError LoadHallOfFame();
+RecordError LoadHallOfFame(GameRecords& records);
 
 // A new member at entry 1 (the others move down, entry 5 drops out), stored at once.
-RecordError AddHallOfFameMember(const std::string& name, const std::string& date);
+RecordError AddHallOfFameMember(GameRecords& records, const std::string& name, const std::string& date);
 // The current player, with its LastPlayed (the day the winning visit began).
-RecordError AddHallOfFameMember();
+RecordError AddHallOfFameMember(GameRecords& records);

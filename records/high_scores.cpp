@@ -14,24 +14,24 @@ namespace {
 constexpr size_t kCashOffset = 33;  // of a player record
 constexpr size_t kNameOffset = 2;
 
-RecordError ReadTable(const FileHandle& file, const std::string& path) {
+RecordError ReadTable(const FileHandle& file, const std::string& path, HighScoreTable& table) {
   uint8_t buf[kHighScoreTableSize];
   size_t got = 0;
   if (const int err = ReadAt(file, 0, buf, sizeof buf, &got)) return RecordError::Of("read", path, err);
   if (got != sizeof buf)
     return RecordError::Of("read", path, "the file holds " + std::to_string(got) + " bytes, less than one table");
-  gRecords.HighScores = DecodeHighScoreTable(buf);
+  table = DecodeHighScoreTable(buf);
   return {};
 }
 
 // The table written whole under a temporary name and renamed into place: a node loading it at any
 // moment finds the old table or the new one, even when another node's club reset removes the file
 // between the look and the write.
-RecordError WriteTable() {
+RecordError WriteTable(const HighScoreTable& table) {
   bool exists = false;
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
   uint8_t buf[kHighScoreTableSize];
-  if (!EncodeHighScoreTable(gRecords.HighScores, buf))
+  if (!EncodeHighScoreTable(table, buf))
     return RecordError::Of("write", path, "an amount is too large to be stored (floating-point overflow)");
   if (const int err = ReplaceFileWithContent(path, buf, sizeof buf)) return RecordError::Of("write", path, err);
   return {};
@@ -39,17 +39,17 @@ RecordError WriteTable() {
 
 }  // namespace
 
-RecordError LoadHighScores() {
+RecordError LoadHighScores(GameRecords& records) {
   bool exists = false;
   const std::string path = DataFilePath(kHighScoreFileName, &exists);
-  if (!exists) gRecords.HighScores = BuiltInHighScores();
+  if (!exists) records.HighScores = BuiltInHighScores();
   uint8_t defaults[kHighScoreTableSize];
   EncodeHighScoreTable(BuiltInHighScores(), defaults);  // the built-in amounts always fit
   FileHandle file;
   int err = 0;
   switch (OpenOrCreateDataFile(path, exists, defaults, sizeof defaults, &file, &err)) {
     case DataFileOpen::kCreated:
-      gRecords.HighScores = BuiltInHighScores();
+      records.HighScores = BuiltInHighScores();
       return {};
     case DataFileOpen::kCreateFailed:
       return RecordError::Of("create", path, err);
@@ -60,15 +60,15 @@ RecordError LoadHighScores() {
   }
   FileLock lock;
   if (const int lock_err = LockFile(file, LockKind::kShared, &lock)) return RecordError::Of("lock", path, lock_err);
-  if (RecordError read = ReadTable(file, path)) return read;
+  if (RecordError read = ReadTable(file, path, records.HighScores)) return read;
   lock.Release();
   if (const int close_err = file.Close()) return RecordError::Of("close", path, close_err);
   return {};
 }
 
-RecordError SaveHighScores() { return WriteTable(); }
+RecordError SaveHighScores(const GameRecords& records) { return WriteTable(records.HighScores); }
 
-RecordError RebuildHighScores() {
+RecordError RebuildHighScores(GameRecords& records) {
   HighScoreTable table = BuiltInHighScores();
   // The whole player file in one read under a shared lock; inserting in record order gives the same
   // table as inserting record by record, ties included (a later record goes above an equal amount).
@@ -96,7 +96,7 @@ RecordError RebuildHighScores() {
       InsertHighScore(table, cash, DecodeStr(rec + kNameOffset, kPlayerNameLength));
     }
   }
-  gRecords.PlayerCount = count;
-  gRecords.HighScores = table;
-  return WriteTable();
+  records.PlayerCount = count;
+  records.HighScores = table;
+  return WriteTable(table);
 }

@@ -7,12 +7,12 @@
 #include "records/high_score_table.h"
 
 // A missing file gets the built-in table, written; otherwise the table is read from offset 0.
-RecordError LoadHighScores();
+RecordError LoadHighScores(GameRecords& records);
 
-// Writes gRecords.HighScores at offset 0.
-RecordError SaveHighScores();
+// Writes records.HighScores at offset 0.
+RecordError SaveHighScores(const GameRecords& records);
 
-// Rebuilds gRecords.HighScores from the built-in entries and every record of Vellora.Dat (in record
+// Rebuilds records.HighScores from the built-in entries and every record of Vellora.Dat (in record
 // order, so of equal amounts the higher record number ends above), then writes the file once.
-// Updates gRecords.PlayerCount.
-RecordError RebuildHighScores();
+// Updates records.PlayerCount.
+RecordError RebuildHighScores(GameRecords& records);

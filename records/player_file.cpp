@@ -54,15 +54,13 @@ PlayerCountResult CountPlayers() {
   PlayerCountResult result;
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
-  gRecords.PlayerCount = 0;
   if (!exists) return result;
   FileHandle file;
   if (OpenFile(path, OpenMode::kRead, &file) != 0) return result;
   int64_t size = 0;
   if (const int err = FileSize(file, &size)) return Failed(result, RecordError::Of("read", path, err));
   if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
-  gRecords.PlayerCount = WholeRecords(size);
-  result.count = gRecords.PlayerCount;
+  result.count = WholeRecords(size);
   return result;
 }
 
@@ -104,15 +102,22 @@ RecordError WritePlayer(const PlayerRecord& record) {
   return {};
 }
 
-void ResetPlayerRecord(int16_t number, const std::string& caller_name) {
-  PlayerRecord& r = gRecords.Player;
-  r = PlayerRecord{};
+PlayerRecord NewPlayerRecord(int16_t number, const std::string& caller_name) {
+  PlayerRecord r;
   r.RecordNo = number;
   r.Name = caller_name.substr(0, kPlayerNameLength);
   r.Cash = kNewPlayerCash;
   r.MinutesLeft = kDailyMinutes;
   r.LastPlayed = "Never";
-  gRecords.PlayerNo = number;
+  return r;
+}
+
+void KeepFoundPlayer(const PlayerFindResult& found, GameRecords& records) {
+  if (!found.player) return;
+  records.Player = *found.player;
+  records.PlayerStored = *found.player;
+  records.PlayerNo = found.player->RecordNo;
+  records.PlayerCount = found.count;
 }
 
 bool PlayerNameMatches(const std::string& stored_name, const std::string& caller_name) {
@@ -155,16 +160,13 @@ PlayerFindResult FindOrCreatePlayer(const std::string& caller_name) {
         result.claimed_number = r.RecordNo;
         r.RecordNo = position;
       }
-      gRecords.DamagedCashRecord = 0;
       if (AmountIsDamaged(r.Cash)) {
         // Never paid out, ranked, or taken for a billion that would start the club's reset.
-        gRecords.DamagedCashRecord = position + 1;
+        result.damaged_cash_record = position + 1;
         r.Cash = kNewPlayerCash;
       }
-      gRecords.Player = r;
-      gRecords.PlayerStored = r;
-      gRecords.PlayerNo = position;
-      gRecords.PlayerCount = count;
+      result.player = r;
+      result.count = count;
       lock.Release();
       if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
       result.outcome = FindResult::kFound;
@@ -176,22 +178,22 @@ PlayerFindResult FindOrCreatePlayer(const std::string& caller_name) {
     result.outcome = FindResult::kFull;
     return result;
   }
-  ResetPlayerRecord(count, caller_name);
+  const PlayerRecord created = NewPlayerRecord(count, caller_name);
   uint8_t buf[kPlayerRecordSize];
-  if (!EncodePlayerRecord(gRecords.Player, buf)) return Failed(result, TooLargeToStore(path));
+  if (!EncodePlayerRecord(created, buf)) return Failed(result, TooLargeToStore(path));
   if (const int err = WriteRecord(file, count, count, size, buf))
     return Failed(result, RecordError::Of("write", path, err));
   lock.Release();
-  gRecords.PlayerStored = gRecords.Player;
-  gRecords.PlayerCount = static_cast<int16_t>(count + 1);
+  result.player = created;
+  result.count = static_cast<int16_t>(count + 1);
   if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
   result.outcome = FindResult::kCreated;
   return result;
 }
 
-PlayerStoreResult ChangePlayer(const PlayerChange& change) {
+PlayerStoreResult ChangePlayer(GameRecords& records, const PlayerChange& change) {
   PlayerStoreResult result;
-  PlayerRecord& me = gRecords.Player;
+  PlayerRecord& me = records.Player;
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   uint8_t buf[kPlayerRecordSize];
@@ -224,7 +226,7 @@ PlayerStoreResult ChangePlayer(const PlayerChange& change) {
   // What this visit changed since the record was last read: the file's record gets the same changes,
   // so what another node of the same caller stored meanwhile stays. A record never read is stored as
   // memory holds it, and so is one that is gone from the file (another caller's club reset).
-  const std::optional<PlayerRecord>& base = gRecords.PlayerStored;
+  const std::optional<PlayerRecord>& base = records.PlayerStored;
   const bool deltas = base.has_value() && PlayerNameMatches(base->Name, me.Name);
   PlayerRecord r = deltas && place >= 0 ? found : me;
   if (place >= 0 && deltas) {
@@ -247,20 +249,20 @@ PlayerStoreResult ChangePlayer(const PlayerChange& change) {
   if (const int err = WriteRecord(file, place, count, size, buf)) return Failed(result, RecordError::Of("write", path, err));
   lock.Release();
   me = r;
-  gRecords.PlayerStored = r;
-  gRecords.PlayerNo = place;
-  if (place >= count) gRecords.PlayerCount = static_cast<int16_t>(count + 1);
+  records.PlayerStored = r;
+  records.PlayerNo = place;
+  if (place >= count) records.PlayerCount = static_cast<int16_t>(count + 1);
   if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
   return result;
 }
 
-PlayerStoreResult StorePlayer() { return ChangePlayer(nullptr); }
+PlayerStoreResult StorePlayer(GameRecords& records) { return ChangePlayer(records, nullptr); }
 
-PlayerRefreshResult PlayerDailyRefresh(const std::string& today) {
+PlayerRefreshResult PlayerDailyRefresh(GameRecords& records, const std::string& today) {
   PlayerRefreshResult result;
   // Decided on the record as the file holds it now: another node of the same caller may have
   // given today's minutes already, and they are not given twice.
-  result.error = ChangePlayer([&](PlayerRecord& r) {
+  result.error = ChangePlayer(records, [&](PlayerRecord& r) {
     if (r.LastPlayed == today) return;
     r.MinutesLeft = kDailyMinutes;
     r.LastPlayed = today;
@@ -270,20 +272,22 @@ PlayerRefreshResult PlayerDailyRefresh(const std::string& today) {
   return result;
 }
 
-RecordError RestartPlayerFile(const std::string& caller_name) {
+PlayerFindResult RestartPlayerFile(const std::string& caller_name) {
+  PlayerFindResult result;
   bool exists = false;
   const std::string path = DataFilePath(kPlayerFileName, &exists);
   FileHandle file;
   FileLock lock;
-  if (RecordError e = OpenForChange(path, exists, &file, &lock, nullptr)) return e;
-  ResetPlayerRecord(0, caller_name);
+  if (RecordError e = OpenForChange(path, exists, &file, &lock, nullptr)) return Failed(result, std::move(e));
+  const PlayerRecord created = NewPlayerRecord(0, caller_name);
   uint8_t buf[kPlayerRecordSize];
-  if (!EncodePlayerRecord(gRecords.Player, buf)) return TooLargeToStore(path);
-  if (const int err = TruncateFile(file, 0)) return RecordError::Of("empty", path, err);
-  if (const int err = WriteRecord(file, 0, 0, 0, buf)) return RecordError::Of("write", path, err);
+  if (!EncodePlayerRecord(created, buf)) return Failed(result, TooLargeToStore(path));
+  if (const int err = TruncateFile(file, 0)) return Failed(result, RecordError::Of("empty", path, err));
+  if (const int err = WriteRecord(file, 0, 0, 0, buf)) return Failed(result, RecordError::Of("write", path, err));
   lock.Release();
-  gRecords.PlayerStored = gRecords.Player;
-  gRecords.PlayerCount = 1;
-  if (const int err = file.Close()) return RecordError::Of("close", path, err);
-  return {};
+  result.player = created;
+  result.count = 1;
+  if (const int err = file.Close()) return Failed(result, RecordError::Of("close", path, err));
+  result.outcome = FindResult::kCreated;
+  return result;
 }

@@ -15,10 +15,12 @@
 #include "game/outcomes.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/reels.h"
 #include "game/slot_machine.h"
 #include "game/spin.h"
 #include "platform/sim_platform.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
@@ -41,11 +43,13 @@ class Table {
     gCaller.TimeAllowed = 30000;
     SerialOpen(1);
     LocalScreen().SetWindow(1, 1, 80, 23);
-    ResetGameRecords();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     SeedGameRandom(1993);
-    FindOrCreatePlayer(gCaller.CallerName);
-    LoadGameState();
+    KeepFoundPlayer(FindOrCreatePlayer(gCaller.CallerName), gRecords);
+    KeepLoadedGameState(LoadGameState(), gRecords);
     gRecords.Player.Cash = 1e12;
     gRecords.Player.MinutesLeft = 30000;
     gPlay.CurrentBet = 1000;

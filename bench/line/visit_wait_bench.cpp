@@ -26,8 +26,10 @@
 #include "door/startup.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/run_game.h"
 #include "platform/sim_platform.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 
 namespace {
@@ -78,7 +80,9 @@ VisitFigures PlayVisit(size_t queue_bound) {
   sim.SetCallerReadsFirst(DoorQueued);
   SetPlatform(&sim);
   ResetDoorRuntime();
-  ResetGameRecords();
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(".");
   ResetPlayState();
   ResetGameRandom();
   SerialSetQueueBound(queue_bound);

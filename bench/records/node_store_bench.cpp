@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
@@ -51,29 +52,31 @@ double Percentile(std::vector<double>& v, double p) {
 // time in microseconds down `out`. `whole_saves`: the way a node stored before the transactions
 // (its whole copy of the game state and its record written back), for comparison.
 [[noreturn]] void RunNode(const std::string& dir, int node, int spins, int out, bool whole_saves) {
-  ResetGameRecords();
-  gRecords.DataDir = dir;
-  if (FindOrCreatePlayer("Bench Caller " + std::to_string(node)).error) _exit(2);
+  GameRecords records;
+  SetDataDir(dir);
+  const PlayerFindResult found = FindOrCreatePlayer("Bench Caller " + std::to_string(node));
+  if (found.error) _exit(2);
+  KeepFoundPlayer(found, records);
   std::vector<double> us;
   us.reserve(static_cast<size_t>(spins));
   for (int i = 0; i < spins; ++i) {
     const auto t0 = Clock::now();
-    gRecords.Player.Cash -= 10;
+    records.Player.Cash -= 10;
     if (whole_saves) {
-      gRecords.State.Jackpot += 50000;
-      if (WritePlayer(gRecords.Player)) _exit(2);
+      records.State.Jackpot += 50000;
+      if (WritePlayer(records.Player)) _exit(2);
       // The whole record as this node holds it, over whatever another node stored meanwhile.
-      const GameState mine = gRecords.State;
-      ChangeGameState([&](GameState& s) {
+      const GameState mine = records.State;
+      ChangeGameState(records, [&](GameState& s) {
         s = mine;
         return true;
       });
     } else {
-      ChangeGameState([](GameState& s) {
+      ChangeGameState(records, [](GameState& s) {
         s.Jackpot += 50000;
         return true;
       });
-      if (StorePlayer().error) _exit(2);
+      if (StorePlayer(records).error) _exit(2);
     }
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
@@ -131,11 +134,11 @@ void BM_NodesStoringSpins(benchmark::State& state) {
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("a node failed");
     }
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
-    LoadGameState();
+    GameRecords records;
+    SetDataDir(dir.path());
+    KeepLoadedGameState(LoadGameState(), records);
     const double rises = static_cast<double>(nodes) * kSpins * 50000;
-    lost += (rises - (gRecords.State.Jackpot - 50000)) / rises;
+    lost += (rises - (records.State.Jackpot - 50000)) / rises;
   }
   state.counters["spins_per_s"] = static_cast<double>(nodes) * kSpins * static_cast<double>(state.iterations()) / seconds;
   state.counters["store_median_us"] = Percentile(all, 0.5);
@@ -153,9 +156,9 @@ BENCHMARK(BM_NodesStoringSpins)
 // The part of a jackpot change done under the exclusive lock of Stats.Dat.
 void BM_StatsLockHeld(benchmark::State& state) {
   GameDir dir;
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
-  ChangeGameState([](GameState&) { return true; });  // the file made
+  GameRecords records;
+  SetDataDir(dir.path());
+  ChangeGameState(records, [](GameState&) { return true; });  // the file made
   FileHandle file;
   if (OpenFile(dir.path() + "/Stats.Dat", OpenMode::kReadWrite, &file) != 0) std::abort();
   std::vector<double> held;

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/high_scores.h"
 #include "records/player_file.h"
@@ -45,27 +46,27 @@ class PlayerDir {
 
 void BM_RebuildHighScores32767(benchmark::State& state) {
   PlayerDir dir;
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
+  GameRecords records;
+  SetDataDir(dir.path());
   for (auto _ : state) {
-    RebuildHighScores();
-    benchmark::DoNotOptimize(gRecords.HighScores);
+    RebuildHighScores(records);
+    benchmark::DoNotOptimize(records.HighScores);
   }
-  if (gRecords.PlayerCount != kMaxPlayers) state.SkipWithError("not every player was read");
-  state.counters["players"] = gRecords.PlayerCount;
-  ResetGameRecords();
+  if (records.PlayerCount != kMaxPlayers) state.SkipWithError("not every player was read");
+  state.counters["players"] = records.PlayerCount;
+  SetDataDir(".");
 }
 BENCHMARK(BM_RebuildHighScores32767)->Unit(benchmark::kMillisecond);
 
 void BM_FindOrCreateLastOf32767(benchmark::State& state) {
   PlayerDir dir;
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
+  GameRecords records;
+  SetDataDir(dir.path());
   for (auto _ : state) {
-    FindOrCreatePlayer("Caller Number 32766");  // the search runs through the whole file
-    benchmark::DoNotOptimize(gRecords.Player);
+    KeepFoundPlayer(FindOrCreatePlayer("Caller Number 32766"), records);  // the search runs through the whole file
+    benchmark::DoNotOptimize(records.Player);
   }
-  ResetGameRecords();
+  SetDataDir(".");
 }
 BENCHMARK(BM_FindOrCreateLastOf32767)->Unit(benchmark::kMillisecond);
 

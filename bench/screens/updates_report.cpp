@@ -22,10 +22,12 @@
 #include "door/startup.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/slot_machine.h"
 #include "game/spin.h"
 #include "game/win_lights.h"
 #include "platform/sim_platform.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
@@ -72,15 +74,17 @@ Figures Play(int seed, bool differences) {
     SerialOpen(1);
     DoorCallerScreenLost();
     LocalScreen().SetWindow(1, 1, 80, 23);
-    ResetGameRecords();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
-    FindOrCreatePlayer(gCaller.CallerName);
-    LoadGameState();
+    KeepFoundPlayer(FindOrCreatePlayer(gCaller.CallerName), gRecords);
+    KeepLoadedGameState(LoadGameState(), gRecords);
     gRecords.Player.Cash = 1000000;
     gRecords.Player.MinutesLeft = 30000;
     gPlay.CurrentBet = 100;
     // Stored, not only set: every spin's store reads the record back from the file.
-    if (ChangeGameState([](GameState& s) {
+    if (ChangeGameState(gRecords, [](GameState& s) {
           s.BetLimit = 100000;
           return true;
         }).error)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/ending.h"
+#include "records/data_files.h"
 #include "records/game_state.h"
 #include "records/hall_of_fame.h"
 #include "records/high_scores.h"
@@ -55,29 +56,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Put("Stats.Dat", Take(data, size, 1));
   Put("HighScor.Dat", Take(data, size, 2));
   Put("Hallfame.Dat", std::string(reinterpret_cast<const char*>(data), size));
-  ResetGameRecords();
-  gRecords.DataDir = ScratchDir();
+  GameRecords records;
+  SetDataDir(ScratchDir());
   std::mt19937 rng(1);
   try {
     CountPlayers();
-    FindOrCreatePlayer("Red Fox");
-    LoadGameState();
-    DailyRoll("07/04/93", rng);
-    PlayerDailyRefresh("07/04/93");
-    LoadHighScores();
-    LoadHallOfFame();
-    SetBellsFlag();
-    RebuildHighScores();
-    AddHallOfFameMember();
-    WritePlayer(gRecords.Player);
-    SaveHighScores();
-    ChangeGameState([](GameState& s) {
+    KeepFoundPlayer(FindOrCreatePlayer("Red Fox"), records);
+    KeepLoadedGameState(LoadGameState(), records);
+    DailyRoll(records, "07/04/93", rng);
+    PlayerDailyRefresh(records, "07/04/93");
+    LoadHighScores(records);
+    LoadHallOfFame(records);
+    SetBellsFlag(records);
+    RebuildHighScores(records);
+    AddHallOfFameMember(records);
+    WritePlayer(records.Player);
+    SaveHighScores(records);
+    ChangeGameState(records, [](GameState& s) {
       s.Jackpot += 1;
       return true;
     });
   } catch (const RunTimeError&) {
   } catch (const ProgramEnd&) {
   }
-  ResetGameRecords();
+  SetDataDir(".");
   return 0;
 }

@@ -9,6 +9,8 @@
 
 #include "door/caller_data.h"
 #include "door/config.h"
+#include "game/record_store.h"
+#include "records/data_files.h"
 #include "tests/scenario/game/visit_fixture.h"
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/vterm_screen.h"
@@ -24,7 +26,9 @@ struct Played {
 
 // A first visit: the title, the main menu, the slot machine, and back to the board.
 Played PlayVisit(CallerCharset wanted, Term term) {
-  ResetGameRecords();
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(".");
   ResetPlayState();
   ResetGameRandom();
   TempDir dir;

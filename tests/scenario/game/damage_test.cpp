@@ -1,5 +1,6 @@
 // Values in Stats.Dat that no play can leave there: refused, and the sysop told.
 #include "game/record_store.h"
+#include "records/data_files.h"
 #include "records/game_state.h"
 #include "tests/scenario/game/visit_fixture.h"
 
@@ -26,8 +27,9 @@ TEST_F(VisitTest, ADamagedJackpotAndBetLimitAreRefusedAndToldOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.jackpot);
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(dir.path());
     StoreState(Settings(c.limit, 1, c.jackpot));
     DoorHarness run;
     EXPECT_EQ(run.Run([] {

@@ -1,5 +1,7 @@
 // The caller's daily minutes: every minute begun is paid, whichever way the visit ends.
 #include "door/caller_data.h"
+#include "game/record_store.h"
+#include "records/data_files.h"
 #include "records/player_file.h"
 #include "tests/scenario/game/visit_fixture.h"
 
@@ -61,7 +63,9 @@ TEST_F(VisitTest, ShortVisitsUseUpTheDayAndNeverMore) {
   // of play and the allowance ends them, never a visit that costs nothing.
   int played = 0;
   for (int visit = 0; visit < 40; ++visit) {
-    ResetGameRecords();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     DoorHarness again;
     again.sim.SetWallClock(kToday);

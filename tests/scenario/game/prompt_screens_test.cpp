@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "door/output.h"
+#include "game/record_store.h"
+#include "records/data_files.h"
 #include "tests/scenario/game/visit_fixture.h"
 #include "tests/support/ansi_sys_screen.h"
 
@@ -136,7 +138,9 @@ class PromptScreens : public VisitTest {
       const std::string name = entry.path().filename().string();
       if (name != "DOOR.SYS" && name != "door.cfg") std::filesystem::remove(entry.path());
     }
-    ResetGameRecords();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     ResetGameRandom();
     StoreState(Settings(1000));

@@ -11,7 +11,9 @@
 #include "door/config.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/run_game.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state_record.h"
 #include "records/hall_of_fame_table.h"
@@ -58,7 +60,9 @@ class VisitTest : public ::testing::Test {
   int code = -1;
 
   void SetUp() override {
-    ResetGameRecords();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     ResetPlayState();
     ResetGameRandom();
     door.sim.SetWallClock(kToday);

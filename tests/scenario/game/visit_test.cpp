@@ -9,6 +9,7 @@
 #include "door/startup.h"
 #include "game/outcomes.h"
 #include "game/record_store.h"
+#include "records/data_files.h"
 #include "records/player_file.h"
 #include "termutil/format.h"
 #include "tests/scenario/game/visit_fixture.h"
@@ -533,7 +534,9 @@ TEST_F(VisitTest, QuitWithUnderTwoMinutesPublishesThenShowsOutOfTime) {
 std::string TenSpins(uint64_t seed) {
   TempDir dir;
   DoorHarness door;
-  ResetGameRecords();
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(".");
   ResetPlayState();
   ResetGameRandom();
   door.sim.SetWallClock(kToday);
@@ -569,7 +572,9 @@ namespace {
 std::string SentWithNoise(const std::string& noise) {
   TempDir dir;
   DoorHarness door;
-  ResetGameRecords();
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(".");
   ResetPlayState();
   ResetGameRandom();
   door.sim.SetWallClock(kToday);
@@ -665,7 +670,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VisitTest, StrayBytesInThePlayerFileGetOneLinePerRun) {
   StorePlayer(0, "Tarn Hollow", 50000, 30, kTodayText);
   dir.Write("Vellora.Dat", dir.Read("Vellora.Dat") + std::string(20, '\x7F'));
-  gRecords.DataDir = dir.path();
+  SetDataDir(dir.path());
   EXPECT_EQ(door.Run([] {
     gCaller.CallerName = "Haze";
     FindCaller();
@@ -680,8 +685,10 @@ TEST_F(VisitTest, StrayBytesInThePlayerFileGetOneLinePerRun) {
 TEST_F(VisitTest, ACallerRecordThatCannotBeWrittenIsARunTimeError) {
   StorePlayer(0, "Ada Lovelace", 500, 30, kTodayText);
   const std::string before = dir.Read("Vellora.Dat");
-  gRecords.DataDir = dir.path();
-  ASSERT_EQ(FindOrCreatePlayer("Ada Lovelace").outcome, FindResult::kFound);
+  SetDataDir(dir.path());
+  const PlayerFindResult found = FindOrCreatePlayer("Ada Lovelace");
+  KeepFoundPlayer(found, gRecords);
+  ASSERT_EQ(found.outcome, FindResult::kFound);
   gRecords.Player.Cash = 1e300;  // beyond what the file's amounts hold
   EXPECT_EQ(door.Run(StoreCaller), 1);
   EXPECT_EQ(LastRunTimeReport(),

@@ -12,6 +12,7 @@
 
 #include "door/ending.h"
 #include "platform/cp437.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/screens/two_terminals.h"
@@ -210,11 +211,8 @@ TEST(Bulletins, ScrolledInUnderOtherTextNothingRightOfTheFrameTurnsGrey) {
 
 class BulletinFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
-  }
-  void TearDown() override { ResetGameRecords(); }
+  void SetUp() override { SetDataDir(dir.path()); }
+  void TearDown() override { SetDataDir("."); }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename());
@@ -222,20 +220,21 @@ class BulletinFiles : public ::testing::Test {
     return out;
   }
   TempDir dir;
+  GameRecords records;  // the tables a run holds
 };
 
 TEST_F(BulletinFiles, WrittenFromTheTablesInMemoryReplacingWhateverSpellingIsThere) {
   dir.Write("slot_top.ans", "an old bulletin");
-  gRecords.HighScores.Names[0] = "Winner";
-  EXPECT_FALSE(WriteTopTenBulletin());
-  EXPECT_FALSE(WriteBillionsBulletin());
-  EXPECT_EQ(dir.Read("slot_top.ans"), TopTenBulletinText(gRecords.HighScores));
-  EXPECT_EQ(dir.Read("BILLIONS.ANS"), BillionsBulletinText(gRecords.HallOfFame));
+  records.HighScores.Names[0] = "Winner";
+  EXPECT_FALSE(WriteTopTenBulletin(records.HighScores));
+  EXPECT_FALSE(WriteBillionsBulletin(records.HallOfFame));
+  EXPECT_EQ(dir.Read("slot_top.ans"), TopTenBulletinText(records.HighScores));
+  EXPECT_EQ(dir.Read("BILLIONS.ANS"), BillionsBulletinText(records.HallOfFame));
   EXPECT_EQ(Names(), (std::vector<std::string>{"BILLIONS.ANS", "slot_top.ans"}));
   // Again over a longer old file: nothing of the old one is left behind.
   dir.Write("BILLIONS.ANS", std::string(5000, 'z'));
-  EXPECT_FALSE(WriteBillionsBulletin());
-  EXPECT_EQ(dir.Read("BILLIONS.ANS"), BillionsBulletinText(gRecords.HallOfFame));
+  EXPECT_FALSE(WriteBillionsBulletin(records.HallOfFame));
+  EXPECT_EQ(dir.Read("BILLIONS.ANS"), BillionsBulletinText(records.HallOfFame));
 }
 
 TEST_F(BulletinFiles, TheNewCopyKeepsThePermissionsTheSysopGaveTheOldOne) {
@@ -243,9 +242,9 @@ TEST_F(BulletinFiles, TheNewCopyKeepsThePermissionsTheSysopGaveTheOldOne) {
   const std::string path = dir.Write("SLOT_TOP.ANS", "old");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::group_write | fs::perms::others_read);
-  EXPECT_FALSE(WriteTopTenBulletin());
+  EXPECT_FALSE(WriteTopTenBulletin(records.HighScores));
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms(0664));
-  EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(gRecords.HighScores));
+  EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(records.HighScores));
 }
 
 TEST_F(BulletinFiles, CopiesLeftByKilledNodesStopNobody) {
@@ -256,15 +255,15 @@ TEST_F(BulletinFiles, CopiesLeftByKilledNodesStopNobody) {
   for (int k = 0; k < 64; ++k)
     std::filesystem::create_directory(dir.path() + "/.SLOT_TOP.ANS." + std::to_string(::getpid()) + "." +
                                       std::to_string(k) + ".tmp");
-  EXPECT_FALSE(WriteTopTenBulletin());
-  EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(gRecords.HighScores));
+  EXPECT_FALSE(WriteTopTenBulletin(records.HighScores));
+  EXPECT_EQ(dir.Read("SLOT_TOP.ANS"), TopTenBulletinText(records.HighScores));
 }
 
 TEST_F(BulletinFiles, AFailedReplaceIsFatalAndLeavesNoHalfFile) {
   // The bulletin's own name is a directory that cannot be replaced by a file.
   std::filesystem::create_directory(dir.path() + "/BILLIONS.ANS");
   dir.Write("BILLIONS.ANS/keep", "x");
-  const RecordError error = WriteBillionsBulletin();
+  const RecordError error = WriteBillionsBulletin(records.HallOfFame);
   EXPECT_EQ(error.operation, "replace");
   EXPECT_EQ(DisplayName(error.path), "BILLIONS.ANS");
   EXPECT_EQ(Names(), (std::vector<std::string>{"BILLIONS.ANS"}));

@@ -9,12 +9,14 @@
 #include "door/caller_data.h"
 #include "door/ending.h"
 #include "door/output.h"
+#include "game/club.h"
 #include "game/info_art.h"
 #include "game/info_screens.h"
+#include "game/record_store.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/hall_of_fame_table.h"
 #include "records/high_score_table.h"
-#include "game/club.h"
 #include "termutil/prompts.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
@@ -28,7 +30,9 @@ class InfoScreenTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    ResetGameRecords();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
     gRecords.Player.Name = "Ada Lovelace";
     gRecords.Player.Cash = 1000;
     gRecords.Player.LastPlayed = "12/20/26";

@@ -11,14 +11,16 @@
 #include "door/ending.h"
 #include "door/output.h"
 #include "game/club.h"
-#include "game/run_game.h"
 #include "game/outcomes.h"
 #include "game/play_state.h"
 #include "game/random.h"
+#include "game/record_store.h"
 #include "game/reels.h"
+#include "game/run_game.h"
 #include "game/slot_machine.h"
 #include "game/spin.h"
 #include "game/win_lights.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
@@ -63,8 +65,9 @@ class PlayTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();  // every spin stores its result
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(dir.path());  // every spin stores its result
     ResetPlayState();
     ResetGameRandom();
     SeedGameRandom(1234);
@@ -110,7 +113,7 @@ TEST_F(PlayTest, StatusBarPlacesTimeLeftSoItEndsInColumn78) {
 TEST_F(PlayTest, MessagesRingThreeBellsEachSideOnlyWhileBellsAreOn) {
   for (int bells_on : {1, 0, 2}) {
     gRecords.State.BellsOn = static_cast<int16_t>(bells_on);
-    SetBellsFlag();
+    SetBellsFlag(gRecords);
     door.sim.ClearSent();
     const int64_t before = door.sim.VirtualMs();
     ShowMachineMessage("BET FIRST !", 18);
@@ -177,7 +180,7 @@ TEST_F(PlayTest, EverySpinRaisesTheJackpotAndTakesThreeSecondsOfReels) {
 TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   gRecords.Player.Cash = 500;
   gPlay.CurrentBet = 100;
-  ChangeGameState([](GameState& s) {
+  ChangeGameState(gRecords, [](GameState& s) {
     s.Jackpot = 100000;  // 50,000 before the spin plus this spin's rise
     return true;
   });
@@ -188,9 +191,10 @@ TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
   EXPECT_DOUBLE_EQ(gPlay.RunningJackpot, 50000);
   EXPECT_TRUE(gPlay.SpinWon);
   EXPECT_EQ(gPlay.LightsAllowed, 0);
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
-  LoadGameState();
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(dir.path());
+  KeepLoadedGameState(LoadGameState(), gRecords);
   EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000);
   PlayerRecord stored;
   ASSERT_FALSE(ReadPlayer(1, &stored));

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "game/record_store.h"
 #include "platform/files.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state_record.h"
 #include "tests/support/temp_dir.h"
@@ -17,12 +19,15 @@ class SettingsCommand : public ::testing::Test {
   TempDir dir;
   std::string out, err;
   SettingsCommand() {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(dir.path());
   }
   ~SettingsCommand() override {
     SetAfterLookHookForTests(nullptr);
-    ResetGameRecords();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
   }
   int Run(const std::vector<std::string>& args) {
     out.clear();

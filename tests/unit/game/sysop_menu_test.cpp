@@ -9,6 +9,8 @@
 #include "door/caller_data.h"
 #include "door/ending.h"
 #include "door/output.h"
+#include "game/record_store.h"
+#include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "screens/screens.h"
@@ -24,12 +26,17 @@ class SysopEntryTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(dir.path());
     gRecords.State.BetLimit = 1000;
     gRecords.State.SecLevel = 10;
   }
-  void TearDown() override { ResetGameRecords(); }
+  void TearDown() override {
+    gRecords = GameRecords{};
+    gSysopNotices = SysopNotices{};
+    SetDataDir(".");
+  }
 
   // Runs an entry with the caller's answer typed at once; false when it is still waiting after it.
   bool Answer(void (*entry)(), const std::string& typed) {
@@ -66,7 +73,7 @@ TEST_F(SysopEntryTest, OverAMillionShowsTheNoticeInTheAnswerPlaceForTwoAndAHalfS
   std::string history = door.sim.SentToCaller();
   for (int bells : {1, 0}) {
     gRecords.State.BellsOn = static_cast<int16_t>(bells);
-    SetBellsFlag();
+    SetBellsFlag(gRecords);
     history += door.sim.SentToCaller();
     door.sim.ClearSent();
     const int64_t before = door.sim.VirtualMs();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "door/ending.h"
+#include "records/data_files.h"
 #include "records/game_state.h"
 #include "tests/unit/records/records_test_util.h"
 
@@ -25,58 +26,58 @@ class GameStateTest : public RecordsTest {
 };
 
 TEST_F(GameStateTest, NoFileGivesTheDefaultsAndTheFirstVisitRolls) {
-  LoadGameState();
+  KeepLoadedGameState(LoadGameState(), records);
   EXPECT_EQ(dir.Read("Stats.Dat").size(), 44u);
-  EXPECT_EQ(gRecords.State, GameState{});
-  EXPECT_EQ(gRecords.State.Jackpot, 50000);
-  EXPECT_EQ(gRecords.State.LastDay, "Never");
-  SetBellsFlag();
-  EXPECT_TRUE(BellsFlag());
+  EXPECT_EQ(records.State, GameState{});
+  EXPECT_EQ(records.State.Jackpot, 50000);
+  EXPECT_EQ(records.State.LastDay, "Never");
+  SetBellsFlag(records);
+  EXPECT_TRUE(BellsFlag(records));
 
-  EXPECT_TRUE(DailyRoll("07/04/93", Fixed(37)));
+  EXPECT_TRUE(DailyRoll(records, "07/04/93", Fixed(37)));
   EXPECT_EQ(lo_, 1);
   EXPECT_EQ(hi_, 1000);
-  EXPECT_EQ(gRecords.State.BetLimit, 37000);
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
-  LoadGameState();
-  EXPECT_EQ(gRecords.State.LastDay, "07/04/93");
-  EXPECT_EQ(gRecords.State.BetLimit, 37000);
+  EXPECT_EQ(records.State.BetLimit, 37000);
+  records = GameRecords{};
+  SetDataDir(dir.path());
+  KeepLoadedGameState(LoadGameState(), records);
+  EXPECT_EQ(records.State.LastDay, "07/04/93");
+  EXPECT_EQ(records.State.BetLimit, 37000);
 
-  EXPECT_FALSE(DailyRoll("07/04/93", Fixed(999)));  // same day: no roll
-  EXPECT_EQ(gRecords.State.BetLimit, 37000);
+  EXPECT_FALSE(DailyRoll(records, "07/04/93", Fixed(999)));  // same day: no roll
+  EXPECT_EQ(records.State.BetLimit, 37000);
   EXPECT_EQ(draws_, 1);
 }
 
 TEST_F(GameStateTest, GeneratorDrawsStayInRange) {
   std::mt19937 rng(7);
   for (int day = 1; day <= 200; ++day) {
-    DailyRoll("07/" + std::to_string(day) + "/93", rng);
-    EXPECT_EQ(gRecords.State.BetLimit % 1000, 0);
-    EXPECT_GE(gRecords.State.BetLimit, 1000);
-    EXPECT_LE(gRecords.State.BetLimit, 1000000);
+    DailyRoll(records, "07/" + std::to_string(day) + "/93", rng);
+    EXPECT_EQ(records.State.BetLimit % 1000, 0);
+    EXPECT_GE(records.State.BetLimit, 1000);
+    EXPECT_LE(records.State.BetLimit, 1000000);
   }
 }
 
 TEST_F(GameStateTest, SysopLimitKeptWhenRandomLimitIsOff) {
-  ChangeGameState([](GameState& s) {
+  ChangeGameState(records, [](GameState& s) {
     s.RandomMaxBet = false;
     s.BetLimit = 2500;
     return true;
   });
-  EXPECT_TRUE(DailyRoll("07/05/93", Fixed(1)));
+  EXPECT_TRUE(DailyRoll(records, "07/05/93", Fixed(1)));
   EXPECT_EQ(draws_, 0);
-  EXPECT_EQ(gRecords.State.BetLimit, 2500);
-  EXPECT_EQ(gRecords.State.LastDay, "07/05/93");
+  EXPECT_EQ(records.State.BetLimit, 2500);
+  EXPECT_EQ(records.State.LastDay, "07/05/93");
 }
 
 TEST_F(GameStateTest, LongerFileKeepsItsTrailingBytes) {
   dir.Write("STATS.DAT", Fixture("stats46.dat"));
-  LoadGameState();
-  EXPECT_EQ(gRecords.State.BetLimit, 5000);
-  SetBellsFlag();
-  EXPECT_FALSE(BellsFlag());  // BellsOn 2 is off
-  ChangeGameState([](GameState& s) {
+  KeepLoadedGameState(LoadGameState(), records);
+  EXPECT_EQ(records.State.BetLimit, 5000);
+  SetBellsFlag(records);
+  EXPECT_FALSE(BellsFlag(records));  // BellsOn 2 is off
+  ChangeGameState(records, [](GameState& s) {
     s.Jackpot = 1000;
     return true;
   });
@@ -85,6 +86,34 @@ TEST_F(GameStateTest, LongerFileKeepsItsTrailingBytes) {
   EXPECT_EQ(Hex(after.substr(0, 6)), "8A 00 00 00 00 7A");
   EXPECT_EQ(after.substr(6), Fixture("stats46.dat").substr(6));
   EXPECT_FALSE(dir.Exists("Stats.Dat"));
+}
+
+// The load hands the record back and holds nothing itself; keeping it changes only what it gave.
+TEST_F(GameStateTest, LoadHandsBackTheRecordAndKeepingChangesOnlyWhatItGave) {
+  dir.Write("Stats.Dat", Fixture("stats46.dat"));
+  const GameStateLoad read = LoadGameState();
+  ASSERT_TRUE(read.state.has_value());
+  EXPECT_EQ(read.state->BetLimit, 5000);
+  EXPECT_FALSE(read.unusable);
+  EXPECT_EQ(records.State, GameState{});  // not kept yet
+  KeepLoadedGameState(read, records);
+  EXPECT_EQ(records.State, *read.state);
+
+  dir.Write("Stats.Dat", std::string(20, '\0'));  // too short: no record
+  const GameStateLoad short_file = LoadGameState();
+  EXPECT_FALSE(short_file.state.has_value());
+  KeepLoadedGameState(short_file, records);
+  EXPECT_EQ(records.State, *read.state);
+  EXPECT_FALSE(records.StateFileUnusable);
+
+  std::filesystem::remove(dir.path() + "/Stats.Dat");
+  std::filesystem::create_directory(dir.path() + "/Stats.Dat");  // there, but no file to read
+  const GameStateLoad unreadable = LoadGameState();
+  EXPECT_TRUE(unreadable.unusable);
+  EXPECT_FALSE(unreadable.state.has_value());
+  KeepLoadedGameState(unreadable, records);
+  EXPECT_TRUE(records.StateFileUnusable);
+  EXPECT_EQ(records.State, *read.state);
 }
 
 // A file the upgrade tool can convert (the old release's 14 bytes, or more) sends the sysop there;
@@ -103,6 +132,7 @@ TEST_F(GameStateTest, ShortFileIsHandedBackWithItsMessageAndNotTouched) {
   for (const auto& c : cases) {
     dir.Write("Stats.Dat", c.bytes);
     const GameStateLoad load = LoadGameState();
+    KeepLoadedGameState(load, records);
     EXPECT_EQ(load.short_size, static_cast<int64_t>(c.bytes.size()));
     EXPECT_EQ(dir.Read("Stats.Dat"), c.bytes);
     const std::string text = ShortGameStateMessage(load.error.path, load.short_size);
@@ -115,15 +145,16 @@ TEST_F(GameStateTest, ShortFileIsHandedBackWithItsMessageAndNotTouched) {
 TEST_F(GameStateTest, UnreadableFileIsHandedBackAndNeverWritten) {
   std::filesystem::create_directory(dir.path() + "/Stats.Dat");  // there, but no file to read
   const GameStateLoad load = LoadGameState();
+  KeepLoadedGameState(load, records);
   EXPECT_EQ(load.error.operation, "open");
   EXPECT_EQ(DisplayName(load.error.path), "Stats.Dat");
   EXPECT_EQ(load.short_size, -1);
-  EXPECT_EQ(gRecords.State, GameState{});
+  EXPECT_EQ(records.State, GameState{});
   GameStateChangeResult rolled;
-  EXPECT_TRUE(DailyRoll("07/04/93", Fixed(5), &rolled));  // the game goes on in memory
+  EXPECT_TRUE(DailyRoll(records, "07/04/93", Fixed(5), &rolled));  // the game goes on in memory
   EXPECT_FALSE(rolled.error);
-  EXPECT_EQ(gRecords.State.BetLimit, 5000);
-  EXPECT_FALSE(ChangeGameState([](GameState& s) {
+  EXPECT_EQ(records.State.BetLimit, 5000);
+  EXPECT_FALSE(ChangeGameState(records, [](GameState& s) {
                  s.Jackpot = 1000;
                  return true;
                }).error);

@@ -9,6 +9,7 @@
 
 #include <set>
 
+#include "records/data_files.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
 
@@ -26,9 +27,9 @@ class PlayerFileTest : public RecordsTest {
 
 TEST_F(PlayerFileTest, FirstAndSecondCallerOnNoFiles) {
   EXPECT_EQ(CountPlayers().count, 0);
-  EXPECT_EQ(FindOrCreatePlayer("Red Fox").outcome, FindResult::kCreated);
+  EXPECT_EQ(FindCallerRecord("Red Fox").outcome, FindResult::kCreated);
   EXPECT_EQ(FileBytes().size(), 62u);
-  EXPECT_EQ(gRecords.PlayerCount, 1);
+  EXPECT_EQ(records.PlayerCount, 1);
   const PlayerRecord first = Stored(1);
   EXPECT_EQ(first.RecordNo, 0);
   EXPECT_EQ(first.Name, "Red Fox");
@@ -36,14 +37,14 @@ TEST_F(PlayerFileTest, FirstAndSecondCallerOnNoFiles) {
   EXPECT_EQ(first.MinutesLeft, 30);
   EXPECT_EQ(first.LastPlayed, "Never");
   EXPECT_EQ(first.Spare1, Real6{});
-  EXPECT_TRUE(PlayerDailyRefresh("07/04/93").changed);
+  EXPECT_TRUE(PlayerDailyRefresh(records, "07/04/93").changed);
   EXPECT_EQ(Stored(1).LastPlayed, "07/04/93");
 
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
-  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow").outcome, FindResult::kCreated);
-  EXPECT_EQ(gRecords.Player.RecordNo, 1);
-  EXPECT_EQ(gRecords.PlayerNo, 1);
+  records = GameRecords{};
+  SetDataDir(dir.path());
+  EXPECT_EQ(FindCallerRecord("Tarn Hollow").outcome, FindResult::kCreated);
+  EXPECT_EQ(records.Player.RecordNo, 1);
+  EXPECT_EQ(records.PlayerNo, 1);
   EXPECT_EQ(FileBytes().size(), 124u);
   EXPECT_EQ(CountPlayers().count, 2);
 }
@@ -55,32 +56,32 @@ TEST_F(PlayerFileTest, NamesMatchByTheirKeys) {
     bool found;
   } cases[] = {{"Red Fox", true}, {"RED FOX", true}, {"ReD FoX", true}, {"red fox", false}, {"Red  Fox", false}};
   for (const auto& c : cases) {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    records = GameRecords{};
+    SetDataDir(dir.path());
     dir.Write("Vellora.Dat", Fixture("two_players.dat"));
-    const FindResult result = FindOrCreatePlayer(c.caller).outcome;
+    const FindResult result = FindCallerRecord(c.caller).outcome;
     EXPECT_EQ(result == FindResult::kFound, c.found) << c.caller;
-    EXPECT_EQ(gRecords.Player.RecordNo, c.found ? 0 : 2) << c.caller;
+    EXPECT_EQ(records.Player.RecordNo, c.found ? 0 : 2) << c.caller;
     EXPECT_EQ(FileBytes().size(), c.found ? 124u : 186u) << c.caller;
   }
 }
 
 TEST_F(PlayerFileTest, FileFoundWhateverItsSpelling) {
   dir.Write("VELLORA.DAT", Fixture("two_players.dat"));
-  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow").outcome, FindResult::kFound);
-  EXPECT_EQ(gRecords.Player.Cash, 50000);
+  EXPECT_EQ(FindCallerRecord("Tarn Hollow").outcome, FindResult::kFound);
+  EXPECT_EQ(records.Player.Cash, 50000);
   EXPECT_FALSE(dir.Exists("Vellora.Dat"));
-  ASSERT_FALSE(WritePlayer(gRecords.Player));
+  ASSERT_FALSE(WritePlayer(records.Player));
   EXPECT_EQ(dir.Read("VELLORA.DAT"), Fixture("two_players.dat"));
 }
 
 TEST_F(PlayerFileTest, LongNamesFindTheirRecordAgain) {
   const std::string name = "Bartholomew Fitzgerald-Worthington The Third";  // 44 characters
-  EXPECT_EQ(FindOrCreatePlayer(name).outcome, FindResult::kCreated);
-  EXPECT_EQ(gRecords.Player.Name, name.substr(0, 30));
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
-  EXPECT_EQ(FindOrCreatePlayer(name).outcome, FindResult::kFound);
+  EXPECT_EQ(FindCallerRecord(name).outcome, FindResult::kCreated);
+  EXPECT_EQ(records.Player.Name, name.substr(0, 30));
+  records = GameRecords{};
+  SetDataDir(dir.path());
+  EXPECT_EQ(FindCallerRecord(name).outcome, FindResult::kFound);
   EXPECT_EQ(CountPlayers().count, 1);
 }
 
@@ -100,17 +101,17 @@ TEST_F(PlayerFileTest, DailyRefresh) {
       {"Never", 5000, 30, 5000, 30},
   };
   for (const auto& c : cases) {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    records = GameRecords{};
+    SetDataDir(dir.path());
     std::filesystem::remove(dir.path() + "/Vellora.Dat");
-    ASSERT_NE(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFailed);
-    gRecords.Player.LastPlayed = c.last;
-    gRecords.Player.Cash = c.cash;
-    gRecords.Player.MinutesLeft = c.minutes;
-    gRecords.Player.Spare2.bytes = {1, 2, 3, 4, 5, 6};
-    ASSERT_FALSE(WritePlayer(gRecords.Player));
-    ASSERT_EQ(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFound);  // as a visit finds it
-    ASSERT_FALSE(PlayerDailyRefresh("07/04/93").error);
+    ASSERT_NE(FindCallerRecord("Red Fox").outcome, FindResult::kFailed);
+    records.Player.LastPlayed = c.last;
+    records.Player.Cash = c.cash;
+    records.Player.MinutesLeft = c.minutes;
+    records.Player.Spare2.bytes = {1, 2, 3, 4, 5, 6};
+    ASSERT_FALSE(WritePlayer(records.Player));
+    ASSERT_EQ(FindCallerRecord("Red Fox").outcome, FindResult::kFound);  // as a visit finds it
+    ASSERT_FALSE(PlayerDailyRefresh(records, "07/04/93").error);
     const PlayerRecord r = Stored(1);
     EXPECT_EQ(r.Cash, c.cash_after) << c.last << " " << c.cash;
     EXPECT_EQ(r.MinutesLeft, c.minutes_after) << c.last << " " << c.cash;
@@ -121,10 +122,10 @@ TEST_F(PlayerFileTest, DailyRefresh) {
 
 TEST_F(PlayerFileTest, SparesSurviveEveryReadAndWrite) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
-  ASSERT_NE(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFailed);
-  ASSERT_FALSE(PlayerDailyRefresh("07/04/93").error);
-  gRecords.Player.Cash = 1234;
-  ASSERT_FALSE(WritePlayer(gRecords.Player));
+  ASSERT_NE(FindCallerRecord("Red Fox").outcome, FindResult::kFailed);
+  ASSERT_FALSE(PlayerDailyRefresh(records, "07/04/93").error);
+  records.Player.Cash = 1234;
+  ASSERT_FALSE(WritePlayer(records.Player));
   const std::string after = FileBytes();
   const std::string before = Fixture("two_players.dat");
   EXPECT_EQ(Hex(after.substr(50, 12)), Hex(before.substr(50, 12)));  // Spare1 = 10, Spare2 garbage
@@ -134,10 +135,10 @@ TEST_F(PlayerFileTest, SparesSurviveEveryReadAndWrite) {
 TEST_F(PlayerFileTest, StrayBytesAtTheEndAreNoRecord) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat") + std::string(20, '\x7F'));
   EXPECT_EQ(CountPlayers().count, 2);
-  const PlayerFindResult found = FindOrCreatePlayer("Haze");
+  const PlayerFindResult found = FindCallerRecord("Haze");
   EXPECT_EQ(found.outcome, FindResult::kCreated);
   EXPECT_EQ(found.stray_bytes, 20);
-  EXPECT_EQ(gRecords.Player.RecordNo, 2);
+  EXPECT_EQ(records.Player.RecordNo, 2);
   EXPECT_EQ(FileBytes().size(), 186u);
   EXPECT_EQ(FileBytes().substr(0, 124), Fixture("two_players.dat"));
 }
@@ -147,18 +148,19 @@ TEST_F(PlayerFileTest, DamagedRecordIsReadAndKeptInItsPlaceWithoutItsDamagedCash
   garbage[2] = 7;  // a name the caller can give: length 7 is taken, the rest is junk
   garbage.replace(3, 7, "Red Fox");
   dir.Write("Vellora.Dat", Fixture("two_players.dat") + garbage);
-  EXPECT_EQ(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFound);  // the first match wins
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
+  EXPECT_EQ(FindCallerRecord("Red Fox").outcome, FindResult::kFound);  // the first match wins
+  records = GameRecords{};
+  SetDataDir(dir.path());
   dir.Write("Vellora.Dat", garbage + Fixture("two_players.dat"));
-  EXPECT_EQ(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFound);
-  EXPECT_EQ(gRecords.Player.RecordNo, 0);  // its stored number (-1) would point outside the file
-  EXPECT_EQ(gRecords.Player.MinutesLeft, -1);
+  const PlayerFindResult found = FindCallerRecord("Red Fox");
+  EXPECT_EQ(found.outcome, FindResult::kFound);
+  EXPECT_EQ(records.Player.RecordNo, 0);  // its stored number (-1) would point outside the file
+  EXPECT_EQ(records.Player.MinutesLeft, -1);
   // All ones: the most negative amount there is, which no play makes; it is not used.
-  EXPECT_DOUBLE_EQ(gRecords.Player.Cash, 1000);
-  EXPECT_EQ(gRecords.DamagedCashRecord, 1);
-  EXPECT_EQ(gRecords.Player.LastPlayed, std::string(8, '\xFF'));
-  ASSERT_FALSE(WritePlayer(gRecords.Player));
+  EXPECT_DOUBLE_EQ(records.Player.Cash, 1000);
+  EXPECT_EQ(found.damaged_cash_record, 1);
+  EXPECT_EQ(records.Player.LastPlayed, std::string(8, '\xFF'));
+  ASSERT_FALSE(WritePlayer(records.Player));
   EXPECT_EQ(FileBytes().size(), 186u);
   EXPECT_EQ(FileBytes().substr(62), Fixture("two_players.dat"));
 }
@@ -170,8 +172,8 @@ TEST_F(PlayerFileTest, FullFileTurnsTheNewCallerAway) {
   }
   std::filesystem::resize_file(dir.path() + "/Vellora.Dat", 32767 * 62);
   EXPECT_EQ(CountPlayers().count, 32767);
-  EXPECT_EQ(FindOrCreatePlayer("Tarn Hollow").outcome, FindResult::kFound);  // known callers still play
-  const PlayerFindResult refused = FindOrCreatePlayer("Somebody New");
+  EXPECT_EQ(FindCallerRecord("Tarn Hollow").outcome, FindResult::kFound);  // known callers still play
+  const PlayerFindResult refused = FindCallerRecord("Somebody New");
   EXPECT_EQ(refused.outcome, FindResult::kFull);
   EXPECT_FALSE(refused.error);
   EXPECT_EQ(std::filesystem::file_size(dir.path() + "/Vellora.Dat"), 32767u * 62);
@@ -179,18 +181,18 @@ TEST_F(PlayerFileTest, FullFileTurnsTheNewCallerAway) {
 
 TEST_F(PlayerFileTest, FileThatCannotBeOpenedIsReportedAndNotReplaced) {
   std::filesystem::create_directory(dir.path() + "/Vellora.Dat");  // exists, but is no file
-  const PlayerFindResult found = FindOrCreatePlayer("Red Fox");
+  const PlayerFindResult found = FindCallerRecord("Red Fox");
   EXPECT_EQ(found.outcome, FindResult::kFailed);
   EXPECT_EQ(found.error.operation, "open");
   EXPECT_EQ(DisplayName(found.error.path), "Vellora.Dat");
   EXPECT_NE(found.error.reason.find("directory"), std::string::npos) << found.error.reason;
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/Vellora.Dat"));
   EXPECT_EQ(CountPlayers().count, 0);
-  const PlayerRecord before = gRecords.Player;
-  EXPECT_EQ(ReadPlayer(1, &gRecords.Player).operation, "open");
-  EXPECT_EQ(gRecords.Player, before);
-  EXPECT_EQ(WritePlayer(gRecords.Player).operation, "open");
-  EXPECT_EQ(RestartPlayerFile("Red Fox").operation, "open");
+  const PlayerRecord before = records.Player;
+  EXPECT_EQ(ReadPlayer(1, &records.Player).operation, "open");
+  EXPECT_EQ(records.Player, before);
+  EXPECT_EQ(WritePlayer(records.Player).operation, "open");
+  EXPECT_EQ(RestartPlayersWith("Red Fox").operation, "open");
 }
 
 // Root ignores permissions, so the read-only directory is tried by a child that gave them up.
@@ -205,7 +207,7 @@ TEST_F(PlayerFileTest, ReadOnlyDirectoryIsAClearError) {
     ::close(pipefd[0]);
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     std::string report = "no error";
-    if (const RecordError e = FindOrCreatePlayer("Red Fox").error)
+    if (const RecordError e = FindCallerRecord("Red Fox").error)
       report = e.operation + " " + DisplayName(e.path) + ": " + e.reason;
     (void)!::write(pipefd[1], report.data(), report.size());
     ::_exit(0);
@@ -225,27 +227,27 @@ TEST_F(PlayerFileTest, ReadOnlyDirectoryIsAClearError) {
 
 TEST_F(PlayerFileTest, AmountTooLargeToStoreIsAnErrorAndWritesNothing) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
-  ASSERT_NE(FindOrCreatePlayer("Red Fox").outcome, FindResult::kFailed);
-  gRecords.Player.Cash = 1e300;
-  const RecordError e = WritePlayer(gRecords.Player);
+  ASSERT_NE(FindCallerRecord("Red Fox").outcome, FindResult::kFailed);
+  records.Player.Cash = 1e300;
+  const RecordError e = WritePlayer(records.Player);
   EXPECT_EQ(e.operation, "write");
   EXPECT_NE(e.reason.find("overflow"), std::string::npos) << e.reason;
-  EXPECT_FALSE(StorePlayer().error.reason.empty());
+  EXPECT_FALSE(StorePlayer(records).error.reason.empty());
   EXPECT_EQ(FileBytes(), Fixture("two_players.dat"));
 }
 
 TEST_F(PlayerFileTest, RestartLeavesTheWinnerAlone) {
   dir.Write("Vellora.Dat", Fixture("two_players.dat"));
-  ASSERT_NE(FindOrCreatePlayer("Tarn Hollow").outcome, FindResult::kFailed);
-  ASSERT_FALSE(RestartPlayerFile("Tarn Hollow"));
+  ASSERT_NE(FindCallerRecord("Tarn Hollow").outcome, FindResult::kFailed);
+  ASSERT_FALSE(RestartPlayersWith("Tarn Hollow"));
   EXPECT_EQ(FileBytes().size(), 62u);
   const PlayerRecord r = Stored(1);
   EXPECT_EQ(r.RecordNo, 0);
   EXPECT_EQ(r.Name, "Tarn Hollow");
   EXPECT_EQ(r.Cash, 1000);
   EXPECT_EQ(r.LastPlayed, "Never");
-  EXPECT_EQ(gRecords.Player, r);
-  EXPECT_EQ(gRecords.PlayerCount, 1);
+  EXPECT_EQ(records.Player, r);
+  EXPECT_EQ(records.PlayerCount, 1);
 }
 
 }  // namespace
@@ -270,19 +272,19 @@ TEST_F(PlayerFileTest, StoringFindsTheCallersPlaceAfterAnotherNodesReset) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RemoveFile(dir.path() + "/Vellora.Dat");
-    for (const char* name : {"Ann Able", "Ben Best", "Cy Caller"}) ASSERT_FALSE(FindOrCreatePlayer(name).error);
-    ASSERT_EQ(gRecords.Player.RecordNo, 2);  // Cy, in mid-visit
-    const PlayerRecord cy = gRecords.Player;
+    for (const char* name : {"Ann Able", "Ben Best", "Cy Caller"}) ASSERT_FALSE(FindCallerRecord(name).error);
+    ASSERT_EQ(records.Player.RecordNo, 2);  // Cy, in mid-visit
+    const PlayerRecord cy = records.Player;
     if (!c.meanwhile.empty()) {
-      ASSERT_FALSE(RestartPlayerFile(c.meanwhile[0]));
-      for (size_t i = 1; i < c.meanwhile.size(); ++i) ASSERT_FALSE(FindOrCreatePlayer(c.meanwhile[i]).error);
+      ASSERT_FALSE(RestartPlayersWith(c.meanwhile[0]));
+      for (size_t i = 1; i < c.meanwhile.size(); ++i) ASSERT_FALSE(FindCallerRecord(c.meanwhile[i]).error);
     }
-    gRecords.Player = cy;
-    gRecords.Player.Cash = 4321;
-    const PlayerStoreResult stored = StorePlayer();
+    records.Player = cy;
+    records.Player.Cash = 4321;
+    const PlayerStoreResult stored = StorePlayer(records);
     ASSERT_FALSE(stored.error) << stored.error.reason;
     EXPECT_EQ(stored.moved, c.moved);
-    EXPECT_EQ(gRecords.Player.RecordNo, c.place);
+    EXPECT_EQ(records.Player.RecordNo, c.place);
     const size_t count = FileBytes().size() / kPlayerRecordSize;
     std::set<std::string> names;
     for (int16_t n = 1; n <= static_cast<int16_t>(count); ++n) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "records/data_files.h"
 #include "records/game_records.h"
+#include "records/player_file.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,12 +33,24 @@ inline std::string Hex(const std::string& bytes) {
 
 class RecordsTest : public ::testing::Test {
  protected:
-  RecordsTest() {
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+  RecordsTest() { SetDataDir(dir.path()); }
+  ~RecordsTest() override { SetDataDir("."); }
+
+  // The caller's record found or made and kept as the current player, as a visit keeps it.
+  PlayerFindResult FindCallerRecord(const std::string& caller_name) {
+    PlayerFindResult found = FindOrCreatePlayer(caller_name);
+    KeepFoundPlayer(found, records);
+    return found;
   }
-  ~RecordsTest() override { ResetGameRecords(); }
+
+  // The player file started over with the caller's record, kept as the current player.
+  RecordError RestartPlayersWith(const std::string& caller_name) {
+    const PlayerFindResult restarted = RestartPlayerFile(caller_name);
+    KeepFoundPlayer(restarted, records);
+    return restarted.error;
+  }
 
   DoorHarness door;
   TempDir dir;
+  GameRecords records;  // what one node holds; a test starts from a fresh one
 };

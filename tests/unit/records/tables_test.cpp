@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "door/ending.h"
-#include "records/hall_of_fame.h"
 #include "records/data_files.h"
+#include "records/hall_of_fame.h"
 #include "records/high_scores.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
@@ -32,7 +32,7 @@ class TablesTest : public RecordsTest {
     dir.Write("Vellora.Dat", bytes);
   }
   std::string Place(int p) const {
-    return gRecords.HighScores.Names[p - 1] + " " + std::to_string(static_cast<long long>(gRecords.HighScores.Amounts[p - 1]));
+    return records.HighScores.Names[p - 1] + " " + std::to_string(static_cast<long long>(records.HighScores.Amounts[p - 1]));
   }
 };
 
@@ -50,21 +50,21 @@ TEST_F(TablesTest, RebuildCases) {
   };
   for (const auto& c : cases) {
     Players(c.players);
-    RebuildHighScores();
+    RebuildHighScores(records);
     for (size_t p = 0; p < c.expected.size(); ++p) EXPECT_EQ(Place(static_cast<int>(p + 1)), c.expected[p]) << c.what;
-    EXPECT_EQ(gRecords.PlayerCount, static_cast<int16_t>(c.players.size()));
+    EXPECT_EQ(records.PlayerCount, static_cast<int16_t>(c.players.size()));
     EXPECT_EQ(dir.Read("HighScor.Dat").size(), 370u);
-    const HighScoreTable t = gRecords.HighScores;
-    LoadHighScores();
-    EXPECT_EQ(gRecords.HighScores, t) << c.what;
+    const HighScoreTable t = records.HighScores;
+    LoadHighScores(records);
+    EXPECT_EQ(records.HighScores, t) << c.what;
   }
   Players({{"Ann", 10}});
-  RebuildHighScores();
+  RebuildHighScores(records);
   EXPECT_EQ(Place(9), "Haze 20");
   EXPECT_EQ(Place(10), "Ann 10");
   Players({{"Ann", 9}});
-  RebuildHighScores();
-  EXPECT_EQ(gRecords.HighScores, BuiltInHighScores());
+  RebuildHighScores(records);
+  EXPECT_EQ(records.HighScores, BuiltInHighScores());
 }
 
 // The one-pass rebuild against the rule written out plainly: every entry ranked by amount, a later
@@ -76,7 +76,7 @@ TEST_F(TablesTest, RebuildMatchesTheRankingRule) {
     const int n = static_cast<int>(rng() % 60);
     for (int i = 0; i < n; ++i) players.push_back({"P" + std::to_string(i), static_cast<double>(rng() % 25) * 10});
     Players(players);
-    RebuildHighScores();
+    RebuildHighScores(records);
 
     struct Entry {
       std::string name;
@@ -91,34 +91,34 @@ TEST_F(TablesTest, RebuildMatchesTheRankingRule) {
       return a.amount != b.amount ? a.amount > b.amount : a.order > b.order;
     });
     for (int p = 0; p < 10; ++p) {
-      EXPECT_EQ(gRecords.HighScores.Names[p], all[p].name) << "round " << round << " place " << p + 1;
-      EXPECT_EQ(gRecords.HighScores.Amounts[p], all[p].amount);
+      EXPECT_EQ(records.HighScores.Names[p], all[p].name) << "round " << round << " place " << p + 1;
+      EXPECT_EQ(records.HighScores.Amounts[p], all[p].amount);
     }
   }
 }
 
 TEST_F(TablesTest, RebuildWithoutPlayerFileAndCashThatFalls) {
-  RebuildHighScores();
-  EXPECT_EQ(gRecords.HighScores, BuiltInHighScores());
+  RebuildHighScores(records);
+  EXPECT_EQ(records.HighScores, BuiltInHighScores());
   Players({{"Ann", 5000}});
-  RebuildHighScores();
+  RebuildHighScores(records);
   EXPECT_EQ(Place(1), "Ann 5000");
   Players({{"Ann", 50}});
-  RebuildHighScores();
+  RebuildHighScores(records);
   EXPECT_EQ(Place(6), "Ann 50");  // current cash, not best cash
   EXPECT_EQ(Place(7), "Wicket 50");
 }
 
 TEST_F(TablesTest, NewHighScoreFileIsTheBuiltInTable) {
-  gRecords.HighScores.Names[0] = "stale";
-  LoadHighScores();
-  EXPECT_EQ(gRecords.HighScores, BuiltInHighScores());
+  records.HighScores.Names[0] = "stale";
+  LoadHighScores(records);
+  EXPECT_EQ(records.HighScores, BuiltInHighScores());
   EXPECT_EQ(dir.Read("HighScor.Dat").size(), 370u);
 }
 
 TEST_F(TablesTest, ShortHighScoreFileIsAReadErrorAndLeftAlone) {
   dir.Write("HighScor.Dat", std::string(100, '\0'));
-  const RecordError error = LoadHighScores();
+  const RecordError error = LoadHighScores(records);
   EXPECT_EQ(error.operation, "read");
   EXPECT_EQ(DisplayName(error.path), "HighScor.Dat");
   EXPECT_NE(error.reason.find("less than one table"), std::string::npos) << error.reason;
@@ -126,33 +126,33 @@ TEST_F(TablesTest, ShortHighScoreFileIsAReadErrorAndLeftAlone) {
 }
 
 TEST_F(TablesTest, HallOfFameShiftsNewestFirst) {
-  LoadHallOfFame();
+  LoadHallOfFame(records);
   EXPECT_EQ(dir.Read("Hallfame.Dat").size(), 200u);
-  EXPECT_EQ(gRecords.HallOfFame, BuiltInHallOfFame());
-  gRecords.Player.Name = "Red Fox";
-  gRecords.Player.LastPlayed = "07/04/93";
-  AddHallOfFameMember();
-  ResetGameRecords();
-  gRecords.DataDir = dir.path();
-  LoadHallOfFame();
-  const HallOfFameTable& t = gRecords.HallOfFame;
+  EXPECT_EQ(records.HallOfFame, BuiltInHallOfFame());
+  records.Player.Name = "Red Fox";
+  records.Player.LastPlayed = "07/04/93";
+  AddHallOfFameMember(records);
+  records = GameRecords{};
+  SetDataDir(dir.path());
+  LoadHallOfFame(records);
+  const HallOfFameTable& t = records.HallOfFame;
   EXPECT_EQ(t.Names, (std::array<std::string, 5>{"Red Fox", "Tarn", "Brisk", "Jinx", "Quill"}));
   EXPECT_EQ(t.Dates, (std::array<std::string, 5>{"07/04/93", "06/10/93", "06/11/93", "06/12/93", "06/13/93"}));
 
-  for (int day = 5; day <= 10; ++day) AddHallOfFameMember("Red Fox", "07/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "/93");
-  LoadHallOfFame();
+  for (int day = 5; day <= 10; ++day) AddHallOfFameMember(records, "Red Fox", "07/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "/93");
+  LoadHallOfFame(records);
   EXPECT_EQ(t.Names, (std::array<std::string, 5>{"Red Fox", "Red Fox", "Red Fox", "Red Fox", "Red Fox"}));
   EXPECT_EQ(t.Dates, (std::array<std::string, 5>{"07/10/93", "07/09/93", "07/08/93", "07/07/93", "07/06/93"}));
 }
 
 TEST_F(TablesTest, UnreadableHallOfFameIsLeftAlone) {
   dir.Write("Hallfame.Dat", "short");
-  const RecordError error = LoadHallOfFame();
+  const RecordError error = LoadHallOfFame(records);
   EXPECT_EQ(error.operation, "read");
   EXPECT_EQ(DisplayName(error.path), "Hallfame.Dat");
-  EXPECT_EQ(gRecords.HallOfFame, BuiltInHallOfFame());
-  EXPECT_FALSE(AddHallOfFameMember("Red Fox", "07/04/93"));
-  EXPECT_EQ(gRecords.HallOfFame.Names[0], "Red Fox");  // kept in memory for the screens
+  EXPECT_EQ(records.HallOfFame, BuiltInHallOfFame());
+  EXPECT_FALSE(AddHallOfFameMember(records, "Red Fox", "07/04/93"));
+  EXPECT_EQ(records.HallOfFame.Names[0], "Red Fox");  // kept in memory for the screens
   EXPECT_EQ(dir.Read("Hallfame.Dat"), "short");
 }
 

@@ -12,10 +12,11 @@
 
 #include <sys/stat.h>
 
+#include "platform/files.h"
+#include "records/data_files.h"
 #include "records/game_state.h"
 #include "records/hall_of_fame.h"
 #include "records/high_scores.h"
-#include "platform/files.h"
 #include "records/player_file.h"
 #include "tests/unit/records/records_test_util.h"
 
@@ -102,10 +103,10 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
     return [this, prefix] {
       int code = 0;
       for (int i = 0; i < kCallersPerNode; ++i) {
-        ResetGameRecords();
-        gRecords.DataDir = dir.path();
-        if (FindOrCreatePlayer(prefix + std::to_string(i)).outcome != FindResult::kCreated) code = 2;
-        if (PlayerDailyRefresh("07/04/93").error) code = 3;  // a write of the caller's record, as a visit does
+        records = GameRecords{};
+        SetDataDir(dir.path());
+        if (FindCallerRecord(prefix + std::to_string(i)).outcome != FindResult::kCreated) code = 2;
+        if (PlayerDailyRefresh(records, "07/04/93").error) code = 3;  // a write of the caller's record, as a visit does
       }
       return code;
     };
@@ -117,9 +118,10 @@ TEST_F(RecordsTest, TwoNodesCreatingCallersAtOnceLoseNothing) {
   ExpectAllExitedZero(RunNodes(go, {a, b}));
 
   ASSERT_EQ(dir.Read("Vellora.Dat").size(), 2u * kCallersPerNode * kPlayerRecordSize);
-  ASSERT_EQ(CountPlayers().count, 2 * kCallersPerNode);
+  const int16_t count = CountPlayers().count;
+  ASSERT_EQ(count, 2 * kCallersPerNode);
   std::set<std::string> names;
-  for (int16_t n = 1; n <= gRecords.PlayerCount; ++n) {
+  for (int16_t n = 1; n <= count; ++n) {
     PlayerRecord r;
     ASSERT_FALSE(ReadPlayer(n, &r));
     EXPECT_EQ(r.RecordNo, n - 1);
@@ -144,14 +146,14 @@ TEST_F(RecordsTest, NodesStartingAtOnceNeverSeeAFileHalfMade) {
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(StartNode(go, [this] {
       for (int r = 0; r < kRounds; ++r) {
-        ResetGameRecords();
-        gRecords.DataDir = dir.path() + "/r" + std::to_string(r);
-        LoadGameState();
-        LoadHallOfFame();
-        LoadHighScores();
-        if (gRecords.StateFileUnusable || gRecords.HallFileUnusable) return 4;
-        if (gRecords.State != GameState{} || gRecords.HallOfFame != BuiltInHallOfFame() ||
-            gRecords.HighScores != BuiltInHighScores())
+        records = GameRecords{};
+        SetDataDir(dir.path() + "/r" + std::to_string(r));
+        KeepLoadedGameState(LoadGameState(), records);
+        LoadHallOfFame(records);
+        LoadHighScores(records);
+        if (records.StateFileUnusable || records.HallFileUnusable) return 4;
+        if (records.State != GameState{} || records.HallOfFame != BuiltInHallOfFame() ||
+            records.HighScores != BuiltInHighScores())
           return 5;
       }
       return 0;
@@ -176,11 +178,11 @@ TEST_F(RecordsTest, HighScoresReloadedWhileAnotherNodeRemakesThem) {
   auto node = [this](bool remakes) {
     return [this, remakes] {
       for (int r = 0; r < kRounds; ++r) {
-        ResetGameRecords();
-        gRecords.DataDir = dir.path();
+        records = GameRecords{};
+        SetDataDir(dir.path());
         if (remakes) RemoveFile(dir.path() + "/HighScor.Dat");
-        LoadHighScores();
-        if (gRecords.HighScores != BuiltInHighScores()) return 5;
+        LoadHighScores(records);
+        if (records.HighScores != BuiltInHighScores()) return 5;
       }
       return 0;
     };
@@ -202,21 +204,21 @@ TEST_F(RecordsTest, NodesChangingStatsDatTogetherLoseNoChange) {
   std::vector<Node> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(StartNode(go, [this, n] {
-      ResetGameRecords();
-      gRecords.DataDir = dir.path();
+      records = GameRecords{};
+      SetDataDir(dir.path());
       double taken = 0;
       for (int i = 0; i < kRises; ++i) {
-        if (ChangeGameState([](GameState& s) { s.Jackpot += 50000; return true; }).error) return 6;
+        if (ChangeGameState(records, [](GameState& s) { s.Jackpot += 50000; return true; }).error) return 6;
         if (n == 0 && i % 50 == 49) {
-          ChangeGameState([&taken](GameState& s) {
+          ChangeGameState(records, [&taken](GameState& s) {
             taken += s.Jackpot - 50000;
             s.Jackpot = 50000;
             return true;
           });
         }
         if (n == 1 && i == kRises / 2) {
-          ChangeGameState([](GameState& s) { s.SecLevel = 7; return true; });
-          ChangeGameState([](GameState& s) { s.BetLimit = 1234; return true; });
+          ChangeGameState(records, [](GameState& s) { s.SecLevel = 7; return true; });
+          ChangeGameState(records, [](GameState& s) { s.BetLimit = 1234; return true; });
         }
       }
       if (n == 0) dir.Write("taken", std::to_string(static_cast<int64_t>(taken)));
@@ -225,12 +227,12 @@ TEST_F(RecordsTest, NodesChangingStatsDatTogetherLoseNoChange) {
     ASSERT_GT(nodes.back().pid, 0);
   }
   ExpectAllExitedZero(RunNodes(go, nodes));
-  LoadGameState();
+  KeepLoadedGameState(LoadGameState(), records);
   const double taken = std::stod(dir.Read("taken"));
   EXPECT_GT(taken, 0);
-  EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000.0 + 50000.0 * kNodes * kRises - taken);
-  EXPECT_EQ(gRecords.State.SecLevel, 7);
-  EXPECT_EQ(gRecords.State.BetLimit, 1234);
+  EXPECT_DOUBLE_EQ(records.State.Jackpot, 50000.0 + 50000.0 * kNodes * kRises - taken);
+  EXPECT_EQ(records.State.SecLevel, 7);
+  EXPECT_EQ(records.State.BetLimit, 1234);
   EXPECT_EQ(dir.Read("Stats.Dat").size(), kGameStateSize);
 }
 
@@ -242,9 +244,9 @@ TEST_F(RecordsTest, TheDaysRollRunsOnceWhicheverNodeComesFirst) {
   std::vector<Node> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(StartNode(go, [this, n] {
-      ResetGameRecords();
-      gRecords.DataDir = dir.path();
-      return DailyRoll("07/04/93", [n](int32_t, int32_t) { return 100 + n; }) ? 10 + n : 0;
+      records = GameRecords{};
+      SetDataDir(dir.path());
+      return DailyRoll(records, "07/04/93", [n](int32_t, int32_t) { return 100 + n; }) ? 10 + n : 0;
     }));
     ASSERT_GT(nodes.back().pid, 0);
   }
@@ -254,9 +256,9 @@ TEST_F(RecordsTest, TheDaysRollRunsOnceWhicheverNodeComesFirst) {
     if (WEXITSTATUS(status) != 0) rolled.push_back(WEXITSTATUS(status) - 10);
   }
   ASSERT_EQ(rolled.size(), 1u);
-  LoadGameState();
-  EXPECT_EQ(gRecords.State.LastDay, "07/04/93");
-  EXPECT_EQ(gRecords.State.BetLimit, (100 + rolled[0]) * 1000);
+  KeepLoadedGameState(LoadGameState(), records);
+  EXPECT_EQ(records.State.LastDay, "07/04/93");
+  EXPECT_EQ(records.State.BetLimit, (100 + rolled[0]) * 1000);
 }
 
 }  // namespace

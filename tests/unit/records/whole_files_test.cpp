@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "records/data_files.h"
 #include "records/high_score_table.h"
 #include "records/high_scores.h"
 #include "records/player_file.h"
@@ -43,15 +44,15 @@ TEST_F(WholeFiles, TheHighScoreTableIsNeverSeenEmptyOrCutShort) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetGameRecords();
-    gRecords.DataDir = dir.path();
+    records = GameRecords{};
+    SetDataDir(dir.path());
     std::filesystem::remove(dir.path() + "/HighScor.Dat");
-    ASSERT_FALSE(LoadHighScores());
+    ASSERT_FALSE(LoadHighScores(records));
     const std::string before = dir.Read("HighScor.Dat");
-    InsertHighScore(gRecords.HighScores, 5000, "Quick Win");
+    InsertHighScore(records.HighScores, 5000, "Quick Win");
     if (c.removed) RemovedAfterTheLook("HighScor.Dat");
     SetWriteBudgetForTests(c.disk_room, ENOSPC);
-    const RecordError saved = SaveHighScores();
+    const RecordError saved = SaveHighScores(records);
     SetWriteBudgetForTests(-1, 0);
     EXPECT_EQ(bool(saved), c.disk_room >= 0);
     if (!dir.Exists("HighScor.Dat")) {
@@ -64,7 +65,7 @@ TEST_F(WholeFiles, TheHighScoreTableIsNeverSeenEmptyOrCutShort) {
       }
     }
     // What a node starting now reads is a whole table, old or new.
-    ASSERT_FALSE(LoadHighScores());
+    ASSERT_FALSE(LoadHighScores(records));
     EXPECT_EQ(dir.Read("HighScor.Dat").size(), kHighScoreTableSize);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       EXPECT_EQ(entry.path().extension(), ".Dat") << "a temporary file was left: " << entry.path();
@@ -72,24 +73,24 @@ TEST_F(WholeFiles, TheHighScoreTableIsNeverSeenEmptyOrCutShort) {
 }
 
 TEST_F(WholeFiles, AnAppendThatFillsTheDiskIsCutBack) {
-  ASSERT_EQ(FindOrCreatePlayer("First Caller").outcome, FindResult::kCreated);
-  ASSERT_EQ(FindOrCreatePlayer("Second Caller").outcome, FindResult::kCreated);
+  ASSERT_EQ(FindCallerRecord("First Caller").outcome, FindResult::kCreated);
+  ASSERT_EQ(FindCallerRecord("Second Caller").outcome, FindResult::kCreated);
   const std::string before = dir.Read("Vellora.Dat");
   ASSERT_EQ(before.size(), 2 * kPlayerRecordSize);
 
   // A new caller's record, and a caller's record stored again after the file was started over
   // elsewhere (it goes at the end): four bytes fit on the disk, then none.
   SetWriteBudgetForTests(4, ENOSPC);
-  const PlayerFindResult found = FindOrCreatePlayer("Third Caller");
+  const PlayerFindResult found = FindCallerRecord("Third Caller");
   SetWriteBudgetForTests(-1, 0);
   EXPECT_EQ(found.outcome, FindResult::kFailed);
   EXPECT_EQ(found.error.reason, ErrorText(ENOSPC));
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
 
-  gRecords.Player.Name = "Gone Elsewhere";
-  gRecords.Player.RecordNo = 0;
+  records.Player.Name = "Gone Elsewhere";
+  records.Player.RecordNo = 0;
   SetWriteBudgetForTests(4, ENOSPC);
-  const PlayerStoreResult stored = StorePlayer();
+  const PlayerStoreResult stored = StorePlayer(records);
   SetWriteBudgetForTests(-1, 0);
   EXPECT_TRUE(stored.error);
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
@@ -97,7 +98,7 @@ TEST_F(WholeFiles, AnAppendThatFillsTheDiskIsCutBack) {
 
   // The club's fresh start: the file emptied, and the winner's record not written whole.
   SetWriteBudgetForTests(4, ENOSPC);
-  EXPECT_TRUE(RestartPlayerFile("Rich Winner"));
+  EXPECT_TRUE(RestartPlayersWith("Rich Winner"));
   SetWriteBudgetForTests(-1, 0);
   EXPECT_EQ(dir.Read("Vellora.Dat"), "") << "no piece of a record";
 }

@@ -1,5 +1,0 @@
-#include "records/game_records.h"
-
-GameRecords gRecords;
-
-void ResetGameRecords() { gRecords = GameRecords{}; }
