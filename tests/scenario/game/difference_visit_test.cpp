@@ -88,15 +88,7 @@ class DifferenceVisit : public VisitTest {
   // The same visit from the same files: title, the machine, bets (one refused), spins, a redraw,
   // a shell, more spins, quit.
   Played Play(uint64_t seed, bool differences) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
-      if (name != "DOOR.SYS" && name != "door.cfg") std::filesystem::remove(entry.path());
-    }
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
-    SetDataDir(".");
-    ResetPlayState();
-    ResetGameRandom();
+    StartAfresh();
     StoreState(Settings(1000));
     StorePlayer(0, "Ada Lovelace", 5000, 30, kYesterdayText);
     // Each key comes long after the door asked, so that every one is answered at a real wait.

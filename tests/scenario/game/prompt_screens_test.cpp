@@ -134,15 +134,7 @@ class PromptScreens : public VisitTest {
   // Title, the machine, bets (one refused), spins, a redraw, a shell, more spins, the information
   // screens, no bet, quit.
   std::vector<std::string> Play(uint64_t seed) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
-      if (name != "DOOR.SYS" && name != "door.cfg") std::filesystem::remove(entry.path());
-    }
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
-    SetDataDir(".");
-    ResetPlayState();
-    ResetGameRandom();
+    StartAfresh();
     StoreState(Settings(1000));
     StorePlayer(0, "Ada Lovelace", 5000, 30, kYesterdayText);
     RecordingSim rec;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,15 @@ inline void WriteBoardFiles(const TempDir& dir, const CallerSpec& c) {
   dir.Write("door.cfg", "GAP\r\n" + dir.path() + "\r\nThe Velvet Lounge\r\nSam Sysop\r\n0\r\n");
 }
 
+// The game's state in memory as a new process has it.
+inline void ResetGameMemory() {
+  gRecords = GameRecords{};
+  gSysopNotices = SysopNotices{};
+  SetDataDir(".");
+  ResetPlayState();
+  ResetGameRandom();
+}
+
 class VisitTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -60,13 +70,18 @@ class VisitTest : public ::testing::Test {
   int code = -1;
 
   void SetUp() override {
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
-    SetDataDir(".");
-    ResetPlayState();
-    ResetGameRandom();
+    ResetGameMemory();
     door.sim.SetWallClock(kToday);
     Caller(CallerSpec{});
+  }
+
+  // Another visit from nothing in the same folder: the board's files stay, the game's go.
+  void StartAfresh() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "DOOR.SYS" && name != "door.cfg") std::filesystem::remove(entry.path());
+    }
+    ResetGameMemory();
   }
 
   void Caller(const CallerSpec& c) { WriteBoardFiles(dir, c); }

@@ -534,11 +534,7 @@ TEST_F(VisitTest, QuitWithUnderTwoMinutesPublishesThenShowsOutOfTime) {
 std::string TenSpins(uint64_t seed) {
   TempDir dir;
   DoorHarness door;
-  gRecords = GameRecords{};
-  gSysopNotices = SysopNotices{};
-  SetDataDir(".");
-  ResetPlayState();
-  ResetGameRandom();
+  ResetGameMemory();
   door.sim.SetWallClock(kToday);
   WriteBoardFiles(dir, CallerSpec{});
   door.sim.CallerTypes(" P B10\r");
@@ -572,11 +568,7 @@ namespace {
 std::string SentWithNoise(const std::string& noise) {
   TempDir dir;
   DoorHarness door;
-  gRecords = GameRecords{};
-  gSysopNotices = SysopNotices{};
-  SetDataDir(".");
-  ResetPlayState();
-  ResetGameRandom();
+  ResetGameMemory();
   door.sim.SetWallClock(kToday);
   WriteBoardFiles(dir, CallerSpec{});
   for (const char* key : {" ", "P", " ", "S", "Q", "Q"}) {
