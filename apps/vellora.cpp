@@ -2,32 +2,38 @@
 #include <string>
 
 #include "door/config.h"
+#include "door/door.h"
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/startup.h"
 #include "game/run_game.h"
 #include "game/settings_command.h"
+#include "game/visit_state.h"
 #include "platform/linux_platform.h"
 
 int main(int argc, char** argv) {
   int code = 0;
-  if (!ParseCommandLine(argc, argv, &code)) return code;
-  if (gConfig.SettingsMode) {
+  Door door;
+  if (!ParseCommandLine(door, argc, argv, &code)) return code;
+  if (door.config.SettingsMode) {
     std::string out, err;
-    code = RunSettingsCommand(gConfig.Args, &out, &err);
+    code = RunSettingsCommand(door.config.Args, &out, &err);
     std::fputs(out.c_str(), stdout);
     if (!err.empty()) std::fprintf(stderr, "vellora: %s\n", err.c_str());
     return code;
   }
-  const bool console = gConfig.Line.kind != LineKind::kStdio;
+  const bool console = door.config.Line.kind != LineKind::kStdio;
   auto platform = MakeLinuxPlatform(console);
   SetPlatform(platform.get());
   InstallSignalHandlers();
-  code = RunDoorProgram(RunGame);
+  code = RunDoorProgram(door, [&door] {
+    Visit visit(door);
+    RunGame(visit);
+  });
   // Without a console the report has already gone to standard error with the sysop's lines.
   const bool reported = SysopLinesToStderr();
   RestoreTerminal();
   SetPlatform(nullptr);
-  if (!reported && !LastRunTimeReport().empty()) std::fprintf(stderr, "vellora: %s\n", LastRunTimeReport().c_str());
+  if (!reported && !door.last_report.empty()) std::fprintf(stderr, "vellora: %s\n", door.last_report.c_str());
   return code;
 }

@@ -26,8 +26,6 @@ struct CallerData {
   CallerCharset Charset = CallerCharset::kCp437;
 };
 
-extern CallerData gCaller;
-
 // Which of the drop file's names keys the caller's record (--name=): the real name, free text
 // that two users may share, or the alias, which boards keep unique. Only DOOR.SYS and DOOR32.SYS
 // give both; the other formats keep their one name.
@@ -36,5 +34,3 @@ enum class NameChoice { kReal, kAlias };
 // The rate shown for a remote caller whose board states none (a socket handed over, or a line
 // given with --line for a drop file that says the caller is local).
 constexpr int32_t kUnstatedLineRate = 38400;
-
-inline bool CallerIsRemote() { return gCaller.CallerBaud != 0; }

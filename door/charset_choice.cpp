@@ -4,13 +4,14 @@
 #include "door/ending.h"
 #include "door/serial.h"
 #include "platform/platform.h"
+#include "door/door.h"
 
-CallerCharset DoorChooseCallerCharset(CallerCharset wanted, bool ask) {
-  auto* line = dynamic_cast<CharsetLine*>(SerialLine());
+CallerCharset DoorChooseCallerCharset(Door& door, CallerCharset wanted, bool ask) {
+  auto* line = dynamic_cast<CharsetLine*>(SerialLine(door));
   if (line == nullptr) return CallerCharset::kCp437;
   bool utf8 = wanted == CallerCharset::kUtf8;
   if (wanted == CallerCharset::kAuto && ask) {
-    SerialFlush();  // the question goes after anything already owed to the caller
+    SerialFlush(door);  // the question goes after anything already owed to the caller
     utf8 = AskCallerCharset(*line, Plat(), kCharsetQuestionMs, [] { return PendingSignal() != 0; }).utf8;
   }
   line->SetUtf8(utf8);

@@ -12,8 +12,8 @@
 #include "door/sysop_keys.h"
 #include "door/watch.h"
 #include "platform/platform.h"
+#include "door/door.h"
 
-bool InChat = false;
 
 namespace {
 
@@ -46,218 +46,219 @@ struct ChatState {
   int last_writer = -1;  // none yet
 };
 
-void WriteByte(uint8_t c) {
+void WriteByte(Door& door, uint8_t c) {
   const char ch = static_cast<char>(c);
-  DoorWrite(std::string_view(&ch, 1));
+  DoorWrite(door, std::string_view(&ch, 1));
 }
 
 bool LocalKeyWaiting() { return DoorLocalKeyWaiting(); }
 
 // A caller's arrow or function key is taken out here, so it never shows as letters in the chat.
-bool CallerByteWaiting(int64_t* retry_ms = nullptr) { return DoorCallerKeyReady(retry_ms); }
+bool CallerByteWaiting(Door& door, int64_t* retry_ms = nullptr) { return DoorCallerKeyReady(door, retry_ms); }
 
 // Nothing to do: send what is gathered, show the glass, sleep until input or the timeout. Sending
 // may have waited for the line and moved the caller's key into the ring meanwhile: no sleep then.
-void ChatWait(int64_t timeout_ms) {
-  DoorPresent();
+void ChatWait(Door& door, int64_t timeout_ms) {
+  DoorPresent(door);
   if (PendingSignal() != 0) EndProgram(0);
   int64_t retry_ms = -1;
-  if (LocalKeyWaiting() || CallerByteWaiting(&retry_ms)) return;
+  if (LocalKeyWaiting() || CallerByteWaiting(door, &retry_ms)) return;
   if (retry_ms >= 0) timeout_ms = std::min(timeout_ms, retry_ms);
-  Plat().WaitForInput(std::max<int64_t>(1, timeout_ms), SerialLine());
+  Plat().WaitForInput(std::max<int64_t>(1, timeout_ms), SerialLine(door));
 }
 
 // The sysop's key as the chat takes it: a function key is carried out here and gives 0 (F10
 // starts nothing, a chat already runs).
-uint8_t ChatLocalKey() {
+uint8_t ChatLocalKey(Door& door) {
   uint8_t key = 0;
-  return TakeLocalKey(&key) == LocalKeyKind::kKey ? key : 0;
+  return TakeLocalKey(door, &key) == LocalKeyKind::kKey ? key : 0;
 }
 
 // Reads the key that is waiting and tells whose it is, the sysop's first; a caller's byte must
 // never be taken for the sysop's (a caller's ESC would end the chat). Every key starts with the
 // watch's status line and carrier check, as at any key wait.
-uint8_t ReadChatKey(bool* from_caller) {
+uint8_t ReadChatKey(Door& door, bool* from_caller) {
   int64_t idle_start = 0;
   int strikes = 0;
-  DoorWatchStart(&idle_start, &strikes);
+  DoorWatchStart(door, &idle_start, &strikes);
   *from_caller = !LocalKeyWaiting();
-  return *from_caller ? SerialReadByte() : ChatLocalKey();
+  return *from_caller ? SerialReadByte(door) : ChatLocalKey(door);
 }
 
-void NewLine(ChatSide side, HalfState& h) {
+void NewLine(Door& door, ChatSide side, HalfState& h) {
   const HalfLayout& l = Layout(side);
   ++h.row;
   h.col = 1;
   if (h.row >= l.separator) {
-    ChatScrollHalf(side);
+    ChatScrollHalf(door, side);
     h.row = l.resume;
   }
-  DoorGotoXY(h.col, h.row);
+  DoorGotoXY(door, h.col, h.row);
 }
 
-void SplitCharacter(ChatState& chat, ChatSide side, uint8_t ch) {
+void SplitCharacter(Door& door, ChatState& chat, ChatSide side, uint8_t ch) {
   HalfState& h = side == ChatSide::kSysop ? chat.sysop : chat.caller;
   const HalfLayout& l = Layout(side);
   if (chat.last_writer != static_cast<int>(side)) {
     chat.last_writer = static_cast<int>(side);
-    DoorSetColor(l.colour, 0);
-    DoorGotoXY(h.col, h.row);
+    DoorSetColor(door, l.colour, 0);
+    DoorGotoXY(door, h.col, h.row);
   }
   if (ch == kCr || (ch == ' ' && h.col == 79)) {
-    NewLine(side, h);
+    NewLine(door, side, h);
     return;
   }
   if (ch == kBs) {
     if (h.col != 1) {
-      DoorWrite("\b \b");
+      DoorWrite(door, "\b \b");
       --h.col;
     }
     return;
   }
   if (h.col == 80) {
     uint8_t cells[Screen::kCols * 2];
-    SaveScreenRect(1, h.row, 80, h.row, cells);
+    SaveScreenRect(door, 1, h.row, 80, h.row, cells);
     std::string line;
     for (int i = 0; i < 79; ++i) line += static_cast<char>(cells[i * 2]);
     std::string carry;
-    ChatWordWrap(line, &carry, ch);
-    NewLine(side, h);
-    DoorWrite(carry);
+    ChatWordWrap(door, line, &carry, ch);
+    NewLine(door, side, h);
+    DoorWrite(door, carry);
     h.col = static_cast<int>(carry.size()) + 1;
     return;
   }
-  WriteByte(ch);
+  WriteByte(door, ch);
   ++h.col;
 }
 
-void SplitScreenChat() {
-  DoorWrite("\f");
-  DoorGotoXY(1, 11);
-  DoorSetColor(14, 0);
-  DoorWrite(std::string(80, '\xCD'));
-  DoorGotoXY(33, 11);
-  DoorWrite("[");
-  DoorSetColor(10, 0);
-  DoorWrite(" Chat Mode ");
-  DoorSetColor(14, 0);
-  DoorWrite("]");
-  DoorGotoXY(1, 1);
-  DoorSetColor(15, 0);
+void SplitScreenChat(Door& door) {
+  DoorWrite(door, "\f");
+  DoorGotoXY(door, 1, 11);
+  DoorSetColor(door, 14, 0);
+  DoorWrite(door, std::string(80, '\xCD'));
+  DoorGotoXY(door, 33, 11);
+  DoorWrite(door, "[");
+  DoorSetColor(door, 10, 0);
+  DoorWrite(door, " Chat Mode ");
+  DoorSetColor(door, 14, 0);
+  DoorWrite(door, "]");
+  DoorGotoXY(door, 1, 1);
+  DoorSetColor(door, 15, 0);
 
   ChatState chat;
   for (;;) {
     bool from_caller = false;
     uint8_t ch;
-    if (LocalKeyWaiting() || CallerByteWaiting()) {
-      ch = ReadChatKey(&from_caller);
-    } else if (CallerIsRemote() && !CarrierDetected()) {
+    if (LocalKeyWaiting() || CallerByteWaiting(door)) {
+      ch = ReadChatKey(door, &from_caller);
+    } else if (CallerIsRemote(door) && !CarrierDetected(door)) {
       // A caller who hung up: the watch shows the carrier message and ends the door.
       int64_t idle_start = 0;
       int strikes = 0;
-      DoorWatchStart(&idle_start, &strikes);
+      DoorWatchStart(door, &idle_start, &strikes);
       continue;
     } else {
-      ChatWait(1000);
+      ChatWait(door, 1000);
       continue;
     }
     if (!from_caller) {
       if (ch == 0 || ch == kFormFeed) continue;
       if (ch == kEsc) return;
-      SplitCharacter(chat, ChatSide::kSysop, ch);
+      SplitCharacter(door, chat, ChatSide::kSysop, ch);
     } else {
       if (ch == kFormFeed) continue;
-      SplitCharacter(chat, ChatSide::kCaller, ch);
+      SplitCharacter(door, chat, ChatSide::kCaller, ch);
     }
   }
 }
 
-void LineChatCharacter(uint8_t ch) {
+void LineChatCharacter(Door& door, uint8_t ch) {
   if (ch == kCr) {
-    DoorWriteLn("");
-    DoorWriteLn("");
+    DoorWriteLn(door, "");
+    DoorWriteLn(door, "");
   } else if (ch == ' ' || ch == kBs) {
-    WriteByte(ch);
+    WriteByte(door, ch);
   } else {
-    ChatLineWrap(ch);
+    ChatLineWrap(door, ch);
   }
 }
 
-void LineChat(int64_t started_ms) {
-  DoorSetColor(13, 0);
-  DoorWriteLn("");
-  DoorWriteLn("Chat mode entered..........");
-  DoorWriteLn("");
+void LineChat(Door& door, int64_t started_ms) {
+  DoorSetColor(door, 13, 0);
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "Chat mode entered..........");
+  DoorWriteLn(door, "");
   int64_t last_refresh = started_ms;
   for (;;) {
-    if (CallerIsRemote() && !CarrierDetected()) EndProgram(0);
+    if (CallerIsRemote(door) && !CarrierDetected(door)) EndProgram(0);
     const int64_t now = Plat().MonotonicMs();
     if (now - last_refresh >= kRefreshMs) {
-      DoorStatusLine(false);
+      DoorStatusLine(door, false);
       last_refresh = now;
     }
     bool any = false;
     if (LocalKeyWaiting()) {
       any = true;
-      DoorSetColor(15, 0);
-      const uint8_t ch = ChatLocalKey();
+      DoorSetColor(door, 15, 0);
+      const uint8_t ch = ChatLocalKey(door);
       if (ch == kEsc) return;
-      if (ch != 0) LineChatCharacter(ch);
+      if (ch != 0) LineChatCharacter(door, ch);
     }
-    if (CallerByteWaiting()) {
+    if (CallerByteWaiting(door)) {
       any = true;
-      DoorSetColor(11, 0);
-      LineChatCharacter(SerialReadByte());
+      DoorSetColor(door, 11, 0);
+      LineChatCharacter(door, SerialReadByte(door));
     }
-    if (!any) ChatWait(std::min<int64_t>(1000, last_refresh + kRefreshMs - Plat().MonotonicMs()));
+    if (!any) ChatWait(door, std::min<int64_t>(1000, last_refresh + kRefreshMs - Plat().MonotonicMs()));
   }
 }
 
 // InChat goes back to false however the chat ends.
 struct InChatGuard {
-  InChatGuard() { InChat = true; }
-  ~InChatGuard() { InChat = false; }
+  explicit InChatGuard(Door& door) : door(door) { door.in_chat = true; }
+  ~InChatGuard() { door.in_chat = false; }
+  Door& door;
 };
 
 }  // namespace
 
-void ChatWordWrap(std::string_view line, std::string* carry, uint8_t ch) {
+void ChatWordWrap(Door& door, std::string_view line, std::string* carry, uint8_t ch) {
   carry->clear();
   if (ch == ' ') return;
   const size_t blank = line.rfind(' ');
   if (blank == std::string_view::npos) {
-    DoorWriteLn("");
+    DoorWriteLn(door, "");
     carry->push_back(static_cast<char>(ch));
     return;
   }
   const size_t p = blank + 1;  // 1-based position of the blank
-  for (size_t i = 0; i < line.size() - p + 1; ++i) DoorWrite("\b \b");
+  for (size_t i = 0; i < line.size() - p + 1; ++i) DoorWrite(door, "\b \b");
   carry->assign(line.substr(p));
   carry->push_back(static_cast<char>(ch));
 }
 
-void ChatScrollHalf(ChatSide side) {
+void ChatScrollHalf(Door& door, ChatSide side) {
   const HalfLayout& l = Layout(side);
   uint8_t kept[4 * Screen::kCols * 2];
-  SaveScreenRect(1, l.scroll_from, 80, l.scroll_from + 3, kept);
-  DoorGotoXY(1, l.top);
-  for (int i = 0; i < 10; ++i) DoorWriteLn("\x1b[K");
-  DoorGotoXY(1, l.top);
-  DoorSetColor(l.colour, 0);
+  SaveScreenRect(door, 1, l.scroll_from, 80, l.scroll_from + 3, kept);
+  DoorGotoXY(door, 1, l.top);
+  for (int i = 0; i < 10; ++i) DoorWriteLn(door, "\x1b[K");
+  DoorGotoXY(door, 1, l.top);
+  DoorSetColor(door, l.colour, 0);
   std::string text;
   for (int i = 0; i < 4 * Screen::kCols; ++i) text += static_cast<char>(kept[i * 2]);
-  DoorWrite(text);
+  DoorWrite(door, text);
 }
 
-void ChatLineWrap(uint8_t ch) {
-  const Screen& screen = LocalScreen();
+void ChatLineWrap(Door& door, uint8_t ch) {
+  const Screen& screen = LocalScreen(door);
   if (screen.WhereX() != 80) {
-    WriteByte(ch);
+    WriteByte(door, ch);
     return;
   }
   const int row = screen.WhereY() + screen.WindowTop() - 1;
   uint8_t cells[79 * 2];
-  SaveScreenRect(1, row, 79, row, cells);
+  SaveScreenRect(door, 1, row, 79, row, cells);
   int k = 0;
   for (int col = 79; col >= 2; --col)
     if (cells[(col - 1) * 2] == ' ') {
@@ -265,49 +266,49 @@ void ChatLineWrap(uint8_t ch) {
       break;
     }
   if (k == 0) {
-    WriteByte(ch);
+    WriteByte(door, ch);
     return;
   }
-  for (int i = 0; i < 79 - k; ++i) DoorWrite("\b \b");
-  DoorWriteLn(" ");
+  for (int i = 0; i < 79 - k; ++i) DoorWrite(door, "\b \b");
+  DoorWriteLn(door, " ");
   std::string word;
   for (int col = k + 1; col <= 79; ++col) word += static_cast<char>(cells[(col - 1) * 2]);
-  DoorWrite(word);
-  WriteByte(ch);
+  DoorWrite(door, word);
+  WriteByte(door, ch);
 }
 
-bool DetectAnsi() {
-  if (!CallerIsRemote()) return true;
-  while (CarrierDetected() && SerialCharReady()) SerialReadByte();
-  DoorWrite("\x1b[6n\b \b\b \b\b \b\b \b");
-  const int16_t r = WaitRemoteByte(gCaller.CallerBaud < 2400 ? 6 : 3);
+bool DetectAnsi(Door& door) {
+  if (!CallerIsRemote(door)) return true;
+  while (CarrierDetected(door) && SerialCharReady(door)) SerialReadByte(door);
+  DoorWrite(door, "\x1b[6n\b \b\b \b\b \b\b \b");
+  const int16_t r = WaitRemoteByte(door, door.caller.CallerBaud < 2400 ? 6 : 3);
   if (r != kEsc) return false;
-  for (int i = 0; i < kAnsiReportMaxBytes && CarrierDetected(); ++i)
-    if (WaitRemoteByte(1) == -1) break;
+  for (int i = 0; i < kAnsiReportMaxBytes && CarrierDetected(door); ++i)
+    if (WaitRemoteByte(door, 1) == -1) break;
   return true;
 }
 
-void ChatMode() {
-  InChatGuard in_chat;
-  DoorCallerScreenLost();  // both sides type freely: the screen after it is drawn whole
+void ChatMode(Door& door) {
+  InChatGuard in_chat(door);
+  DoorCallerScreenLost(door);  // both sides type freely: the screen after it is drawn whole
   const int64_t started = Plat().MonotonicMs();
-  Screen& screen = LocalScreen();
+  Screen& screen = LocalScreen(door);
   const int col = screen.WhereX();
   const int row = screen.WhereY();
-  const int fg = DoorForeground();
-  const int bg = DoorBackground();
+  const int fg = DoorForeground(door);
+  const int bg = DoorBackground(door);
   Screen::Image saved{};
-  SaveScreenRect(1, 1, 80, 25, saved.data());
-  if (gCaller.AnsiEnabled || DetectAnsi()) {
-    SplitScreenChat();
-    InChat = false;
+  SaveScreenRect(door, 1, 1, 80, 25, saved.data());
+  if (door.caller.AnsiEnabled || DetectAnsi(door)) {
+    SplitScreenChat(door);
+    door.in_chat = false;
   } else {
-    LineChat(started);
-    InChat = false;
-    DoorSetColor(13, 0);
-    DoorWriteLn("");
-    DoorWriteLn("Chat mode ended..........");
-    DoorDelay(1000);
+    LineChat(door, started);
+    door.in_chat = false;
+    DoorSetColor(door, 13, 0);
+    DoorWriteLn(door, "");
+    DoorWriteLn(door, "Chat mode ended..........");
+    DoorDelay(door, 1000);
   }
-  ReplayScreen(saved, col, row, fg, bg);
+  ReplayScreen(door, saved, col, row, fg, bg);
 }

@@ -2,24 +2,20 @@
 
 #include "door/caller_data.h"
 #include "platform/platform.h"
+#include "door/door.h"
 
-namespace {
-int64_t gStartMs = 0;
-MinuteWatcher gMinuteWatcher = nullptr;
-}  // namespace
+void DoorStartClock(Door& door) { door.clock_start_ms = Plat().MonotonicMs(); }
 
-void DoorStartClock() { gStartMs = Plat().MonotonicMs(); }
-
-int64_t DoorClockStartMs() { return gStartMs; }
+int64_t DoorClockStartMs(Door& door) { return door.clock_start_ms; }
 
 int64_t DoorNowMs() { return Plat().MonotonicMs(); }
 
-int16_t MinutesOn() { return static_cast<int16_t>((Plat().MonotonicMs() - gStartMs) / 60000); }
+int16_t MinutesOn(Door& door) { return static_cast<int16_t>((Plat().MonotonicMs() - door.clock_start_ms) / 60000); }
 
-int16_t DoorMinutesLeft() { return static_cast<int16_t>(gCaller.TimeAllowed - MinutesOn()); }
+int16_t DoorMinutesLeft(Door& door) { return static_cast<int16_t>(door.caller.TimeAllowed - MinutesOn(door)); }
 
-void SetMinuteWatcher(MinuteWatcher watcher) { gMinuteWatcher = watcher; }
+void SetMinuteWatcher(Door& door, MinuteWatcher watcher) { door.minute_watcher = watcher; }
 
-void DoorWatchMinutes() {
-  if (gMinuteWatcher != nullptr) gMinuteWatcher();
+void DoorWatchMinutes(Door& door) {
+  if (door.minute_watcher != nullptr) door.minute_watcher();
 }

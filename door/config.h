@@ -34,8 +34,6 @@ struct DoorConfig {
   bool ConfigLoaded = false;
 };
 
-extern DoorConfig gConfig;
-
 // The five lines of a configuration file as read; false when line 5 is not a number.
 struct ConfigLines {
   std::string BbsType, DropPath, BbsName, SysopName;

@@ -7,22 +7,23 @@
 #include "door/serial.h"
 #include "door/sysop_keys.h"
 #include "platform/numbers.h"
+#include "door/door.h"
 
-bool DoorKeyPressed() {
-  SerialFlush();
-  return DoorLocalKeyWaiting() || DoorCallerKeyReady();
+bool DoorKeyPressed(Door& door) {
+  SerialFlush(door);
+  return DoorLocalKeyWaiting() || DoorCallerKeyReady(door);
 }
 
-uint8_t DoorReadKey() {
+uint8_t DoorReadKey(Door& door) {
   for (;;) {
-    if (DoorAwaitKey() == KeySide::kCaller) return SerialReadByte();
+    if (DoorAwaitKey(door) == KeySide::kCaller) return SerialReadByte(door);
     uint8_t key = 0;
-    switch (TakeLocalKey(&key)) {
+    switch (TakeLocalKey(door, &key)) {
       case LocalKeyKind::kKey:
         if (key != 0) return key;
         break;
       case LocalKeyKind::kChat:
-        if (!InChat) ChatMode();
+        if (!door.in_chat) ChatMode(door);
         break;
       case LocalKeyKind::kDone:
         break;
@@ -31,27 +32,27 @@ uint8_t DoorReadKey() {
   }
 }
 
-int32_t DoorReadNumber() {
+int32_t DoorReadNumber(Door& door) {
   std::string buffer;
   for (;;) {
-    const uint8_t c = DoorReadKey();
+    const uint8_t c = DoorReadKey(door);
     // The field shows exactly what it keeps: an erased character is blanked on the caller's
     // screen too, and control bytes (ESC among them) are neither kept nor echoed.
     // DEL is what many of today's terminals send for the backspace key.
     if (c == 8 || c == 127) {
       if (buffer.empty()) continue;
       buffer.pop_back();
-      DoorWrite("\b \b");
+      DoorWrite(door, "\b \b");
     } else if (c == 13) {
       break;
     } else if (c >= 32 && buffer.size() < 255) {
       buffer += static_cast<char>(c);
       const char ch = static_cast<char>(c);
-      DoorWrite(std::string_view(&ch, 1));
+      DoorWrite(door, std::string_view(&ch, 1));
     }
   }
   const int32_t value = ParseDoorNumber(buffer);
-  DoorWriteLn("");
+  DoorWriteLn(door, "");
   return value;
 }
 

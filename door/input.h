@@ -5,8 +5,10 @@
 
 #include "door/watch.h"
 
-bool DoorKeyPressed();
+struct Door;
+
+bool DoorKeyPressed(Door& door);
 // The next key of either side. A sysop's function key read here is carried out by this loop
 // (F10 runs the chat, whose own loop never comes back here) and the wait starts afresh.
-uint8_t DoorReadKey();
-int32_t DoorReadNumber();
+uint8_t DoorReadKey(Door& door);
+int32_t DoorReadNumber(Door& door);

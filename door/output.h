@@ -9,71 +9,76 @@
 #include "door/caller_screen.h"
 #include "platform/screen.h"
 
-Screen& LocalScreen();
-AnsiInterpreter& LocalInterpreter();
+struct Door;
 
-void DoorWrite(std::string_view s);
-void DoorWriteLn(std::string_view s);
-void DoorSetColor(int fg, int bg);
-void DoorClearScreen();
-void DoorGotoXY(int col, int row);
-int DoorForeground();
-int DoorBackground();
-void RemoteWrite(std::string_view s);
-void LocalWrite(std::string_view s);
-void LocalSetColor(int fg, int bg);
-void LocalAnsiChar(uint8_t c);
+Screen& LocalScreen(Door& door);
+AnsiInterpreter& LocalInterpreter(Door& door);
+
+void DoorWrite(Door& door, std::string_view s);
+void DoorWriteLn(Door& door, std::string_view s);
+void DoorSetColor(Door& door, int fg, int bg);
+void DoorClearScreen(Door& door);
+void DoorGotoXY(Door& door, int col, int row);
+int DoorForeground(Door& door);
+int DoorBackground(Door& door);
+void RemoteWrite(Door& door, std::string_view s);
+void LocalWrite(Door& door, std::string_view s);
+void LocalSetColor(Door& door, int fg, int bg);
+void LocalAnsiChar(Door& door, uint8_t c);
 
 // Local screen only, bypassing the interpreter: the sysop's messages. Without a local console
 // (--line=stdio, or no terminal) each line also goes to standard error as "vellora: ...".
-void LocalConsoleWrite(std::string_view s);
-void LocalConsoleWriteLn(std::string_view s);
+void LocalConsoleWrite(Door& door, std::string_view s);
+void LocalConsoleWriteLn(Door& door, std::string_view s);
 bool SysopLinesToStderr();
 
 // Screen rectangles in screen coordinates, inclusive; two bytes per cell, rows without gaps.
-void SaveScreenRect(int x1, int y1, int x2, int y2, uint8_t* buffer);
-void RestoreScreenRect(int x1, int y1, int x2, int y2, const uint8_t* buffer);
-void ReplayScreen(const Screen::Image& saved, int col, int row, int fg, int bg);
+void SaveScreenRect(Door& door, int x1, int y1, int x2, int y2, uint8_t* buffer);
+void RestoreScreenRect(Door& door, int x1, int y1, int x2, int y2, const uint8_t* buffer);
+void ReplayScreen(Door& door, const Screen::Image& saved, int col, int row, int fg, int bg);
 
 // The sysop's status line, drawn afresh on the local screen.
-void DoorStatusLine(bool clear);
+void DoorStatusLine(Door& door, bool clear);
 
 // Sends pending line output and shows the screen on the sysop's display: before every wait.
-void DoorPresent();
+void DoorPresent(Door& door);
 // The same before a pause, where no key is read: the caller's cursor may stay where the last
 // update left it.
-void DoorPresentForPause();
+void DoorPresentForPause(Door& door);
 
 // Updates drawn as differences. Between DoorBeginUpdate and DoorEndUpdate the bytes meant for the
 // caller are gathered, not sent (the sysop's screen still gets them as they are); at the end only
 // what they change on the caller's screen goes out, or the gathered bytes themselves where that
 // is no longer or the model of the caller's screen cannot follow them. Never across a wait.
-void DoorBeginUpdate();
-void DoorEndUpdate();
+void DoorBeginUpdate(Door& door);
+void DoorEndUpdate(Door& door);
 class DoorUpdate {
  public:
-  DoorUpdate() { DoorBeginUpdate(); }
-  ~DoorUpdate() { DoorEndUpdate(); }
+  explicit DoorUpdate(Door& door) : door_(door) { DoorBeginUpdate(door_); }
+  ~DoorUpdate() { DoorEndUpdate(door_); }
   DoorUpdate(const DoorUpdate&) = delete;
   DoorUpdate& operator=(const DoorUpdate&) = delete;
+
+ private:
+  Door& door_;
 };
 
 // Paints one cell of a picture: on the local screen at once (inside the door's window), for the
 // caller as part of the open update (its difference draws it). The cursor and colour in force stay
 // as they were.
-void DoorPaintCell(int col, int row, uint8_t ch, uint8_t attr);
+void DoorPaintCell(Door& door, int col, int row, uint8_t ch, uint8_t attr);
 
 // An animation frame: ends the open update like DoorEndUpdate, but sends it only if the line
 // can carry it within `frame_ms` after what is already queued. A frame not sent is kept: the next
 // one is drawn against what the caller was actually sent, and the next wait for a key sends what
 // is still owed.
-void DoorEndFrame(int64_t frame_ms);
+void DoorEndFrame(Door& door, int64_t frame_ms);
 
 // Off: every update goes out as written, as a plain door would send it (for measuring).
-void DoorSetDifferenceUpdates(bool on);
+void DoorSetDifferenceUpdates(Door& door, bool on);
 
 // The caller's screen may no longer be what the door sent (chat, the shell, a redraw request):
 // updates go out whole until the next clear.
-void DoorCallerScreenLost();
+void DoorCallerScreenLost(Door& door);
 // A new line or a new visit: nothing is known of the caller's screen and nothing is owed to it.
-void DoorResetCallerScreen();
+void DoorResetCallerScreen(Door& door);

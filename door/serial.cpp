@@ -22,6 +22,7 @@
 #include "door/config.h"
 #include "door/ending.h"
 #include "platform/platform.h"
+#include "door/door.h"
 
 namespace {
 
@@ -39,43 +40,18 @@ constexpr int64_t kRateWindowMs = 1000;
 // At the end of the door, bytes queued before it still go out while the line keeps taking them;
 // a line that has taken nothing for this long is not waited for past the send deadline.
 constexpr int64_t kEndingStallMs = 1500;
-// The queue's bound follows the line unless one is set: about half a second of it.
-constexpr size_t kAutoBound = SIZE_MAX;
 constexpr size_t kMinQueueBound = 256;
 // Bytes a second when nothing better is known (no rate given).
 constexpr int32_t kDefaultBytesPerSecond = kUnstatedLineRate / 10;
 
-struct SerialDriver {
-  SerialPortState state;
-  std::array<uint8_t, kReceiveRingSize> ReceiveRing{};
-  std::unique_ptr<Line> line;
-  std::string out;       // queued for the caller from out_head on
-  size_t out_head = 0;
-  std::string open_error;
-  int64_t send_deadline_ms = -1;  // monotonic; -1: only the send budget
-  bool strict_deadline = false;   // a signal ends the door: nothing is waited for past it
-  int64_t kernel_held = -1;       // what the line last said it still held
-  int64_t progress_ms = -1;       // bytes wait: since then the line has taken none
-  int64_t paused_ms = -1;         // an XOFF holds the queue since then
-  int32_t given_bps = 0;          // bytes a second from the rate set
-  int32_t measured_bps = 0;       // bytes a second the line was seen to carry
-  int64_t window_ms = -1;         // measuring: since then the line has held bytes back
-  int64_t last_take_ms = -1;      // when the line last took bytes
-  size_t window_bytes = 0;        // ... and taken this many
-  double line_free_ms = 0;        // when what the line was handed is carried, at the rate
-  SerialWaitHook hook = nullptr;
-  bool in_hook = false;
-  size_t bound = kAutoBound;
-};
-SerialDriver gSerial;
 
 // The port state as the driver changes it (SerialState() is the read-only view for the rest).
-SerialPortState& PortState() { return gSerial.state; }
+SerialPortState& PortState(Door& door) { return door.serial.state; }
 int64_t Now() { return Plat().MonotonicMs(); }
-size_t Pending() { return gSerial.out.size() - gSerial.out_head; }
+size_t Pending(Door& door) { return door.serial.out.size() - door.serial.out_head; }
 
-void Receive(uint8_t c) {
-  SerialPortState& s = PortState();
+void Receive(Door& door, uint8_t c) {
+  SerialPortState& s = PortState(door);
   if (c == kXoff) {
     s.RemotePaused = true;
     return;
@@ -91,48 +67,48 @@ void Receive(uint8_t c) {
     ++s.ReceiveDropped;
     return;
   }
-  gSerial.ReceiveRing[s.RingTail] = c;
+  door.serial.ReceiveRing[s.RingTail] = c;
   s.RingTail = next;
 }
 
-void Receive() {
+void Receive(Door& door) {
   uint8_t buf[512];
   size_t total = 0;
   while (total < kMaxPollBytes) {
-    const size_t got = gSerial.line->ReadAvailable(buf, sizeof buf);
+    const size_t got = door.serial.line->ReadAvailable(buf, sizeof buf);
     if (got == 0) break;
     total += got;
-    for (size_t i = 0; i < got; ++i) Receive(buf[i]);
+    for (size_t i = 0; i < got; ++i) Receive(door, buf[i]);
   }
 }
 
-void SetWantsWrite(bool wants) {
-  if (gSerial.line) gSerial.line->SetWantsWrite(wants);
+void SetWantsWrite(Door& door, bool wants) {
+  if (door.serial.line) door.serial.line->SetWantsWrite(wants);
 }
 
-void DropQueue() {
-  PortState().SendDropped += Pending();
-  gSerial.out.clear();
-  gSerial.out_head = 0;
-  gSerial.progress_ms = -1;
-  gSerial.window_ms = -1;
-  SetWantsWrite(false);
+void DropQueue(Door& door) {
+  PortState(door).SendDropped += Pending(door);
+  door.serial.out.clear();
+  door.serial.out_head = 0;
+  door.serial.progress_ms = -1;
+  door.serial.window_ms = -1;
+  SetWantsWrite(door, false);
 }
 
-int32_t BytesPerSecond() {
-  if (gSerial.measured_bps > 0) return gSerial.measured_bps;
-  return gSerial.given_bps > 0 ? gSerial.given_bps : kDefaultBytesPerSecond;
+int32_t BytesPerSecond(Door& door) {
+  if (door.serial.measured_bps > 0) return door.serial.measured_bps;
+  return door.serial.given_bps > 0 ? door.serial.given_bps : kDefaultBytesPerSecond;
 }
 
 // How far the door may run ahead of the line before a flush waits: half a second of the line,
 // so a screen is mostly out before the game's next pause starts, as on a line that blocks.
-size_t QueueBound() {
-  if (gSerial.bound != kAutoBound) return gSerial.bound;
-  return std::clamp<size_t>(static_cast<size_t>(BytesPerSecond()) / 2, kMinQueueBound, kMaxQueuedBytes);
+size_t QueueBound(Door& door) {
+  if (door.serial.bound != kAutoBound) return door.serial.bound;
+  return std::clamp<size_t>(static_cast<size_t>(BytesPerSecond(door)) / 2, kMinQueueBound, kMaxQueuedBytes);
 }
 
-void TookBytes(size_t n, int64_t now) {
-  SerialDriver& d = gSerial;
+void TookBytes(Door& door, size_t n, int64_t now) {
+  SerialDriver& d = door.serial;
   d.out_head += n;
   if (d.out_head == d.out.size()) {
     d.out.clear();
@@ -142,30 +118,30 @@ void TookBytes(size_t n, int64_t now) {
     d.out_head = 0;
   }
   const double start = std::max(d.line_free_ms, static_cast<double>(now));
-  d.line_free_ms = start + static_cast<double>(n) * 1000.0 / BytesPerSecond();
+  d.line_free_ms = start + static_cast<double>(n) * 1000.0 / BytesPerSecond(door);
   if (d.window_ms >= 0) d.window_bytes += n;
 }
 
 // Hands the line what it takes now. Never waits.
-void Pump() {
-  SerialDriver& d = gSerial;
-  SerialPortState& s = PortState();
+void Pump(Door& door) {
+  SerialDriver& d = door.serial;
+  SerialPortState& s = PortState(door);
   if (!s.Open) return;
-  if (Pending() == 0) {
-    SetWantsWrite(false);
+  if (Pending(door) == 0) {
+    SetWantsWrite(door, false);
     d.window_ms = -1;
     return;
   }
   const int64_t now = Now();
   if (d.progress_ms < 0) d.progress_ms = now;
   if (!d.line->Carrier()) {
-    DropQueue();  // nobody to wait for
+    DropQueue(door);  // nobody to wait for
     return;
   }
   if (s.RemotePaused) {
     if (d.paused_ms < 0) d.paused_ms = now;
     if (now - d.paused_ms < kXoffHoldLimitMs) {
-      SetWantsWrite(false);  // only the caller's next byte lets it go
+      SetWantsWrite(door, false);  // only the caller's next byte lets it go
       // The budget is for a line that refuses, not for a caller's hold; the ending's goodbye
       // waits for neither.
       if (d.send_deadline_ms < 0) d.progress_ms = now;
@@ -182,7 +158,7 @@ void Pump() {
   if (held >= 0 && d.kernel_held >= 0 && held < d.kernel_held) d.progress_ms = now;
   d.kernel_held = held;
   const auto* data = reinterpret_cast<const uint8_t*>(d.out.data()) + d.out_head;
-  const size_t n = Pending();
+  const size_t n = Pending(door);
   const size_t w = d.line->Write(data, n, 0);
   // A spell in which the line took nothing (a caller's network stalling) says nothing of its rate.
   if (w > 0 && d.window_ms >= 0 && d.last_take_ms >= 0 && now - d.last_take_ms > kRateWindowMs / 2) {
@@ -192,16 +168,16 @@ void Pump() {
   if (w > 0) {
     d.progress_ms = now;
     d.last_take_ms = now;
-    TookBytes(w, now);
+    TookBytes(door, w, now);
   }
   if (w == n) {
-    SetWantsWrite(false);
+    SetWantsWrite(door, false);
     d.window_ms = -1;
     d.progress_ms = -1;
     return;
   }
   if (w == 0 && !d.line->Carrier()) {
-    DropQueue();
+    DropQueue(door);
     return;
   }
   // The line holds bytes back: how fast it takes them is its rate.
@@ -216,21 +192,21 @@ void Pump() {
     d.window_bytes = 0;
   }
   if (now - d.progress_ms >= kSendBudgetMs) {
-    DropQueue();  // a lost caller
+    DropQueue(door);  // a lost caller
     return;
   }
-  SetWantsWrite(true);
+  SetWantsWrite(door, true);
 }
 
 // Waits until the queue holds at most `target` bytes, the line is gone, or the wait must end (a
 // signal, the send deadline, the budget). `serve` lets the hook serve the sysop meanwhile.
-void WaitForQueue(size_t target, bool serve) {
-  SerialDriver& d = gSerial;
+void WaitForQueue(Door& door, size_t target, bool serve) {
+  SerialDriver& d = door.serial;
   Platform& p = Plat();
   for (;;) {
-    Receive();
-    Pump();
-    if (!PortState().Open || Pending() <= target) return;
+    Receive(door);
+    Pump(door);
+    if (!PortState(door).Open || Pending(door) <= target) return;
     if (PendingSignal() != 0) return;
     // The ending's goodbye never waits past its deadline for a line that takes nothing, nor at
     // all after a signal; a line still carrying the door's last screens is given the time.
@@ -240,12 +216,13 @@ void WaitForQueue(size_t target, bool serve) {
     if (serve && d.hook != nullptr && !d.in_hook && d.send_deadline_ms < 0) {
       d.in_hook = true;
       struct Reset {
-        ~Reset() { gSerial.in_hook = false; }
-      } reset;
-      d.hook();  // may end the program
+        SerialDriver& d;
+        ~Reset() { d.in_hook = false; }
+      } reset{d};
+      d.hook(door);  // may end the program
     }
     int64_t wait = kWaitSliceMs;
-    const int64_t due = SerialNextDueMs();
+    const int64_t due = SerialNextDueMs(door);
     if (due >= 0) wait = std::clamp<int64_t>(due - Now(), 1, wait);
     p.WaitForLine(wait, d.line.get());
   }
@@ -253,68 +230,68 @@ void WaitForQueue(size_t target, bool serve) {
 
 }  // namespace
 
-void SerialOpen(int port) {
-  SerialPortState& s = PortState();
+void SerialOpen(Door& door, int port) {
+  SerialPortState& s = PortState(door);
   if (s.Open) return;
   const bool com_port = port >= 1 && port <= 4;
   // A line given with --line, or handed over by DOOR32.SYS, serves a remote caller whatever port
   // the drop file names.
-  if (!com_port && !((gConfig.LineGiven || gConfig.LineFromDropFile) && CallerIsRemote())) return;
-  gSerial.open_error.clear();
+  if (!com_port && !((door.config.LineGiven || door.config.LineFromDropFile) && CallerIsRemote(door))) return;
+  door.serial.open_error.clear();
   std::string error;
-  std::unique_ptr<Line> line = Plat().OpenLine(gConfig.Line, port, &error);
+  std::unique_ptr<Line> line = Plat().OpenLine(door.config.Line, port, &error);
   if (!line) {
-    gSerial.open_error = error.empty() ? std::string("the caller's line cannot be opened") : error;
+    door.serial.open_error = error.empty() ? std::string("the caller's line cannot be opened") : error;
     return;
   }
   s = SerialPortState{};
   s.Port = port;
   // Code page 437 until the caller's character set is chosen.
-  gSerial.line = std::make_unique<CharsetLine>(std::move(line));
-  gSerial.out.clear();
-  gSerial.out_head = 0;
-  gSerial.progress_ms = gSerial.paused_ms = gSerial.window_ms = gSerial.kernel_held = gSerial.last_take_ms = -1;
-  gSerial.measured_bps = 0;
-  gSerial.line_free_ms = static_cast<double>(Now());
+  door.serial.line = std::make_unique<CharsetLine>(std::move(line));
+  door.serial.out.clear();
+  door.serial.out_head = 0;
+  door.serial.progress_ms = door.serial.paused_ms = door.serial.window_ms = door.serial.kernel_held = door.serial.last_take_ms = -1;
+  door.serial.measured_bps = 0;
+  door.serial.line_free_ms = static_cast<double>(Now());
   s.RingHead = s.RingTail = 0;
   s.Open = true;
 }
 
-void SerialSetParams(int32_t rate, int data_bits, int parity, int stop_bits) {
-  if (!PortState().Open) return;
-  gSerial.line->SetParams(rate > 0 ? rate : 0, data_bits, parity, stop_bits);
+void SerialSetParams(Door& door, int32_t rate, int data_bits, int parity, int stop_bits) {
+  if (!PortState(door).Open) return;
+  door.serial.line->SetParams(rate > 0 ? rate : 0, data_bits, parity, stop_bits);
   // Eight data bits, a start and a stop bit: ten bits a byte.
-  if (rate > 0) gSerial.given_bps = std::max(1, rate / 10);
+  if (rate > 0) door.serial.given_bps = std::max(1, rate / 10);
 }
 
-void SerialClose() {
-  SerialPortState& s = PortState();
+void SerialClose(Door& door) {
+  SerialPortState& s = PortState(door);
   if (!s.Open) return;
   // What is queued goes out first, within the send deadline or the budget.
-  WaitForQueue(0, false);
-  DropQueue();
+  WaitForQueue(door, 0, false);
+  DropQueue(door);
   s.Open = false;
-  gSerial.line.reset();
+  door.serial.line.reset();
 }
 
-void SerialSendByte(uint8_t b) {
-  if (!PortState().Open) return;
-  gSerial.out.push_back(static_cast<char>(b));
-  if (Pending() >= kHardQueueLimit) WaitForQueue(QueueBound(), true);
+void SerialSendByte(Door& door, uint8_t b) {
+  if (!PortState(door).Open) return;
+  door.serial.out.push_back(static_cast<char>(b));
+  if (Pending(door) >= kHardQueueLimit) WaitForQueue(door, QueueBound(door), true);
 }
 
-void SerialFlush() {
-  if (!PortState().Open || Pending() == 0) return;
-  SerialPoll();  // an XOFF that came in meanwhile holds the queue
-  const size_t bound = QueueBound();
-  if (Pending() > bound && gSerial.send_deadline_ms < 0) WaitForQueue(bound / 2, true);
+void SerialFlush(Door& door) {
+  if (!PortState(door).Open || Pending(door) == 0) return;
+  SerialPoll(door);  // an XOFF that came in meanwhile holds the queue
+  const size_t bound = QueueBound(door);
+  if (Pending(door) > bound && door.serial.send_deadline_ms < 0) WaitForQueue(door, bound / 2, true);
 }
 
-int64_t SerialQueuedMs() {
-  if (!PortState().Open) return 0;
-  SerialDriver& d = gSerial;
-  Pump();
-  const int32_t bps = BytesPerSecond();
+int64_t SerialQueuedMs(Door& door) {
+  if (!PortState(door).Open) return 0;
+  SerialDriver& d = door.serial;
+  Pump(door);
+  const int32_t bps = BytesPerSecond(door);
   const int64_t now = Now();
   // What the line was handed: by the rate, unless the system says how much it still holds.
   int64_t held = std::max<int64_t>(0, static_cast<int64_t>(d.line_free_ms - static_cast<double>(now) + 0.999));
@@ -327,17 +304,17 @@ int64_t SerialQueuedMs() {
     const int64_t told_ms = told * 1000 / bps;
     held = exact ? told_ms : std::min(held, told_ms);
   }
-  return held + static_cast<int64_t>(Pending()) * 1000 / bps;
+  return held + static_cast<int64_t>(Pending(door)) * 1000 / bps;
 }
 
-size_t SerialQueuedBytes() { return PortState().Open ? Pending() : 0; }
+size_t SerialQueuedBytes(Door& door) { return PortState(door).Open ? Pending(door) : 0; }
 
-int32_t SerialLineBytesPerSecond() { return BytesPerSecond(); }
+int32_t SerialLineBytesPerSecond(Door& door) { return BytesPerSecond(door); }
 
-int64_t SerialNextDueMs() {
-  const SerialDriver& d = gSerial;
-  if (!PortState().Open || Pending() == 0) return -1;
-  if (PortState().RemotePaused) return d.paused_ms >= 0 ? d.paused_ms + kXoffHoldLimitMs : -1;
+int64_t SerialNextDueMs(Door& door) {
+  const SerialDriver& d = door.serial;
+  if (!PortState(door).Open || Pending(door) == 0) return -1;
+  if (PortState(door).RemotePaused) return d.paused_ms >= 0 ? d.paused_ms + kXoffHoldLimitMs : -1;
   int64_t due = d.progress_ms >= 0 ? d.progress_ms + kSendBudgetMs : -1;
   if (d.send_deadline_ms >= 0) {
     // Past the deadline, the ending looks again once the line has been still long enough.
@@ -347,62 +324,54 @@ int64_t SerialNextDueMs() {
   return due;
 }
 
-void SerialSetWaitHook(SerialWaitHook hook) { gSerial.hook = hook; }
+void SerialSetWaitHook(Door& door, SerialWaitHook hook) { door.serial.hook = hook; }
 
-void SerialSetQueueBound(size_t bytes) { gSerial.bound = bytes == kAutoBound ? bytes : std::min(bytes, kHardQueueLimit / 2); }
+void SerialSetQueueBound(Door& door, size_t bytes) { door.serial.bound = bytes == kAutoBound ? bytes : std::min(bytes, kHardQueueLimit / 2); }
 
-void SerialPoll() {
-  if (!PortState().Open) return;
-  Receive();
-  Pump();
+void SerialPoll(Door& door) {
+  if (!PortState(door).Open) return;
+  Receive(door);
+  Pump(door);
 }
 
-bool SerialCharReady() {
-  const SerialPortState& s = PortState();
-  if (s.RingHead == s.RingTail && s.Open) SerialPoll();
+bool SerialCharReady(Door& door) {
+  const SerialPortState& s = PortState(door);
+  if (s.RingHead == s.RingTail && s.Open) SerialPoll(door);
   return s.RingHead != s.RingTail;
 }
 
-uint8_t SerialReadByte() {
-  SerialPortState& s = PortState();
+uint8_t SerialReadByte(Door& door) {
+  SerialPortState& s = PortState(door);
   if (s.RingHead == s.RingTail) return 255;
-  const uint8_t c = gSerial.ReceiveRing[s.RingHead];
+  const uint8_t c = door.serial.ReceiveRing[s.RingHead];
   s.RingHead = static_cast<uint16_t>((s.RingHead + 1) % kReceiveRingSize);
   return c;
 }
 
-size_t SerialPeek(uint8_t* buf, size_t max) {
-  const SerialPortState& s = PortState();
+size_t SerialPeek(Door& door, uint8_t* buf, size_t max) {
+  const SerialPortState& s = PortState(door);
   size_t n = 0;
   for (uint16_t at = s.RingHead; n < max && at != s.RingTail; at = static_cast<uint16_t>((at + 1) % kReceiveRingSize))
-    buf[n++] = gSerial.ReceiveRing[at];
+    buf[n++] = door.serial.ReceiveRing[at];
   return n;
 }
 
-void SerialSkip(size_t n) {
-  SerialPortState& s = PortState();
+void SerialSkip(Door& door, size_t n) {
+  SerialPortState& s = PortState(door);
   for (; n > 0 && s.RingHead != s.RingTail; --n) s.RingHead = static_cast<uint16_t>((s.RingHead + 1) % kReceiveRingSize);
 }
 
-bool CarrierDetected() { return PortState().Open && gSerial.line->Carrier(); }
+bool CarrierDetected(Door& door) { return PortState(door).Open && door.serial.line->Carrier(); }
 
-bool SerialIsOpen() { return PortState().Open; }
+bool SerialIsOpen(Door& door) { return PortState(door).Open; }
 
-Line* SerialLine() { return PortState().Open ? gSerial.line.get() : nullptr; }
+Line* SerialLine(Door& door) { return PortState(door).Open ? door.serial.line.get() : nullptr; }
 
-void SerialReset() {
-  const SerialWaitHook hook = gSerial.hook;
-  const size_t bound = gSerial.bound;
-  gSerial = SerialDriver{};
-  gSerial.hook = hook;
-  gSerial.bound = bound;
+void SerialSetSendDeadline(Door& door, int64_t monotonic_ms) {
+  door.serial.send_deadline_ms = monotonic_ms;
+  door.serial.strict_deadline = monotonic_ms >= 0 && PendingSignal() != 0;
 }
 
-void SerialSetSendDeadline(int64_t monotonic_ms) {
-  gSerial.send_deadline_ms = monotonic_ms;
-  gSerial.strict_deadline = monotonic_ms >= 0 && PendingSignal() != 0;
-}
+const std::string& SerialOpenError(Door& door) { return door.serial.open_error; }
 
-const std::string& SerialOpenError() { return gSerial.open_error; }
-
-const SerialPortState& SerialState() { return gSerial.state; }
+const SerialPortState& SerialState(Door& door) { return door.serial.state; }

@@ -6,71 +6,58 @@
 #include <memory>
 #include <string>
 
+#include "door/serial_driver.h"
+
 class Line;
+struct Door;
 
-void SerialOpen(int port);
-void SerialSetParams(int32_t rate, int data_bits, int parity, int stop_bits);
-void SerialClose();
-void SerialSendByte(uint8_t b);
-bool SerialCharReady();
-uint8_t SerialReadByte();
+void SerialOpen(Door& door, int port);
+void SerialSetParams(Door& door, int32_t rate, int data_bits, int parity, int stop_bits);
+void SerialClose(Door& door);
+void SerialSendByte(Door& door, uint8_t b);
+bool SerialCharReady(Door& door);
+uint8_t SerialReadByte(Door& door);
 // Copies up to `max` received bytes from the front of the ring without taking them.
-size_t SerialPeek(uint8_t* buf, size_t max);
+size_t SerialPeek(Door& door, uint8_t* buf, size_t max);
 // Takes `n` bytes from the front of the ring (at most what it holds).
-void SerialSkip(size_t n);
-bool CarrierDetected();
+void SerialSkip(Door& door, size_t n);
+bool CarrierDetected(Door& door);
 
-bool SerialIsOpen();
+bool SerialIsOpen(Door& door);
 // Moves what the line has received into the ring (called whenever the door polls or waits).
-void SerialPoll();
+void SerialPoll(Door& door);
 // Hands the line what it takes now, without waiting; the rest stays queued and goes out in the
 // door's waits. Only a queue past kMaxQueuedBytes makes the door wait for the line here (the
 // sysop's F9, signals and a hang-up still end that wait).
-void SerialFlush();
+void SerialFlush(Door& door);
 // Milliseconds the bytes already queued for the caller (in the driver's queue and, where the
 // system tells, in the kernel or the UART) still need at the line's rate; 0 when the line is idle.
-int64_t SerialQueuedMs();
+int64_t SerialQueuedMs(Door& door);
 // Bytes in the driver's own queue, not yet handed to the line.
-size_t SerialQueuedBytes();
+size_t SerialQueuedBytes(Door& door);
 // The line's rate in bytes a second: measured from how fast the queue drains, else the rate set.
-int32_t SerialLineBytesPerSecond();
+int32_t SerialLineBytesPerSecond(Door& door);
 // When the driver has something to do by time alone (give up a stalled queue, end an XOFF hold
 // taken as lost), on the platform's monotonic clock; -1 when nothing.
-int64_t SerialNextDueMs();
+int64_t SerialNextDueMs(Door& door);
 // How far the driver's own queue may run ahead of the line before a flush waits for it: half a
 // second of the line, at least 256 bytes and at most kMaxQueuedBytes, unless set here (0 makes
 // every flush wait until the line took everything; SIZE_MAX goes back to following the line).
-void SerialSetQueueBound(size_t bytes);
+void SerialSetQueueBound(Door& door, size_t bytes);
 // Serves what cannot wait while the door waits for the line to take its queue (the sysop's F9).
-using SerialWaitHook = void (*)();
-void SerialSetWaitHook(SerialWaitHook hook);
+void SerialSetWaitHook(Door& door, SerialWaitHook hook);
 // From now on the driver waits for the line past this time of the platform's monotonic clock
 // (-1: no such limit) only while the line is still taking bytes, and not at all when a signal
 // is ending the door: the goodbye to a caller whose line takes nothing must not hold the ending,
 // while a slow caller still gets the last screens the door sent.
-void SerialSetSendDeadline(int64_t monotonic_ms);
+void SerialSetSendDeadline(Door& door, int64_t monotonic_ms);
 // The open line, for waiting on it (null when closed).
-Line* SerialLine();
-// Drops all driver state (tests).
-void SerialReset();
-
+Line* SerialLine(Door& door);
 // Why the last SerialOpen left the port closed although a line was wanted (empty otherwise).
-const std::string& SerialOpenError();
+const std::string& SerialOpenError(Door& door);
 
-// The driver's view of the port: which one is open, the receive ring and the flow-control state.
-struct SerialPortState {
-  bool Open = false;
-  int Port = 0;
-  uint16_t RingHead = 0;        // next byte to read
-  uint16_t RingTail = 0;        // next free place
-  bool RemotePaused = false;    // an XOFF came and no byte since
-  uint64_t ReceiveDropped = 0;  // bytes lost because the ring was full
-  uint64_t SendDropped = 0;     // bytes dropped because the line would not take them in time
-};
-const SerialPortState& SerialState();
+const SerialPortState& SerialState(Door& door);
 
-// Places in the receive ring; one stays free so that a full ring differs from an empty one.
-constexpr int kReceiveRingSize = 1024;
 // A line that takes nothing of the queue for this long has lost its caller and the queue is
 // dropped: 2160 ticks of the PC's timer (65536 / 1193180 s each), about two minutes.
 constexpr int64_t kSendBudgetMs = 2160LL * 65536 * 1000 / 1193180;

@@ -23,15 +23,13 @@
 #include "platform/platform.h"
 #include "platform/program_info.h"
 #include "platform/text.h"
+#include "door/door.h"
 
 const char* const kVelloraVersion = "1.4";
 
-CallerData gCaller;
-DoorConfig gConfig;
 
 namespace {
 
-std::string gLastReport;
 
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
@@ -116,17 +114,16 @@ bool ParseConfigText(std::string_view data, ConfigLines* lines) {
 
 namespace {
 
-void TwoBells() { LocalConsoleWrite("\a\a"); }
+void TwoBells(Door& door) { LocalConsoleWrite(door, "\a\a"); }
 
 // A log that could not be opened is told once, as a sysop line, where the sysop will see it: after
 // the screen is set up, or before a start-up error that comes first.
-bool gLogProblemTold = false;
 
-void TellLogProblem() {
-  if (gConfig.LogError == 0 || gLogProblemTold) return;
-  gLogProblemTold = true;
-  LocalConsoleWriteLn(std::string(kSquare) + "The log '" + gConfig.LogPath + "' cannot be opened (" +
-                      std::strerror(gConfig.LogError) + "): playing on without it");
+void TellLogProblem(Door& door) {
+  if (door.config.LogError == 0 || door.log_problem_told) return;
+  door.log_problem_told = true;
+  LocalConsoleWriteLn(door, std::string(kSquare) + "The log '" + door.config.LogPath + "' cannot be opened (" +
+                      std::strerror(door.config.LogError) + "): playing on without it");
 }
 
 // An error in the command line, on standard error and in the log.
@@ -136,10 +133,10 @@ void CommandLineError(const std::string& text) {
 }
 
 // Reads the sysop's name for a local logon from the local keyboard, echoing on the local screen.
-std::string ReadLocalName() {
+std::string ReadLocalName(Door& door) {
   std::string name;
   for (;;) {
-    DoorPresent();
+    DoorPresent(door);
     while (!Plat().KeyWaiting()) {
       if (PendingSignal() != 0) EndProgram(0);
       Plat().WaitForInput(60000, nullptr);
@@ -149,22 +146,22 @@ std::string ReadLocalName() {
     if (key == 0) {
       Plat().ReadKey();  // extended keys mean nothing here
     } else if (key == 13) {
-      LocalConsoleWrite("\r\n");
+      LocalConsoleWrite(door, "\r\n");
       return name;
     } else if (key == 8 || key == 127) {
       if (!name.empty()) {
         name.pop_back();
-        LocalConsoleWrite("\b \b");
+        LocalConsoleWrite(door, "\b \b");
       }
     } else if (key == 27) {
       // ESC clears what was typed.
       while (!name.empty()) {
         name.pop_back();
-        LocalConsoleWrite("\b \b");
+        LocalConsoleWrite(door, "\b \b");
       }
     } else if (key >= 32 && name.size() < 255) {
       name += static_cast<char>(key);
-      LocalConsoleWrite(std::string(1, static_cast<char>(key)));
+      LocalConsoleWrite(door, std::string(1, static_cast<char>(key)));
     }
   }
 }
@@ -181,38 +178,38 @@ constexpr BbsType kBbsTypes[] = {
 };
 
 // Loads the drop file into the caller data, or tells the sysop what is wrong and ends the door.
-void ReadDropFile(DropFileKind kind) {
+void ReadDropFile(Door& door, DropFileKind kind) {
   DropFileOptions options;
-  options.line_given = gConfig.LineGiven;
-  options.name = gConfig.Name;
-  DropFileResult r = LoadDropFile(kind, gConfig.DropPath, &gCaller, options);
-  if (!r.ok) DoorStartupError(r.message);
-  SysopLogSetNode(gCaller.NodeNumber);
+  options.line_given = door.config.LineGiven;
+  options.name = door.config.Name;
+  DropFileResult r = LoadDropFile(kind, door.config.DropPath, &door.caller, options);
+  if (!r.ok) DoorStartupError(door, r.message);
+  SysopLogSetNode(door.caller.NodeNumber);
   // The board hands over the caller's line as an open descriptor; a --line given by the sysop
   // replaces it (and its comm type) entirely.
-  if (kind != DropFileKind::kDoor32Sys || gCaller.CommType == 0 || gConfig.LineGiven) return;
-  gConfig.Line = LineSpec{};
-  gConfig.Line.kind = LineKind::kFd;
-  gConfig.Line.fd = static_cast<int>(gCaller.CommHandle);
-  gConfig.Line.telnet = gCaller.CommType == 2;
-  gConfig.LineFromDropFile = true;
+  if (kind != DropFileKind::kDoor32Sys || door.caller.CommType == 0 || door.config.LineGiven) return;
+  door.config.Line = LineSpec{};
+  door.config.Line.kind = LineKind::kFd;
+  door.config.Line.fd = static_cast<int>(door.caller.CommHandle);
+  door.config.Line.telnet = door.caller.CommType == 2;
+  door.config.LineFromDropFile = true;
 }
 
 }  // namespace
 
-void DoorStartupError(const std::string& message) {
-  TellLogProblem();
-  TwoBells();
-  LocalConsoleWriteLn(message);
+void DoorStartupError(Door& door, const std::string& message) {
+  TellLogProblem(door);
+  TwoBells(door);
+  LocalConsoleWriteLn(door, message);
   EndProgram(0);
 }
 
-bool ParseCommandLine(int argc, char** argv, int* exit_code) {
-  gConfig.Args.clear();
+bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code) {
+  door.config.Args.clear();
   // The log first, so that whatever goes wrong after it, the command line included, is in it.
   for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]).starts_with("--log=")) gConfig.LogPath = argv[i] + 6;
-  if (!gConfig.LogPath.empty()) gConfig.LogError = SysopLogOpen(gConfig.LogPath);
+    if (std::string_view(argv[i]).starts_with("--log=")) door.config.LogPath = argv[i] + 6;
+  if (!door.config.LogPath.empty()) door.config.LogError = SysopLogOpen(door.config.LogPath);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (AnswerHelpOrVersion(arg, {"vellora", kVelloraVersion, kUsage})) {
@@ -221,16 +218,16 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
     }
     if (arg.rfind("--line=", 0) == 0) {
       std::string error;
-      if (!ParseLineSpec(arg.substr(7), &gConfig.Line, &error)) {
+      if (!ParseLineSpec(arg.substr(7), &door.config.Line, &error)) {
         CommandLineError(arg + ": " + error);
         *exit_code = 2;
         return false;
       }
-      gConfig.LineGiven = true;
+      door.config.LineGiven = true;
       continue;
     }
     if (arg.rfind("--charset=", 0) == 0) {
-      if (!ParseCallerCharset(arg.substr(10), &gConfig.Charset)) {
+      if (!ParseCallerCharset(arg.substr(10), &door.config.Charset)) {
         std::fprintf(stderr, "vellora: %s: the character set is cp437, utf8 or auto\n", arg.c_str());
         *exit_code = 2;
         return false;
@@ -238,11 +235,11 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
       continue;
     }
     if (arg == "--telnet") {
-      gConfig.Telnet = true;
+      door.config.Telnet = true;
       continue;
     }
     if (arg == "--settings") {
-      gConfig.SettingsMode = true;
+      door.config.SettingsMode = true;
       continue;
     }
     if (arg.rfind("--drop=", 0) == 0) {
@@ -251,8 +248,8 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
         *exit_code = 2;
         return false;
       }
-      gConfig.DropOverride = arg.substr(7);
-      gConfig.DropGiven = true;
+      door.config.DropOverride = arg.substr(7);
+      door.config.DropGiven = true;
       continue;
     }
     if (arg.rfind("--log=", 0) == 0) {
@@ -270,16 +267,16 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
         *exit_code = 2;
         return false;
       }
-      gConfig.Name = which == "alias" ? NameChoice::kAlias : NameChoice::kReal;
+      door.config.Name = which == "alias" ? NameChoice::kAlias : NameChoice::kReal;
       continue;
     }
     if (arg.rfind("--seed=", 0) == 0) {
-      if (!ParseSeed(arg.substr(7), &gConfig.Seed)) {
+      if (!ParseSeed(arg.substr(7), &door.config.Seed)) {
         CommandLineError(arg + ": the seed must be a whole number from 0 to 18446744073709551615");
         *exit_code = 2;
         return false;
       }
-      gConfig.SeedGiven = true;
+      door.config.SeedGiven = true;
       continue;
     }
     if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
@@ -287,20 +284,20 @@ bool ParseCommandLine(int argc, char** argv, int* exit_code) {
       *exit_code = 2;
       return false;
     }
-    gConfig.Args.push_back(arg);
+    door.config.Args.push_back(arg);
   }
   return true;
 }
 
-void ReadDoorConfig() {
-  const auto& args = gConfig.Args;
-  if (args.empty()) DoorStartupError(std::string(kSquare) + "ERROR: Config file name not specified on command line!");
-  gConfig.ConfigLoaded = true;
+void ReadDoorConfig(Door& door) {
+  const auto& args = door.config.Args;
+  if (args.empty()) DoorStartupError(door, std::string(kSquare) + "ERROR: Config file name not specified on command line!");
+  door.config.ConfigLoaded = true;
   // Plain descriptor reads: a file stream would bring the whole locale machinery into the door.
   FileHandle in;
   if (OpenFile(args[0], OpenMode::kRead, &in) != 0) {
-    gConfig.ConfigLoaded = false;
-    DoorStartupError(std::string(kSquare) + "ERROR: Unable to open file '" + args[0] + "'!");
+    door.config.ConfigLoaded = false;
+    DoorStartupError(door, std::string(kSquare) + "ERROR: Unable to open file '" + args[0] + "'!");
   }
   std::string data;
   bool read_failed = false;
@@ -316,144 +313,125 @@ void ReadDoorConfig() {
   ConfigLines lines;
   const bool parsed = !read_failed && ParseConfigText(data, &lines);
   if (!parsed) {
-    gConfig.ConfigLoaded = false;
-    DoorStartupError(std::string(kSquare) + "Error in configuration file '" + args[0] + "'!");
+    door.config.ConfigLoaded = false;
+    DoorStartupError(door, std::string(kSquare) + "Error in configuration file '" + args[0] + "'!");
   }
   const std::string type = lines.BbsType;
-  gConfig.BbsType = lines.BbsType;
-  gConfig.DropPath = gConfig.DropGiven ? gConfig.DropOverride : lines.DropPath;
-  gConfig.BbsName = lines.BbsName;
-  gConfig.SysopName = lines.SysopName;
-  gConfig.LockedRate = lines.LockedRate;
+  door.config.BbsType = lines.BbsType;
+  door.config.DropPath = door.config.DropGiven ? door.config.DropOverride : lines.DropPath;
+  door.config.BbsName = lines.BbsName;
+  door.config.SysopName = lines.SysopName;
+  door.config.LockedRate = lines.LockedRate;
 
   if (args.size() >= 2 && UpperCase(args[1]) == "/L") {
-    LocalConsoleWriteLn(std::string(kSquare) + "Local Logon");
+    LocalConsoleWriteLn(door, std::string(kSquare) + "Local Logon");
     if (!Plat().HasKeyboard())
-      DoorStartupError(std::string(kSquare) + "ERROR: A local logon needs the local keyboard!");
+      DoorStartupError(door, std::string(kSquare) + "ERROR: A local logon needs the local keyboard!");
     do {
-      LocalConsoleWrite(std::string(kSquare) + "Please enter your name: ");
-      gCaller.CallerName = ReadLocalName();
-    } while (gCaller.CallerName.empty());
+      LocalConsoleWrite(door, std::string(kSquare) + "Please enter your name: ");
+      door.caller.CallerName = ReadLocalName(door);
+    } while (door.caller.CallerName.empty());
     return;
   }
 
   // On Linux a final "/" is the separator as much as "\\" is.
-  if (gConfig.DropPath.empty() || (gConfig.DropPath.back() != '\\' && gConfig.DropPath.back() != '/'))
-    gConfig.DropPath += '\\';
+  if (door.config.DropPath.empty() || (door.config.DropPath.back() != '\\' && door.config.DropPath.back() != '/'))
+    door.config.DropPath += '\\';
 
   const std::string upper = UpperCase(type);
   const BbsType* bbs = nullptr;
   for (const BbsType& t : kBbsTypes)
     if (upper == t.name) bbs = &t;
   if (bbs == nullptr) {
-    gConfig.ConfigLoaded = false;
-    DoorStartupError(std::string(kSquare) + "Error in configuration--invalid BBS type '" + upper + "'!");
+    door.config.ConfigLoaded = false;
+    DoorStartupError(door, std::string(kSquare) + "Error in configuration--invalid BBS type '" + upper + "'!");
   }
-  ReadDropFile(bbs->kind);
+  ReadDropFile(door, bbs->kind);
 
-  if (gConfig.LockedRate != 0)
-    LocalConsoleWriteLn(std::string(kSquare) + "Serial port locked at: " + std::to_string(gConfig.LockedRate));
+  if (door.config.LockedRate != 0)
+    LocalConsoleWriteLn(door, std::string(kSquare) + "Serial port locked at: " + std::to_string(door.config.LockedRate));
 }
 
-void DoorStart() {
-  SerialSetWaitHook(ServeSysopWhileSending);  // the sysop's status keys while a screen goes out
-  gConfig.ConfigLoaded = false;
-  ReadDoorConfig();
-  if (gConfig.Args.size() >= 2) {
+void DoorStart(Door& door) {
+  SerialSetWaitHook(door, ServeSysopWhileSending);  // the sysop's status keys while a screen goes out
+  door.config.ConfigLoaded = false;
+  ReadDoorConfig(door);
+  if (door.config.Args.size() >= 2) {
     // Text that is not a number (such as "/L") counts as 0.
-    const std::string& arg = gConfig.Args[1];
+    const std::string& arg = door.config.Args[1];
     int32_t irq = 0;
     if (!TryParseDoorNumber(arg, &irq)) irq = 0;
-    if (irq < 0 || irq > 15) DoorStartupError(std::string(kSquare) + "ERROR: Invalid Nonstandard IRQ!");
-    gConfig.NonstandardIrq = static_cast<int16_t>(irq);
+    if (irq < 0 || irq > 15) DoorStartupError(door, std::string(kSquare) + "ERROR: Invalid Nonstandard IRQ!");
+    door.config.NonstandardIrq = static_cast<int16_t>(irq);
   }
   // A line named on the command line is the caller's, even when the drop file calls the caller
   // local (DOOR.SYS COM0:): otherwise nothing would reach them. A local logon stays local.
-  const bool local_logon = gConfig.Args.size() >= 2 && UpperCase(gConfig.Args[1]) == "/L";
-  if (gConfig.LineGiven && !local_logon && !CallerIsRemote())
-    gCaller.CallerBaud = gConfig.LockedRate != 0 ? gConfig.LockedRate : kUnstatedLineRate;
-  if (gConfig.Telnet) gConfig.Line.telnet = true;
-  SerialOpen(gCaller.ComPort);
-  DoorResetCallerScreen();  // the board left the caller's screen as it was
+  const bool local_logon = door.config.Args.size() >= 2 && UpperCase(door.config.Args[1]) == "/L";
+  if (door.config.LineGiven && !local_logon && !CallerIsRemote(door))
+    door.caller.CallerBaud = door.config.LockedRate != 0 ? door.config.LockedRate : kUnstatedLineRate;
+  if (door.config.Telnet) door.config.Line.telnet = true;
+  SerialOpen(door, door.caller.ComPort);
+  DoorResetCallerScreen(door);  // the board left the caller's screen as it was
   // A line that was asked for but cannot be opened is a start-up error with its reason, not a
   // lost carrier at the first key.
-  if (CallerIsRemote() && !SerialIsOpen() && !SerialOpenError().empty())
-    DoorStartupError(std::string(kSquare) + "ERROR: " + (gConfig.LineFromDropFile ? "DOOR32.SYS comm handle: " : "") +
-                     SerialOpenError());
-  SerialSetParams(gConfig.LockedRate != 0 ? gConfig.LockedRate : gCaller.CallerBaud, 8, 0, 1);
+  if (CallerIsRemote(door) && !SerialIsOpen(door) && !SerialOpenError(door).empty())
+    DoorStartupError(door, std::string(kSquare) + "ERROR: " + (door.config.LineFromDropFile ? "DOOR32.SYS comm handle: " : "") +
+                     SerialOpenError(door));
+  SerialSetParams(door, door.config.LockedRate != 0 ? door.config.LockedRate : door.caller.CallerBaud, 8, 0, 1);
   // Asked before the clock starts: the caller's time is not spent waiting for their terminal.
-  gCaller.Charset = DoorChooseCallerCharset(gConfig.Charset, gCaller.AnsiEnabled);
-  DoorStartClock();
-  Screen& screen = LocalScreen();
+  door.caller.Charset = DoorChooseCallerCharset(door, door.config.Charset, door.caller.AnsiEnabled);
+  DoorStartClock(door);
+  Screen& screen = LocalScreen(door);
   screen.SetAttr(7);
   screen.SetWindow(1, 1, 80, 25);
   screen.ClearWindow();
   screen.SetWindow(1, 1, 80, 23);
-  DoorStatusLine(true);
-  TellLogProblem();
+  DoorStatusLine(door, true);
+  TellLogProblem(door);
 }
 
-void DoorExitHandler() {
+void DoorExitHandler(Door& door) {
   // The goodbye and its pause take about two seconds, and no more when the caller's line takes
   // nothing: an ending is never held by a caller who stopped reading.
   constexpr int64_t kGoodbyeMs = 2000;
   const int64_t goodbye_end = HavePlatform() ? Plat().MonotonicMs() + kGoodbyeMs : -1;
-  SerialSetSendDeadline(goodbye_end);
+  SerialSetSendDeadline(door, goodbye_end);
   try {
     ClearPendingSignal();
-    if (!CallerIsRemote() || CarrierDetected()) {
-      DoorSetColor(10, 0);
-      DoorWrite("Thanks for playing Vellora!");
-      if (gConfig.ConfigLoaded) {
-        DoorSetColor(9, 0);
-        DoorWrite("  Returning you to ");
-        DoorSetColor(12, 8);
-        DoorWrite(gConfig.BbsName.empty() ? std::string("the board") : gConfig.BbsName);
-        DoorSetColor(10, 0);
-        DoorWrite(" ...");
+    if (!CallerIsRemote(door) || CarrierDetected(door)) {
+      DoorSetColor(door, 10, 0);
+      DoorWrite(door, "Thanks for playing Vellora!");
+      if (door.config.ConfigLoaded) {
+        DoorSetColor(door, 9, 0);
+        DoorWrite(door, "  Returning you to ");
+        DoorSetColor(door, 12, 8);
+        DoorWrite(door, door.config.BbsName.empty() ? std::string("the board") : door.config.BbsName);
+        DoorSetColor(door, 10, 0);
+        DoorWrite(door, " ...");
       }
-      DoorWriteLn("");
-      DoorSetColor(14, 0);
-      DoorWriteLn(std::string("Vellora v") + kVelloraVersion + " - the slot machine door");
-      DoorSetColor(7, 0);
-      DoorPresent();
-      DoorDelay(goodbye_end < 0 ? kGoodbyeMs
+      DoorWriteLn(door, "");
+      DoorSetColor(door, 14, 0);
+      DoorWriteLn(door, std::string("Vellora v") + kVelloraVersion + " - the slot machine door");
+      DoorSetColor(door, 7, 0);
+      DoorPresent(door);
+      DoorDelay(door, goodbye_end < 0 ? kGoodbyeMs
                                 : static_cast<int>(std::max<int64_t>(0, goodbye_end - Plat().MonotonicMs())));
     }
   } catch (const ProgramEnd&) {
     // A signal during the closing pause: finish putting things back.
   }
-  DoorSetColor(7, 0);
-  SerialFlush();
-  SerialClose();
-  Screen& screen = LocalScreen();
+  DoorSetColor(door, 7, 0);
+  SerialFlush(door);
+  SerialClose(door);
+  Screen& screen = LocalScreen(door);
   screen.SetAttr(7);
   screen.SetWindow(1, 24, 80, 25);
   screen.ClearWindow();
   if (HavePlatform()) Plat().Present(screen);
 }
 
-void ResetDoorRuntime() {
-  SysopLogClose();
-  gLogProblemTold = false;
-  gCaller = CallerData{};
-  gConfig = DoorConfig{};
-  LocalScreen() = Screen{};
-  LocalInterpreter() = AnsiInterpreter{};
-  StatusHelpPage = false;
-  InChat = false;
-  SerialSetWaitHook(ServeSysopWhileSending);
-  SerialReset();
-  DoorForgetCallerSequence();
-  DoorResetCallerScreen();
-  ClearPendingSignal();
-  DoorStartClock();
-}
-
-const std::string& LastRunTimeReport() { return gLastReport; }
-
 // Where every ending lands: what follows the catches runs however the body ended.
-int RunDoorProgram(const std::function<void()>& body) {
+int RunDoorProgram(Door& door, const std::function<void()>& body) {
   int code = 0;
   std::string report;
   try {
@@ -469,11 +447,11 @@ int RunDoorProgram(const std::function<void()>& body) {
     report = std::string("Run-time error: ") + error.what();
   }
   if (!report.empty()) {
-    LocalConsoleWriteLn("");
-    LocalConsoleWriteLn(report);
+    LocalConsoleWriteLn(door, "");
+    LocalConsoleWriteLn(door, report);
   }
-  DoorExitHandler();
+  DoorExitHandler(door);
   SysopLogFlush();
-  gLastReport = report;
+  door.last_report = report;
   return code;
 }

@@ -6,23 +6,22 @@
 #include <string>
 #include <vector>
 
+struct Door;
+
 // Takes the long options out of argv; returns false (after printing) when the program should stop
 // at once with *exit_code (--help, --version, a bad option).
-bool ParseCommandLine(int argc, char** argv, int* exit_code);
-void DoorStart();
-void ReadDoorConfig();
-void DoorExitHandler();
+bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code);
+void DoorStart(Door& door);
+void ReadDoorConfig(Door& door);
+void DoorExitHandler(Door& door);
 
 // Runs body, catches every ending, runs DoorExitHandler exactly once, returns the exit code.
-// A run-time error's report is shown on the local screen and kept for main to print on standard
-// error once the sysop's terminal is back.
-int RunDoorProgram(const std::function<void()>& body);
-const std::string& LastRunTimeReport();
+// A run-time error's report is shown on the local screen and kept in door.last_report for main
+// to print on standard error once the sysop's terminal is back.
+int RunDoorProgram(Door& door, const std::function<void()>& body);
 
 // Two bells, the message and a line end on the local screen, then the door ends with code 0.
-[[noreturn]] void DoorStartupError(const std::string& message);
+[[noreturn]] void DoorStartupError(Door& door, const std::string& message);
 
-// Every piece of door state back to its start (tests run many visits in one process).
-void ResetDoorRuntime();
 
 extern const char* const kVelloraVersion;

@@ -1,8 +1,8 @@
 #include "door/status_line.h"
 
 #include "door/clock.h"
+#include "door/door.h"
 
-bool StatusHelpPage = false;
 
 namespace {
 
@@ -43,7 +43,7 @@ std::vector<StatusText> StatusLineView(const CallerData& caller, int minutes_on,
           {66, 2, "Time Left :" + Right3(caller.TimeAllowed - minutes_on)}};
 }
 
-void DrawStatusLine(Screen& screen, bool clear) {
+void DrawStatusLine(Door& door, Screen& screen, bool clear) {
   screen.SetCursorVisible(false);
   const int x = screen.WhereX();
   const int y = screen.WhereY();
@@ -51,7 +51,7 @@ void DrawStatusLine(Screen& screen, bool clear) {
   screen.SetWindow(1, 24, 80, 25);
   screen.SetAttr(0x70);
   if (clear) screen.ClearWindow();
-  for (const StatusText& t : StatusLineView(gCaller, MinutesOn(), StatusHelpPage)) At(screen, t.col, t.row, t.text);
+  for (const StatusText& t : StatusLineView(door.caller, MinutesOn(door), door.status_help_page)) At(screen, t.col, t.row, t.text);
   screen.SetWindow(1, 1, 80, 23);
   screen.GotoXY(x, y);
   screen.SetAttr(attr);

@@ -8,8 +8,7 @@
 #include "door/caller_data.h"
 #include "platform/screen.h"
 
-// The second page (the sysop's keys) instead of the caller's details.
-extern bool StatusHelpPage;
+struct Door;
 
 // One text on a status row: column 1-80, row 1 or 2 of the status window.
 struct StatusText {
@@ -23,4 +22,4 @@ std::vector<StatusText> StatusLineView(const CallerData& caller, int minutes_on,
 
 // Draws the view for the caller now on the status rows of screen, keeping its cursor, colour and
 // window; clear blanks the rows first.
-void DrawStatusLine(Screen& screen, bool clear);
+void DrawStatusLine(Door& door, Screen& screen, bool clear);

@@ -10,29 +10,30 @@
 #include "platform/files.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
+#include "door/door.h"
 
-LocalKeyKind TakeLocalKey(uint8_t* key) {
+LocalKeyKind TakeLocalKey(Door& door, uint8_t* key) {
   *key = Plat().ReadKey();
   if (*key != 0) return LocalKeyKind::kKey;
   switch (Plat().ReadKey()) {
     case pckey::kAltD:
-      DoorDosShell();
+      DoorDosShell(door);
       break;
     case pckey::kF6:
-      gCaller.TimeAllowed = static_cast<int16_t>(gCaller.TimeAllowed - 5);
-      DoorStatusLine(false);
+      door.caller.TimeAllowed = static_cast<int16_t>(door.caller.TimeAllowed - 5);
+      DoorStatusLine(door, false);
       break;
     case pckey::kF7:
-      gCaller.TimeAllowed = static_cast<int16_t>(gCaller.TimeAllowed + 5);
-      DoorStatusLine(false);
+      door.caller.TimeAllowed = static_cast<int16_t>(door.caller.TimeAllowed + 5);
+      DoorStatusLine(door, false);
       break;
     case pckey::kF9:
       EndProgram(0);
     case pckey::kF10:
       return LocalKeyKind::kChat;
     case pckey::kHome:
-      StatusHelpPage = !StatusHelpPage;
-      DoorStatusLine(true);
+      door.status_help_page = !door.status_help_page;
+      DoorStatusLine(door, true);
       break;
     default:
       break;
@@ -40,32 +41,32 @@ LocalKeyKind TakeLocalKey(uint8_t* key) {
   return LocalKeyKind::kDone;
 }
 
-void ServeSysopWhileSending() {
+void ServeSysopWhileSending(Door& door) {
   if (!Plat().HasKeyboard()) return;
   uint8_t key[2];
   if (Plat().PeekKeys(key, 2) < 2 || key[0] != 0) return;
   if (key[1] != pckey::kF9 && key[1] != pckey::kF6 && key[1] != pckey::kF7 && key[1] != pckey::kHome) return;
   uint8_t ignored = 0;
-  TakeLocalKey(&ignored);
+  TakeLocalKey(door, &ignored);
 }
 
-void DoorDosShell() {
-  Screen& screen = LocalScreen();
+void DoorDosShell(Door& door) {
+  Screen& screen = LocalScreen(door);
   const int x = screen.WhereX();
   const int y = screen.WhereY();
-  const int fg = DoorForeground();
-  const int bg = DoorBackground();
+  const int fg = DoorForeground(door);
+  const int bg = DoorBackground(door);
   const Screen::Image saved = screen.Save();
-  DoorSetColor(14, 0);
-  DoorWriteLn("");
-  DoorWriteLn("Your sysop has dropped to DOS.....");
+  DoorSetColor(door, 14, 0);
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "Your sysop has dropped to DOS.....");
   std::string home;
   const int cwd_err = CurrentDirectory(&home);
   screen.SetAttr(7);
   screen.ClearWindow();
-  LocalConsoleWriteLn("Type EXIT to return to the door.....");
-  DoorPresent();
-  DoorCallerScreenLost();
+  LocalConsoleWriteLn(door, "Type EXIT to return to the door.....");
+  DoorPresent(door);
+  DoorCallerScreenLost(door);
   Plat().RunShell();
   if (cwd_err == 0) {
     const int err = ChangeDirectory(home);
@@ -73,5 +74,5 @@ void DoorDosShell() {
   }
   screen.Restore(saved);
   screen.GotoXY(x, y);
-  ReplayScreen(saved, x, y, fg, bg);
+  ReplayScreen(door, saved, x, y, fg, bg);
 }

@@ -3,6 +3,7 @@
 #include "game/info_screens.h"
 #include "screens/screen_writer.h"
 #include "termutil/prompts.h"
+#include "game/visit_state.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void MenuLine(Canvas& c, int row, const char* key, const char* label) {
 }
 
 // Drawn from column 1 of the row after the art's last, in light grey, or as the colour was.
-void Draw(const Canvas& art, int end_row, int end_attr) { PaintScreen(art, 1, end_row, end_attr); }
+void Draw(Visit& visit, const Canvas& art, int end_row, int end_attr) { PaintScreen(visit.door, art, 1, end_row, end_attr); }
 
 }  // namespace
 
@@ -97,6 +98,6 @@ Canvas EndOfPlayArt() {
   return c;
 }
 
-void DrawYourInfoScreen() { Draw(YourInfoArt(), 20, -1); }
-void DrawHighScoreScreen() { Draw(HighScoreArt(), 23, 0x07); }
-void DrawEndOfPlayScreen() { Draw(EndOfPlayArt(), 22, 0x07); }
+void DrawYourInfoScreen(Visit& visit) { Draw(visit, YourInfoArt(), 20, -1); }
+void DrawHighScoreScreen(Visit& visit) { Draw(visit, HighScoreArt(), 23, 0x07); }
+void DrawEndOfPlayScreen(Visit& visit) { Draw(visit, EndOfPlayArt(), 22, 0x07); }

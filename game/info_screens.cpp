@@ -10,42 +10,43 @@
 #include "termutil/colors.h"
 #include "termutil/format.h"
 #include "termutil/prompts.h"
+#include "game/visit_state.h"
 
-void ShowYourInfo() {
-  ResetScreen();
-  DrawYourInfoScreen();
-  ColorLightBlue();
-  const PlayerRecord& player = gRecords.Player;
-  DoorGotoXY(33, 10);
-  Print(ShownName(player.Name));
-  DoorGotoXY(33, 12);
-  Print(MoneyText(player.Cash));
-  DoorGotoXY(33, 14);
-  Print(IntToText(DoorMinutesLeft()));  // the minutes left now, not the stored ones
-  DoorGotoXY(33, 16);
-  Print(ShownName(player.LastPlayed));
-  DoorGotoXY(34, 21);
-  PausePrompt();
+void ShowYourInfo(Visit& visit) {
+  ResetScreen(visit.door);
+  DrawYourInfoScreen(visit);
+  ColorLightBlue(visit.door);
+  const PlayerRecord& player = visit.records.Player;
+  DoorGotoXY(visit.door, 33, 10);
+  Print(visit.door, ShownName(player.Name));
+  DoorGotoXY(visit.door, 33, 12);
+  Print(visit.door, MoneyText(player.Cash));
+  DoorGotoXY(visit.door, 33, 14);
+  Print(visit.door, IntToText(DoorMinutesLeft(visit.door)));  // the minutes left now, not the stored ones
+  DoorGotoXY(visit.door, 33, 16);
+  Print(visit.door, ShownName(player.LastPlayed));
+  DoorGotoXY(visit.door, 34, 21);
+  PausePrompt(visit.door);
 }
 
-void ShowHighScores() {
-  ResetScreen();
-  if (const RecordError e = RebuildHighScores(gRecords)) FatalFileError(e);
-  DrawHighScoreScreen();
-  const HighScoreTable& table = gRecords.HighScores;
+void ShowHighScores(Visit& visit) {
+  ResetScreen(visit.door);
+  if (const RecordError e = RebuildHighScores(visit.records)) FatalFileError(e);
+  DrawHighScoreScreen(visit);
+  const HighScoreTable& table = visit.records.HighScores;
   for (int place = 1; place <= 10; ++place) {
-    if (place == 1) ColorWhite();
-    if (place == 2) ColorLightBlue();
-    DoorGotoXY(17, 11 + place);
-    Print(ShownName(table.Names[place - 1]));
-    DoorGotoXY(50, 11 + place);
-    Print(PadLeft(MoneyText(table.Amounts[place - 1]), 16));
+    if (place == 1) ColorWhite(visit.door);
+    if (place == 2) ColorLightBlue(visit.door);
+    DoorGotoXY(visit.door, 17, 11 + place);
+    Print(visit.door, ShownName(table.Names[place - 1]));
+    DoorGotoXY(visit.door, 50, 11 + place);
+    Print(visit.door, PadLeft(MoneyText(table.Amounts[place - 1]), 16));
   }
-  DoorGotoXY(34, 22);
-  PausePrompt();
+  DoorGotoXY(visit.door, 34, 22);
+  PausePrompt(visit.door);
 }
 
-void DrawEndOfPlayMenu() {
-  ResetScreen();
-  DrawEndOfPlayScreen();
+void DrawEndOfPlayMenu(Visit& visit) {
+  ResetScreen(visit.door);
+  DrawEndOfPlayScreen(visit);
 }

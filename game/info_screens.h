@@ -1,11 +1,13 @@
 // The screens that show the records: your info, the high scores, the end-of-play menu.
 #pragma once
 
-void ShowYourInfo();
-void ShowHighScores();
-void DrawEndOfPlayMenu();
+struct Visit;
+
+void ShowYourInfo(Visit& visit);
+void ShowHighScores(Visit& visit);
+void DrawEndOfPlayMenu(Visit& visit);
 
 // The fixed art of the three (info_art.cpp).
-void DrawYourInfoScreen();
-void DrawHighScoreScreen();
-void DrawEndOfPlayScreen();
+void DrawYourInfoScreen(Visit& visit);
+void DrawHighScoreScreen(Visit& visit);
+void DrawEndOfPlayScreen(Visit& visit);

@@ -10,54 +10,56 @@
 #include "records/game_records.h"
 #include "screens/screens.h"
 #include "termutil/prompts.h"
+#include "door/door.h"
+#include "game/visit_state.h"
 
-bool CallerIsSysop() {
+bool CallerIsSysop(Visit& visit) {
   // Level 0 is a new install's: nobody has set it yet. Every caller's level reaches it, so only
   // the sysop at the console (a local caller) may have the menu until it is set; a remote caller
   // could otherwise take the game's settings as the first to find the key.
-  if (gRecords.State.SecLevel == 0) return !CallerIsRemote();
-  return gCaller.SecurityLevel >= gRecords.State.SecLevel;
+  if (visit.records.State.SecLevel == 0) return !CallerIsRemote(visit.door);
+  return visit.door.caller.SecurityLevel >= visit.records.State.SecLevel;
 }
 
-void MainMenu() {
+void MainMenu(Visit& visit) {
   for (;;) {
-    const bool sysop = CallerIsSysop();
+    const bool sysop = CallerIsSysop(visit);
     if (sysop)
-      DrawMainMenuSysop();
+      DrawMainMenuSysop(visit.door);
     else
-      DrawMainMenuPlayer();
-    DoorGotoXY(34, 17);
-    switch (MenuChoice(sysop ? "P?ICYHQS" : "P?ICYHQ")) {
+      DrawMainMenuPlayer(visit.door);
+    DoorGotoXY(visit.door, 34, 17);
+    switch (MenuChoice(visit.door, sysop ? "P?ICYHQS" : "P?ICYHQ")) {
       case '?':
-        CommandEcho("Redraw Screen");
+        CommandEcho(visit.door, "Redraw Screen");
         break;
       case 'P':
-        CommandEcho("Play Vellora");
-        SlotMachine();
+        CommandEcho(visit.door, "Play Vellora");
+        SlotMachine(visit);
         return;
       case 'I':
-        CommandEcho("Instructions");
-        DrawInstructions();
+        CommandEcho(visit.door, "Instructions");
+        DrawInstructions(visit.door);
         break;
       case 'C':
-        CommandEcho("Payoff Chart");
-        DrawPayoffChart();
+        CommandEcho(visit.door, "Payoff Chart");
+        DrawPayoffChart(visit.door);
         break;
       case 'Y':
-        CommandEcho("Your Info");
-        ShowYourInfo();
+        CommandEcho(visit.door, "Your Info");
+        ShowYourInfo(visit);
         break;
       case 'H':
-        CommandEcho("High Scores");
-        ShowHighScores();
-        ShowHallOfFame();
+        CommandEcho(visit.door, "High Scores");
+        ShowHighScores(visit);
+        ShowHallOfFame(visit);
         break;
       case 'S':
-        CommandEcho("Sysop Menu");
-        SysopMenu();
+        CommandEcho(visit.door, "Sysop Menu");
+        SysopMenu(visit);
         break;
       case 'Q':
-        CommandEcho("Quit Vellora");
+        CommandEcho(visit.door, "Quit Vellora");
         return;
     }
   }

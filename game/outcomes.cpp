@@ -1,6 +1,7 @@
 #include "game/outcomes.h"
 
 #include <initializer_list>
+#include "game/visit_state.h"
 
 namespace {
 

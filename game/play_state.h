@@ -26,7 +26,3 @@ struct PlayState {
   int LastDraw = 0;
   ReelLine LastLine{};
 };
-
-extern PlayState gPlay;
-
-void ResetPlayState();

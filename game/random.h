@@ -1,25 +1,23 @@
-// The game's one random source: a standard generator seeded from the clock, or from a fixed seed
-// (`--seed=N`) so that a run can be reproduced by a test or by a sysop reporting a fault.
+// The game's random source: a standard generator seeded from the clock, or from a fixed seed
+// (`--seed=N`) so that a run can be reproduced by a test or by a sysop reporting a fault. Each
+// visit holds its own.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <random>
 
-std::mt19937& GameRandom();
+struct GameRandom {
+  std::mt19937 engine;
+  // Every reseed uses this seed instead of the clock when set.
+  std::optional<uint64_t> fixed_seed;
+};
 
-// A uniform value from 0 to n - 1 (n >= 1), from the game's generator or a given one.
-int RandomBelow(int n);
+// A uniform value from 0 to n - 1 (n >= 1).
 int RandomBelow(std::mt19937& rng, int n);
 
-// From now on every reseed uses this seed instead of the clock; nullopt goes back to the clock.
-void SetFixedSeed(std::optional<uint64_t> seed);
-
 // Seeds the generator: from the fixed seed when one is set, otherwise from the clock.
-void ReseedGameRandom();
+void ReseedGameRandom(GameRandom& random);
 
 // Seeds the generator with `seed` now (tests), without changing the fixed seed.
-void SeedGameRandom(uint64_t seed);
-
-// Back to the state at program start (tests).
-void ResetGameRandom();
+void SeedGameRandom(GameRandom& random, uint64_t seed);

@@ -15,6 +15,8 @@
 #include "records/game_records.h"
 #include "records/player_file.h"
 #include "termutil/format.h"
+#include "door/door.h"
+#include "game/visit_state.h"
 
 namespace {
 
@@ -24,19 +26,17 @@ void EndIfSignalled(const RecordError& error) {
 }
 
 // A failure the game plays on from: one line per file and run on the sysop's screen.
-void ReportPlayingOn(const RecordError& error, bool* shown, const char* kept) {
+void ReportPlayingOn(Visit& visit, const RecordError& error, bool* shown, const char* kept) {
   if (!error) return;
   EndIfSignalled(error);
   if (*shown) return;
   *shown = true;
-  LocalConsoleWriteLn(DisplayName(error.path) + ": cannot " + error.operation + " (" + error.reason + "); playing on with the " +
+  LocalConsoleWriteLn(visit.door, DisplayName(error.path) + ": cannot " + error.operation + " (" + error.reason + "); playing on with the " +
                       kept + " in memory");
 }
 
 }  // namespace
 
-GameRecords gRecords;
-SysopNotices gSysopNotices;
 
 void FatalFileError(const RecordError& error) {
   EndIfSignalled(error);
@@ -49,160 +49,160 @@ namespace {
 std::string ShownName(const char* name) { return DisplayName(DataFilePath(name)); }
 std::string PlayerFileName() { return ShownName(kPlayerFileName); }
 
-[[noreturn]] void RefuseFullFile() {
-  DoorWriteLn("");
-  DoorWriteLn("Sorry, the player file is full (32,767 players): no new players can join.");
-  DoorWriteLn("Please tell the sysop.");
-  LocalConsoleWriteLn(PlayerFileName() + " is full (32,767 records): a new caller was turned away");
+[[noreturn]] void RefuseFullFile(Visit& visit) {
+  DoorWriteLn(visit.door, "");
+  DoorWriteLn(visit.door, "Sorry, the player file is full (32,767 players): no new players can join.");
+  DoorWriteLn(visit.door, "Please tell the sysop.");
+  LocalConsoleWriteLn(visit.door, PlayerFileName() + " is full (32,767 records): a new caller was turned away");
   EndProgram(0);
 }
 
 }  // namespace
 
-void CountStoredPlayers() {
+void CountStoredPlayers(Visit& visit) {
   const PlayerCountResult counted = CountPlayers();
   if (counted.error) FatalFileError(counted.error);
-  gRecords.PlayerCount = counted.count;
+  visit.records.PlayerCount = counted.count;
 }
 
-void FindCaller() {
-  const PlayerFindResult found = FindOrCreatePlayer(gCaller.CallerName);
-  KeepFoundPlayer(found, gRecords);
-  gSysopNotices.DamagedCashRecord = found.damaged_cash_record;
-  if (found.stray_bytes != 0 && !gSysopNotices.PlayerFileWarningShown) {
-    gSysopNotices.PlayerFileWarningShown = true;
-    LocalConsoleWriteLn(PlayerFileName() + ": the last " + std::to_string(found.stray_bytes) +
+void FindCaller(Visit& visit) {
+  const PlayerFindResult found = FindOrCreatePlayer(visit.door.caller.CallerName);
+  KeepFoundPlayer(found, visit.records);
+  visit.notices.DamagedCashRecord = found.damaged_cash_record;
+  if (found.stray_bytes != 0 && !visit.notices.PlayerFileWarningShown) {
+    visit.notices.PlayerFileWarningShown = true;
+    LocalConsoleWriteLn(visit.door, PlayerFileName() + ": the last " + std::to_string(found.stray_bytes) +
                         " bytes are not a whole record and are ignored");
   }
   if (found.renumbered_record != 0)
-    LocalConsoleWriteLn(PlayerFileName() + ": record " + std::to_string(found.renumbered_record) + " gave its number as " +
+    LocalConsoleWriteLn(visit.door, PlayerFileName() + ": record " + std::to_string(found.renumbered_record) + " gave its number as " +
                         std::to_string(found.claimed_number) + "; it is kept at its own place");
   if (found.error) FatalFileError(found.error);
-  if (found.outcome == FindResult::kFull) RefuseFullFile();
+  if (found.outcome == FindResult::kFull) RefuseFullFile(visit);
 }
 
-void RefreshCallerForToday() {
-  if (const RecordError e = PlayerDailyRefresh(gRecords, TodayString()).error) FatalFileError(e);
+void RefreshCallerForToday(Visit& visit) {
+  if (const RecordError e = PlayerDailyRefresh(visit.records, TodayString()).error) FatalFileError(e);
 }
 
-void RestartPlayersWithCaller() {
-  const PlayerFindResult restarted = RestartPlayerFile(gCaller.CallerName);
-  KeepFoundPlayer(restarted, gRecords);
+void RestartPlayersWithCaller(Visit& visit) {
+  const PlayerFindResult restarted = RestartPlayerFile(visit.door.caller.CallerName);
+  KeepFoundPlayer(restarted, visit.records);
   if (restarted.error) FatalFileError(restarted.error);
 }
 
-void StoreCaller() {
-  const int16_t was = gRecords.Player.RecordNo;
+void StoreCaller(Visit& visit) {
+  const int16_t was = visit.records.Player.RecordNo;
   int due = 0;
   int given = 0;
-  if (gPlay.PlayStarted) {
-    due = MinutesOn() + 1;  // the minute in progress has begun
-    given = gCaller.TimeAllowed - gPlay.TimeAllowedGiven;  // F6 and F7 since the last store
+  if (visit.play.PlayStarted) {
+    due = MinutesOn(visit.door) + 1;  // the minute in progress has begun
+    given = visit.door.caller.TimeAllowed - visit.play.TimeAllowedGiven;  // F6 and F7 since the last store
   }
   int taken = 0;
-  const PlayerStoreResult stored = ChangePlayer(gRecords, [&](PlayerRecord& r) {
+  const PlayerStoreResult stored = ChangePlayer(visit.records, [&](PlayerRecord& r) {
     r.MinutesLeft = static_cast<int16_t>(std::clamp(r.MinutesLeft + given, -32768, 32767));
-    while (gPlay.MinutesCharged + taken < due && r.MinutesLeft >= 1) {
+    while (visit.play.MinutesCharged + taken < due && r.MinutesLeft >= 1) {
       --r.MinutesLeft;
       ++taken;
     }
   });
   if (stored.error) FatalFileError(stored.error);
-  if (gPlay.PlayStarted && !stored.full) {
-    gPlay.MinutesCharged += taken;
+  if (visit.play.PlayStarted && !stored.full) {
+    visit.play.MinutesCharged += taken;
     // The minutes taken and those the record has left: when none was left for a minute begun, the
     // limit is reached now.
-    gCaller.TimeAllowed = static_cast<int16_t>(gRecords.Player.MinutesLeft + gPlay.MinutesCharged);
-    gPlay.TimeAllowedGiven = gCaller.TimeAllowed;
+    visit.door.caller.TimeAllowed = static_cast<int16_t>(visit.records.Player.MinutesLeft + visit.play.MinutesCharged);
+    visit.play.TimeAllowedGiven = visit.door.caller.TimeAllowed;
   }
   const std::string file = PlayerFileName();
   if (stored.full) {
-    LocalConsoleWriteLn(file + " is full (32,767 records): the caller's record could not be stored");
+    LocalConsoleWriteLn(visit.door, file + " is full (32,767 records): the caller's record could not be stored");
   } else if (stored.moved) {
-    LocalConsoleWriteLn(file + ": record " + std::to_string(was + 1) +
+    LocalConsoleWriteLn(visit.door, file + ": record " + std::to_string(was + 1) +
                         " is another caller's now (the file was started over); the caller is stored at record " +
-                        std::to_string(gRecords.Player.RecordNo + 1));
+                        std::to_string(visit.records.Player.RecordNo + 1));
   }
 }
 
-void StoreSpinResult() { StoreCaller(); }
+void StoreSpinResult(Visit& visit) { StoreCaller(visit); }
 
 namespace {
 
 // At each look of the door's waits: a store only when a minute has begun or the sysop changed the
 // time since the last one.
-void WatchMinutes() {
-  if (!gPlay.PlayStarted) return;
-  if (MinutesOn() + 1 > gPlay.MinutesCharged || gCaller.TimeAllowed != gPlay.TimeAllowedGiven) StoreCaller();
+void WatchMinutes(Visit& visit) {
+  if (!visit.play.PlayStarted) return;
+  if (MinutesOn(visit.door) + 1 > visit.play.MinutesCharged || visit.door.caller.TimeAllowed != visit.play.TimeAllowedGiven) StoreCaller(visit);
 }
 
 }  // namespace
 
-void StartChargingMinutes() {
-  gPlay.PlayStarted = true;
-  gPlay.MinutesCharged = 0;
-  gPlay.TimeAllowedGiven = gCaller.TimeAllowed;  // the board's limit is not the sysop's change
-  StoreCaller();
-  SetMinuteWatcher(WatchMinutes);
+void StartChargingMinutes(Visit& visit) {
+  visit.play.PlayStarted = true;
+  visit.play.MinutesCharged = 0;
+  visit.play.TimeAllowedGiven = visit.door.caller.TimeAllowed;  // the board's limit is not the sysop's change
+  StoreCaller(visit);
+  SetMinuteWatcher(visit.door, [&visit] { WatchMinutes(visit); });
 }
 
-void StoreCallerAtEnd() {
-  SetMinuteWatcher(nullptr);
-  if (!gRecords.PlayerStored) return;
-  gRecords.Player.LastPlayed = TodayString();
-  StoreCaller();
+void StoreCallerAtEnd(Visit& visit) {
+  SetMinuteWatcher(visit.door, nullptr);
+  if (!visit.records.PlayerStored) return;
+  visit.records.Player.LastPlayed = TodayString();
+  StoreCaller(visit);
 }
 
-void ReportStateChange(const GameStateChangeResult& result) {
+void ReportStateChange(Visit& visit, const GameStateChangeResult& result) {
   const std::string file = ShownName(kGameStateFileName);
-  if (result.jackpot_damaged && !gSysopNotices.JackpotDamageShown) {
-    gSysopNotices.JackpotDamageShown = true;
-    LocalConsoleWriteLn(file + ": its jackpot is no amount play can leave; 50,000 is used instead");
+  if (result.jackpot_damaged && !visit.notices.JackpotDamageShown) {
+    visit.notices.JackpotDamageShown = true;
+    LocalConsoleWriteLn(visit.door, file + ": its jackpot is no amount play can leave; 50,000 is used instead");
   }
-  ReportPlayingOn(result.error, &gSysopNotices.StateProblemShown, "settings");
+  ReportPlayingOn(visit, result.error, &visit.notices.StateProblemShown, "settings");
 }
 
-void LoadStoredGameState() {
+void LoadStoredGameState(Visit& visit) {
   const GameStateLoad load = LoadGameState();
-  KeepLoadedGameState(load, gRecords);
-  if (load.short_size >= 0) DoorStartupError(ShortGameStateMessage(load.error.path, load.short_size));
+  KeepLoadedGameState(load, visit.records);
+  if (load.short_size >= 0) DoorStartupError(visit.door, ShortGameStateMessage(load.error.path, load.short_size));
   GameStateChangeResult result;
   result.error = load.error;
-  ReportStateChange(result);
+  ReportStateChange(visit, result);
 }
 
-bool StoreStateChange(const GameStateChange& change) {
-  const GameStateChangeResult result = ChangeGameState(gRecords, change);
-  ReportStateChange(result);
+bool StoreStateChange(Visit& visit, const GameStateChange& change) {
+  const GameStateChangeResult result = ChangeGameState(visit.records, change);
+  ReportStateChange(visit, result);
   return result.changed;
 }
 
-void ReportHallOfFameProblem(const RecordError& error) {
-  ReportPlayingOn(error, &gSysopNotices.HallProblemShown, "table");
+void ReportHallOfFameProblem(Visit& visit, const RecordError& error) {
+  ReportPlayingOn(visit, error, &visit.notices.HallProblemShown, "table");
 }
 
-void ReportDamagedCash() {
-  if (gSysopNotices.DamagedCashRecord == 0) return;
-  LocalConsoleWriteLn(PlayerFileName() + ": record " +
-                      std::to_string(gSysopNotices.DamagedCashRecord) +
+void ReportDamagedCash(Visit& visit) {
+  if (visit.notices.DamagedCashRecord == 0) return;
+  LocalConsoleWriteLn(visit.door, PlayerFileName() + ": record " +
+                      std::to_string(visit.notices.DamagedCashRecord) +
                       " holds a cash amount no play can produce; it is not used (1,000 instead)");
-  gSysopNotices.DamagedCashRecord = 0;
-  DoorPresent();  // before the title covers it
+  visit.notices.DamagedCashRecord = 0;
+  DoorPresent(visit.door);  // before the title covers it
 }
 
-int32_t BetLimitInForce() {
-  const int32_t limit = gRecords.State.BetLimit;
+int32_t BetLimitInForce(Visit& visit) {
+  const int32_t limit = visit.records.State.BetLimit;
   if (limit > 0) return limit;
-  if (!gSysopNotices.BetLimitDamageShown) {
-    gSysopNotices.BetLimitDamageShown = true;
-    LocalConsoleWriteLn(ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) + " takes no bet; $" +
+  if (!visit.notices.BetLimitDamageShown) {
+    visit.notices.BetLimitDamageShown = true;
+    LocalConsoleWriteLn(visit.door, ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) + " takes no bet; $" +
                         MoneyText(kBetLimitWhenUnset) + " is used until one is set");
   }
   return kBetLimitWhenUnset;
 }
 
-void ReportDamagedBetLimit() {
-  if (gRecords.State.BetLimit > 0) return;
-  BetLimitInForce();
-  DoorPresent();  // before the title covers it
+void ReportDamagedBetLimit(Visit& visit) {
+  if (visit.records.State.BetLimit > 0) return;
+  BetLimitInForce(visit);
+  DoorPresent(visit.door);  // before the title covers it
 }

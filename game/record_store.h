@@ -8,22 +8,7 @@
 #include "records/game_records.h"
 #include "records/game_state.h"
 
-// The records this run holds (the caller's, the game state, the tables), handed to the records
-// functions that read and change them.
-extern GameRecords gRecords;
-
-// What the sysop has already been shown this run: one local line per file and problem is enough.
-struct SysopNotices {
-  bool StateProblemShown = false;
-  bool HallProblemShown = false;
-  bool PlayerFileWarningShown = false;
-  bool JackpotDamageShown = false;
-  bool BetLimitDamageShown = false;
-  // The 1-based number of the caller's record when its cash was damage and was not used, until the
-  // sysop has been told; 0 if not.
-  int DamagedCashRecord = 0;
-};
-extern SysopNotices gSysopNotices;
+struct Visit;
 
 // A data file that cannot be used stops the door: "Run-time error: cannot <operation> <file>:
 // <reason>". A lock wait cut short by SIGTERM, SIGHUP or SIGINT is the door's ending instead.
@@ -31,15 +16,15 @@ extern SysopNotices gSysopNotices;
 
 // The player file at start-up and for the club reset; each stops the door with the run-time report
 // when the file cannot be used.
-void CountStoredPlayers();
+void CountStoredPlayers(Visit& visit);
 // The caller's record found or made (FindOrCreatePlayer) becomes the game's current player. Stray bytes at the end and a record that
 // gave another number get a line on the sysop's screen; a new caller when the file is full is
 // turned away with a message to caller and sysop, and the door ends, the file left as it is.
-void FindCaller();
+void FindCaller(Visit& visit);
 // The first visit of a day (PlayerDailyRefresh, today from the clock).
-void RefreshCallerForToday();
+void RefreshCallerForToday(Visit& visit);
 // The file started over with the caller as its only record (RestartPlayerFile), kept as the current player.
-void RestartPlayersWithCaller();
+void RestartPlayersWithCaller(Visit& visit);
 
 // The caller's record stored (ChangePlayer: what this visit changed is added to what the file
 // holds). Once play has started the same transaction takes from the record every minute begun on
@@ -48,38 +33,38 @@ void RestartPlayersWithCaller();
 // one allowance. A player file that cannot be written stops the door with the run-time report; a
 // record found elsewhere after another node's club reset, or a full file, gets a line on the sysop's
 // screen.
-void StoreCaller();
+void StoreCaller(Visit& visit);
 // The caller's record stored with the spin's cash and the minutes used so far.
-void StoreSpinResult();
+void StoreSpinResult(Visit& visit);
 // The start of play: from here on the minutes are taken as they begin (StoreCaller, and the door's
 // waits at every new minute).
-void StartChargingMinutes();
+void StartChargingMinutes(Visit& visit);
 // Every ending of a visit passes here: the minutes begun and not yet taken, LastPlayed = today, and
 // the record stored, once the caller's record has been read.
-void StoreCallerAtEnd();
+void StoreCallerAtEnd(Visit& visit);
 
 // One change of Stats.Dat (ChangeGameState). A failure gets one line on the sysop's screen and the
 // game plays on with the record in memory; a lock wait cut short by an ending signal ends the door.
 // Returns true when `change` made its change.
-bool StoreStateChange(const GameStateChange& change);
+bool StoreStateChange(Visit& visit, const GameStateChange& change);
 // Stats.Dat at start-up (LoadGameState): a file shorter than one record stops the door at start-up
 // with its message; any other failure gets the one line, and the game plays on with the defaults.
-void LoadStoredGameState();
+void LoadStoredGameState(Visit& visit);
 // The same report for a change made elsewhere (the day's roll).
-void ReportStateChange(const GameStateChangeResult& result);
+void ReportStateChange(Visit& visit, const GameStateChangeResult& result);
 
 // A Hallfame.Dat failure: one line on the sysop's screen per run, and the game plays on with the table
 // in memory; a lock wait cut short by an ending signal ends the door.
-void ReportHallOfFameProblem(const RecordError& error);
+void ReportHallOfFameProblem(Visit& visit, const RecordError& error);
 
-// The sysop's line for a caller whose stored cash was damage (gSysopNotices.DamagedCashRecord), once.
-void ReportDamagedCash();
+// The sysop's line for a caller whose stored cash was damage (Visit::notices.DamagedCashRecord), once.
+void ReportDamagedCash(Visit& visit);
 
 // What a bet limit of 0 or less is replaced by: such a limit takes no bet at all, so it is damage
 // (or a new install's limit that was never set) and is not used. The smallest the daily draw gives.
 constexpr int32_t kBetLimitWhenUnset = 1000;
 // The bet limit in force: Stats.Dat's, or kBetLimitWhenUnset in place of one of 0 or less, with a
 // line on the sysop's screen once per run.
-int32_t BetLimitInForce();
+int32_t BetLimitInForce(Visit& visit);
 // The same line at start-up, with the others the sysop reads before the title.
-void ReportDamagedBetLimit();
+void ReportDamagedBetLimit(Visit& visit);

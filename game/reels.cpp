@@ -9,6 +9,7 @@
 #include "game/random.h"
 #include "screens/drawing.h"
 #include "termutil/prompts.h"
+#include "game/visit_state.h"
 
 namespace {
 
@@ -124,28 +125,28 @@ const std::array<TileCell, 12>& SymbolRowCells(int symbol, int tile_row) {
   return Tiles()[TileIndex(symbol)][tile_row];
 }
 
-void DrawSymbol(int symbol, int col, int row) {
+void DrawSymbol(Visit& visit, int symbol, int col, int row) {
   const auto& tile = Tiles()[TileIndex(symbol)];
-  DoorUpdate update;  // the caller gets only the cells that change
+  DoorUpdate update(visit.door);  // the caller gets only the cells that change
   for (int k = 0; k < kTileRows; ++k)
-    for (int i = 0; i < kTileCols; ++i) DoorPaintCell(col + i, row + k, tile[k][i].ch, tile[k][i].attr);
+    for (int i = 0; i < kTileCols; ++i) DoorPaintCell(visit.door, col + i, row + k, tile[k][i].ch, tile[k][i].attr);
   // Where writing the tile's last row would have left them.
-  DoorGotoXY(col + kTileCols, row + kTileRows - 1);
-  DoorSetColor(K & 15, K >> 4);
+  DoorGotoXY(visit.door, col + kTileCols, row + kTileRows - 1);
+  DoorSetColor(visit.door, K & 15, K >> 4);
 }
 
-int DrawRandomSymbol(int reel, int exclusion_a, int exclusion_b) {
+int DrawRandomSymbol(Visit& visit, int reel, int exclusion_a, int exclusion_b) {
   int s;
   do {
-    s = RandomBelow(GameRandom(), kSymbolCount);
+    s = RandomBelow(visit.random.engine, kSymbolCount);
   } while (s == exclusion_a || s == exclusion_b);
-  DrawSymbol(s, ReelColumn(reel), kReelRow);
+  DrawSymbol(visit, s, ReelColumn(reel), kReelRow);
   return s;
 }
 
-void BlankReels() {
+void BlankReels(Visit& visit) {
   for (int reel = 1; reel <= kReelCount; ++reel) {
-    DrawSymbol(kBlankTile, ReelColumn(reel), kReelRow);
-    DoorDelay(300);
+    DrawSymbol(visit, kBlankTile, ReelColumn(reel), kReelRow);
+    DoorDelay(visit.door, 300);
   }
 }

@@ -26,98 +26,99 @@
 #include "termutil/colors.h"
 #include "termutil/format.h"
 #include "termutil/prompts.h"
+#include "door/door.h"
+#include "game/visit_state.h"
 
-void ShowLocalInfo() {
-  DoorSetColor(7, 0);
-  const int players = gRecords.PlayerCount;
-  LocalConsoleWriteLn("Comport                   : " + std::to_string(gCaller.ComPort));
-  LocalConsoleWriteLn("Locked Port Rate          : " + std::to_string(gConfig.LockedRate));
-  LocalConsoleWriteLn("Total Players in DataBase : " + std::to_string(players));
-  LocalConsoleWriteLn("Current Date is           : " + TodayString());
-  if (const std::string risk = SharedDirectoryWarning(DataDir()); !risk.empty()) LocalConsoleWriteLn(risk);
+void ShowLocalInfo(Visit& visit) {
+  DoorSetColor(visit.door, 7, 0);
+  const int players = visit.records.PlayerCount;
+  LocalConsoleWriteLn(visit.door, "Comport                   : " + std::to_string(visit.door.caller.ComPort));
+  LocalConsoleWriteLn(visit.door, "Locked Port Rate          : " + std::to_string(visit.door.config.LockedRate));
+  LocalConsoleWriteLn(visit.door, "Total Players in DataBase : " + std::to_string(players));
+  LocalConsoleWriteLn(visit.door, "Current Date is           : " + TodayString());
+  if (const std::string risk = SharedDirectoryWarning(DataDir()); !risk.empty()) LocalConsoleWriteLn(visit.door, risk);
   // The glass is otherwise drawn only at the next wait, after the title has covered these lines.
-  DoorPresent();
+  DoorPresent(visit.door);
 }
 
-void RefuseNoAnsi() {
-  for (int i = 0; i < 10; ++i) NewLine();
-  PrintLine(CenterText("I'm sorry....  but you MUST have ANSi to Play Vellora !!"));
-  PrintLine(CenterText("If possible, switch your setting in the BBS to ANSi and re-enter."));
-  PrintLine(CenterText("Thank You !"));
-  NewLine();
-  NewLine();
-  Print(std::string(33, ' '));
-  PlainPause();
+void RefuseNoAnsi(Visit& visit) {
+  for (int i = 0; i < 10; ++i) NewLine(visit.door);
+  PrintLine(visit.door, CenterText("I'm sorry....  but you MUST have ANSi to Play Vellora !!"));
+  PrintLine(visit.door, CenterText("If possible, switch your setting in the BBS to ANSi and re-enter."));
+  PrintLine(visit.door, CenterText("Thank You !"));
+  NewLine(visit.door);
+  NewLine(visit.door);
+  Print(visit.door, std::string(33, ' '));
+  PlainPause(visit.door);
 }
 
-void ShowVersionLine() {
-  Print(std::string(30, ' '));
-  ColorCyan();
-  Print("Version ");
-  ColorWhite();
-  Print(":  ");
-  ColorLightCyan();
-  PrintLine("v1.4");
-  Print(std::string(31, ' '));
-  PausePrompt();
+void ShowVersionLine(Visit& visit) {
+  Print(visit.door, std::string(30, ' '));
+  ColorCyan(visit.door);
+  Print(visit.door, "Version ");
+  ColorWhite(visit.door);
+  Print(visit.door, ":  ");
+  ColorLightCyan(visit.door);
+  PrintLine(visit.door, "v1.4");
+  Print(visit.door, std::string(31, ' '));
+  PausePrompt(visit.door);
 }
 
 namespace {
 
-void RunVisit() {
-  DoorStart();
-  SetFixedSeed(gConfig.SeedGiven ? std::optional<uint64_t>(gConfig.Seed) : std::nullopt);
-  CountStoredPlayers();
-  ShowLocalInfo();
-  if (!gCaller.AnsiEnabled) {
-    RefuseNoAnsi();
+void RunVisit(Visit& visit) {
+  DoorStart(visit.door);
+  if (visit.door.config.SeedGiven) visit.random.fixed_seed = visit.door.config.Seed;
+  CountStoredPlayers(visit);
+  ShowLocalInfo(visit);
+  if (!visit.door.caller.AnsiEnabled) {
+    RefuseNoAnsi(visit);
     EndProgram(0);  // no file is created or written
   }
-  FindCaller();
-  ReportDamagedCash();
-  LoadStoredGameState();
-  gPlay.RunningJackpot = JackpotIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
-  ReseedGameRandom();
+  FindCaller(visit);
+  ReportDamagedCash(visit);
+  LoadStoredGameState(visit);
+  visit.play.RunningJackpot = JackpotIsDamaged(visit.records.State.Jackpot) ? kJackpotStart : visit.records.State.Jackpot;
+  ReseedGameRandom(visit.random);
   GameStateChangeResult rolled;
-  const DrawNumber draw = [](int32_t lo, int32_t hi) {
-    return std::uniform_int_distribution<int32_t>(lo, hi)(GameRandom());
+  const DrawNumber draw = [&visit](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(visit.random.engine);
   };
-  DailyRoll(gRecords, TodayString(), draw, &rolled);
-  ReportStateChange(rolled);
-  ReportDamagedBetLimit();
-  RefreshCallerForToday();
-  if (const RecordError e = LoadHighScores(gRecords)) FatalFileError(e);
-  ReportHallOfFameProblem(LoadHallOfFame(gRecords));
-  SetBellsFlag(gRecords);
-  ReseedGameRandom();
-  DrawTitleBanner();
-  ShowVersionLine();
-  CheckAllowance();
-  if (gPlay.MayPlay) {
-    StartPlay();
-    MainMenu();
+  DailyRoll(visit.records, TodayString(), draw, &rolled);
+  ReportStateChange(visit, rolled);
+  ReportDamagedBetLimit(visit);
+  RefreshCallerForToday(visit);
+  if (const RecordError e = LoadHighScores(visit.records)) FatalFileError(e);
+  ReportHallOfFameProblem(visit, LoadHallOfFame(visit.records));
+  SetBellsFlag(visit.records);
+  ReseedGameRandom(visit.random);
+  DrawTitleBanner(visit.door);
+  ShowVersionLine(visit);
+  CheckAllowance(visit);
+  if (visit.play.MayPlay) {
+    StartPlay(visit);
+    MainMenu(visit);
   }
-  EndOfPlay();
+  EndOfPlay(visit);
   EndProgram(0);  // the last store is made on the way out, as for every other ending
 }
 
 }  // namespace
 
-void RunGame() {
-  ResetPlayState();
+void RunGame(Visit& visit) {
   // Every ending of a visit (Q, time, idle, hang-up, F9, a signal, a run-time error) unwinds through
   // here, so the caller's record is stored with the minutes used whichever it was.
   try {
-    RunVisit();
+    RunVisit(visit);
   } catch (const RunTimeError&) {
     try {
-      StoreCallerAtEnd();
+      StoreCallerAtEnd(visit);
     } catch (...) {
       // The file that failed may fail again: the first report is the one the sysop needs.
     }
     throw;
   } catch (...) {
-    StoreCallerAtEnd();  // a store that fails reports itself in place of the ending
+    StoreCallerAtEnd(visit);  // a store that fails reports itself in place of the ending
     throw;
   }
 }

@@ -1,7 +1,9 @@
 // The whole visit of one caller, from door start to the final save.
 #pragma once
 
-void RunGame();
-void ShowLocalInfo();
-void RefuseNoAnsi();
-void ShowVersionLine();
+struct Visit;
+
+void RunGame(Visit& visit);
+void ShowLocalInfo(Visit& visit);
+void RefuseNoAnsi(Visit& visit);
+void ShowVersionLine(Visit& visit);

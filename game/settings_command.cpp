@@ -114,7 +114,8 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::string* out, s
   }
   // The same transaction as a playing node's: what a node stored meanwhile (the jackpot, the day of
   // the roll) is kept, and only the settings asked for change.
-  const GameStateChangeResult result = ChangeGameState(gRecords, [&](GameState& state) {
+  GameRecords records;
+  const GameStateChangeResult result = ChangeGameState(records, [&](GameState& state) {
     if (!changes.Any()) return false;
     Apply(changes, &state);
     return true;
@@ -128,7 +129,7 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::string* out, s
     *err = "cannot " + result.error.operation + " " + DisplayName(result.error.path) + ": " + result.error.reason;
     return 1;
   }
-  *out = Show(gRecords.State);
+  *out = Show(records.State);
   if (result.jackpot_damaged)
     *out += "The jackpot " + DisplayName(path) + " held was no amount play can reach: the start jackpot is used\n";
   if (draw_turned_off) *out += "The random daily bet limit is off, so this limit stays (add random=on to keep the daily draw)\n";

@@ -19,6 +19,7 @@
 #include "termutil/colors.h"
 #include "termutil/format.h"
 #include "termutil/prompts.h"
+#include "game/visit_state.h"
 
 namespace {
 
@@ -30,173 +31,173 @@ constexpr int kCommandRow = 17;
 constexpr int kFieldWidth = 23;
 constexpr int kSpinMessageWidth = 18;
 
-void Blanks(int n) { Print(std::string(static_cast<size_t>(n), ' ')); }
+void Blanks(Visit& visit, int n) { Print(visit.door, std::string(static_cast<size_t>(n), ' ')); }
 
 }  // namespace
 
-void ChangeBet() {
-  Print("Change Bet");
-  DoorDelay(250);
-  const double limit = BetLimitInForce();  // never 0 or less: a limit that takes no bet is damage
+void ChangeBet(Visit& visit) {
+  Print(visit.door, "Change Bet");
+  DoorDelay(visit.door, 250);
+  const double limit = BetLimitInForce(visit);  // never 0 or less: a limit that takes no bet is damage
   for (;;) {
     {
-      DoorUpdate update;
-      DoorGotoXY(kFieldCol, kBetRow);
-      Blanks(kFieldWidth);
-      DoorGotoXY(kFieldCol, kBetRow);
+      DoorUpdate update(visit.door);
+      DoorGotoXY(visit.door, kFieldCol, kBetRow);
+      Blanks(visit, kFieldWidth);
+      DoorGotoXY(visit.door, kFieldCol, kBetRow);
     }
-    gPlay.CurrentBet = DoorReadNumber();
-    if (gPlay.CurrentBet <= 0) gPlay.CurrentBet = 0;
+    visit.play.CurrentBet = DoorReadNumber(visit.door);
+    if (visit.play.CurrentBet <= 0) visit.play.CurrentBet = 0;
     {
       // The field shows the bet made, not what was typed: "007", "+5", " 25" and "$10" (16) are
       // written again as the number they are, over the whole field, and a bet of 0 as blanks.
-      DoorUpdate update;
-      DoorGotoXY(kFieldCol, kBetRow);
-      Blanks(kFieldWidth);
-      DoorGotoXY(kFieldCol, kBetRow);
-      if (gPlay.CurrentBet > 0) Print(MoneyText(gPlay.CurrentBet));
+      DoorUpdate update(visit.door);
+      DoorGotoXY(visit.door, kFieldCol, kBetRow);
+      Blanks(visit, kFieldWidth);
+      DoorGotoXY(visit.door, kFieldCol, kBetRow);
+      if (visit.play.CurrentBet > 0) Print(visit.door, MoneyText(visit.play.CurrentBet));
     }
-    const double cash = gRecords.Player.Cash;
-    if (gPlay.CurrentBet > limit) ShowMachineMessage("MAX BET = $" + MoneyText(limit) + "!", kFieldWidth);
-    if (gPlay.CurrentBet > cash && gPlay.CurrentBet <= limit) ShowMachineMessage("TOO MUCH !", kFieldWidth);
-    if (gPlay.CurrentBet <= cash && gPlay.CurrentBet <= limit) return;
+    const double cash = visit.records.Player.Cash;
+    if (visit.play.CurrentBet > limit) ShowMachineMessage(visit, "MAX BET = $" + MoneyText(limit) + "!", kFieldWidth);
+    if (visit.play.CurrentBet > cash && visit.play.CurrentBet <= limit) ShowMachineMessage(visit, "TOO MUCH !", kFieldWidth);
+    if (visit.play.CurrentBet <= cash && visit.play.CurrentBet <= limit) return;
   }
 }
 
-void SpinCommand() {
-  Print("Spin");
-  DoorDelay(250);
-  const double cash = gRecords.Player.Cash;
-  if (gPlay.CurrentBet > cash) {
-    ColorBlackOnGray();
-    ShowMachineMessage("BET TOO MUCH !", kSpinMessageWidth);
+void SpinCommand(Visit& visit) {
+  Print(visit.door, "Spin");
+  DoorDelay(visit.door, 250);
+  const double cash = visit.records.Player.Cash;
+  if (visit.play.CurrentBet > cash) {
+    ColorBlackOnGray(visit.door);
+    ShowMachineMessage(visit, "BET TOO MUCH !", kSpinMessageWidth);
   }
-  if (gPlay.CurrentBet < 1) {
-    ColorBlackOnGray();
-    ShowMachineMessage("BET FIRST !", kSpinMessageWidth);
+  if (visit.play.CurrentBet < 1) {
+    ColorBlackOnGray(visit.door);
+    ShowMachineMessage(visit, "BET FIRST !", kSpinMessageWidth);
   }
   // A spin stores its result and its minutes when it is decided; an S without a spin stores the
   // minutes, so a visit cut short is charged what it used.
-  if (gPlay.CurrentBet > 0 && gPlay.CurrentBet <= cash)
-    SpinDraw();
+  if (visit.play.CurrentBet > 0 && visit.play.CurrentBet <= cash)
+    SpinDraw(visit);
   else
-    StoreSpinResult();
-  DrawStatusBar();
-  if (gPlay.SpinWon && gPlay.LightsAllowed != 0) WinLights();
-  MachineChecks();
-  gPlay.LightsAllowed = 1;
+    StoreSpinResult(visit);
+  DrawStatusBar(visit);
+  if (visit.play.SpinWon && visit.play.LightsAllowed != 0) WinLights(visit);
+  MachineChecks(visit);
+  visit.play.LightsAllowed = 1;
 }
 
-void DrawMachineFields() {
-  SetBellsFlag(gRecords);
-  DoorUpdate update;
-  ColorBlackOnGray();
-  gPlay.SpinWon = false;
-  DoorGotoXY(kFieldCol, kBetRow);
-  Blanks(kFieldWidth);  // nothing of a longer text before it may stay beside the bet
-  DoorGotoXY(kFieldCol, kBetRow);
-  Print(MoneyText(gPlay.CurrentBet));
-  DoorGotoXY(kFieldCol, kCashRow);
-  Blanks(kFieldWidth);
-  DoorGotoXY(kFieldCol, kCashRow);
-  Print(MoneyText(gRecords.Player.Cash));
-  DoorGotoXY(kCommandCol, kCommandRow);
-  Blanks(kFieldWidth);
-  DoorGotoXY(kCommandCol, kCommandRow);
+void DrawMachineFields(Visit& visit) {
+  SetBellsFlag(visit.records);
+  DoorUpdate update(visit.door);
+  ColorBlackOnGray(visit.door);
+  visit.play.SpinWon = false;
+  DoorGotoXY(visit.door, kFieldCol, kBetRow);
+  Blanks(visit, kFieldWidth);  // nothing of a longer text before it may stay beside the bet
+  DoorGotoXY(visit.door, kFieldCol, kBetRow);
+  Print(visit.door, MoneyText(visit.play.CurrentBet));
+  DoorGotoXY(visit.door, kFieldCol, kCashRow);
+  Blanks(visit, kFieldWidth);
+  DoorGotoXY(visit.door, kFieldCol, kCashRow);
+  Print(visit.door, MoneyText(visit.records.Player.Cash));
+  DoorGotoXY(visit.door, kCommandCol, kCommandRow);
+  Blanks(visit, kFieldWidth);
+  DoorGotoXY(visit.door, kCommandCol, kCommandRow);
 }
 
-void ShowMachineMessage(std::string_view text, int width) {
-  const bool bells = BellsFlag(gRecords);
+void ShowMachineMessage(Visit& visit, std::string_view text, int width) {
+  const bool bells = BellsFlag(visit.records);
   {
-    DoorUpdate update;
-    DoorGotoXY(kCommandCol, kCommandRow);
-    Blanks(width);
-    DoorGotoXY(kCommandCol, kCommandRow);
-    if (bells) Print("\a\a\a");
-    Print(text);
-    if (bells) Print("\a\a\a");
+    DoorUpdate update(visit.door);
+    DoorGotoXY(visit.door, kCommandCol, kCommandRow);
+    Blanks(visit, width);
+    DoorGotoXY(visit.door, kCommandCol, kCommandRow);
+    if (bells) Print(visit.door, "\a\a\a");
+    Print(visit.door, text);
+    if (bells) Print(visit.door, "\a\a\a");
   }
-  DoorDelay(2500);
-  DoorUpdate update;
-  DoorGotoXY(kCommandCol, kCommandRow);
-  Blanks(width);
-  DoorGotoXY(kCommandCol, kCommandRow);
+  DoorDelay(visit.door, 2500);
+  DoorUpdate update(visit.door);
+  DoorGotoXY(visit.door, kCommandCol, kCommandRow);
+  Blanks(visit, width);
+  DoorGotoXY(visit.door, kCommandCol, kCommandRow);
 }
 
-void ShowMaxBetNotice() {
-  DrawMaxBetNotice();
-  ColorWhiteOnGray();
-  const std::string text = "$ " + MoneyText(BetLimitInForce());
-  DoorGotoXY(39 - static_cast<int>(text.size()) / 2, 12);
-  Print(text);
-  DoorGotoXY(34, 22);
-  PausePrompt();
+void ShowMaxBetNotice(Visit& visit) {
+  DrawMaxBetNotice(visit.door);
+  ColorWhiteOnGray(visit.door);
+  const std::string text = "$ " + MoneyText(BetLimitInForce(visit));
+  DoorGotoXY(visit.door, 39 - static_cast<int>(text.size()) / 2, 12);
+  Print(visit.door, text);
+  DoorGotoXY(visit.door, 34, 22);
+  PausePrompt(visit.door);
 }
 
-void DrawStatusBar() {
-  DoorUpdate update;
-  DoorSetColor(15, 2);
-  DoorGotoXY(2, 23);
-  Blanks(78);
-  DoorGotoXY(3, 23);
-  Print(ShownName(gRecords.Player.Name));
-  DoorGotoXY(31, 23);
-  DoorSetColor(4, 2);
-  Print("JackPOT = " + MoneyText(gPlay.RunningJackpot));
-  DoorSetColor(0, 2);
-  const int16_t minutes = DoorMinutesLeft();
-  DoorGotoXY(minutes < 10 ? 66 : 65, 23);
-  Print("Time Left = " + IntToText(minutes));
+void DrawStatusBar(Visit& visit) {
+  DoorUpdate update(visit.door);
+  DoorSetColor(visit.door, 15, 2);
+  DoorGotoXY(visit.door, 2, 23);
+  Blanks(visit, 78);
+  DoorGotoXY(visit.door, 3, 23);
+  Print(visit.door, ShownName(visit.records.Player.Name));
+  DoorGotoXY(visit.door, 31, 23);
+  DoorSetColor(visit.door, 4, 2);
+  Print(visit.door, "JackPOT = " + MoneyText(visit.play.RunningJackpot));
+  DoorSetColor(visit.door, 0, 2);
+  const int16_t minutes = DoorMinutesLeft(visit.door);
+  DoorGotoXY(visit.door, minutes < 10 ? 66 : 65, 23);
+  Print(visit.door, "Time Left = " + IntToText(minutes));
 }
 
-void MachineChecks() {
-  if (gRecords.Player.Cash < 1) {
-    DrawOutOfMoney();
-    DrawComeBackTomorrow();
-    gPlay.LeaveMachine = true;
+void MachineChecks(Visit& visit) {
+  if (visit.records.Player.Cash < 1) {
+    DrawOutOfMoney(visit.door);
+    DrawComeBackTomorrow(visit.door);
+    visit.play.LeaveMachine = true;
   }
   // The door's minutes left: the record holds what is left beyond the minute in progress.
-  if (DoorMinutesLeft() < 1) {
-    DrawOutOfTime();
-    DrawComeBackTomorrow();
-    gPlay.LeaveMachine = true;
+  if (DoorMinutesLeft(visit.door) < 1) {
+    DrawOutOfTime(visit.door);
+    DrawComeBackTomorrow(visit.door);
+    visit.play.LeaveMachine = true;
   }
 }
 
-void SlotMachine() {
-  gPlay.LightsAllowed = 1;
-  gPlay.LeaveMachine = false;
-  MachineChecks();
-  ShowMaxBetNotice();
-  DrawSlotMachine();
-  DrawStatusBar();
+void SlotMachine(Visit& visit) {
+  visit.play.LightsAllowed = 1;
+  visit.play.LeaveMachine = false;
+  MachineChecks(visit);
+  ShowMaxBetNotice(visit);
+  DrawSlotMachine(visit.door);
+  DrawStatusBar(visit);
   do {
-    DrawMachineFields();
+    DrawMachineFields(visit);
 
-    switch (MenuChoice("BQSR")) {
+    switch (MenuChoice(visit.door, "BQSR")) {
       case 'B':
-        ChangeBet();
+        ChangeBet(visit);
         break;
       case 'Q':
-        Print("Quit Vellora");
-        ColorWhite();
-        DoorDelay(250);
-        gPlay.LeaveMachine = true;
+        Print(visit.door, "Quit Vellora");
+        ColorWhite(visit.door);
+        DoorDelay(visit.door, 250);
+        visit.play.LeaveMachine = true;
         break;
       case 'S':
-        SpinCommand();
+        SpinCommand(visit);
         break;
       case 'R':
-        Print("Redraw Screen");
-        ColorWhite();
-        DoorDelay(250);
-        DoorCallerScreenLost();  // the caller asks because the screen may be wrong: drawn whole
-        DrawSlotMachine();
-        DrawStatusBar();
+        Print(visit.door, "Redraw Screen");
+        ColorWhite(visit.door);
+        DoorDelay(visit.door, 250);
+        DoorCallerScreenLost(visit.door);  // the caller asks because the screen may be wrong: drawn whole
+        DrawSlotMachine(visit.door);
+        DrawStatusBar(visit);
         break;
     }
-    if (gRecords.Player.Cash >= kBillion) gPlay.LeaveMachine = true;
-  } while (!gPlay.LeaveMachine && DoorMinutesLeft() >= kMinutesToPlay);
-  if (DoorMinutesLeft() < kMinutesToPlay) MachineChecks();
-  BillionCheck();
+    if (visit.records.Player.Cash >= kBillion) visit.play.LeaveMachine = true;
+  } while (!visit.play.LeaveMachine && DoorMinutesLeft(visit.door) >= kMinutesToPlay);
+  if (DoorMinutesLeft(visit.door) < kMinutesToPlay) MachineChecks(visit);
+  BillionCheck(visit);
 }

@@ -9,22 +9,23 @@
 #include "game/record_store.h"
 #include "game/reels.h"
 #include "records/game_records.h"
+#include "game/visit_state.h"
 
 namespace {
 
 constexpr int kReelDelayMs = 300;
 
-void ApplyWinningOutcome(OutcomeId id) {
-  if (gPlay.SpinWon) return;  // one outcome per spin
+void ApplyWinningOutcome(Visit& visit, OutcomeId id) {
+  if (visit.play.SpinWon) return;  // one outcome per spin
   const Outcome& outcome = OutcomeOf(id);
-  const ReelLine line = PickOutcomeReels(outcome, GameRandom());
-  gPlay.SpinWon = true;
-  gRecords.Player.Cash += SpinCashChange(&outcome, gPlay.CurrentBet, gPlay.RunningJackpot);
-  StoreSpinResult();
-  DrawReelLine(line);
+  const ReelLine line = PickOutcomeReels(outcome, visit.random.engine);
+  visit.play.SpinWon = true;
+  visit.records.Player.Cash += SpinCashChange(&outcome, visit.play.CurrentBet, visit.play.RunningJackpot);
+  StoreSpinResult(visit);
+  DrawReelLine(visit, line);
 }
 
-using Operation = void (*)();
+using Operation = void (*)(Visit&);
 
 // Indexed by OutcomeId, in the order of the odds table.
 constexpr std::array<Operation, kWinningOutcomes> kOperations{
@@ -35,57 +36,57 @@ constexpr std::array<Operation, kWinningOutcomes> kOperations{
 
 }  // namespace
 
-void FiveCherries() { ApplyWinningOutcome(OutcomeId::kFiveCherries); }
-void FourCherries() { ApplyWinningOutcome(OutcomeId::kFourCherries); }
-void ThreeCherries() { ApplyWinningOutcome(OutcomeId::kThreeCherries); }
-void TwoCherries() { ApplyWinningOutcome(OutcomeId::kTwoCherries); }
-void OneCherry() { ApplyWinningOutcome(OutcomeId::kOneCherry); }
-void FiveLemons() { ApplyWinningOutcome(OutcomeId::kFiveLemons); }
-void FourLemons() { ApplyWinningOutcome(OutcomeId::kFourLemons); }
-void ThreeLemons() { ApplyWinningOutcome(OutcomeId::kThreeLemons); }
-void TwoLemons() { ApplyWinningOutcome(OutcomeId::kTwoLemons); }
-void FiveOranges() { ApplyWinningOutcome(OutcomeId::kFiveOranges); }
-void FourOranges() { ApplyWinningOutcome(OutcomeId::kFourOranges); }
-void ThreeOranges() { ApplyWinningOutcome(OutcomeId::kThreeOranges); }
-void FivePlums() { ApplyWinningOutcome(OutcomeId::kFivePlums); }
-void FourPlums() { ApplyWinningOutcome(OutcomeId::kFourPlums); }
-void FiveBells() { ApplyWinningOutcome(OutcomeId::kFiveBells); }
+void FiveCherries(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFiveCherries); }
+void FourCherries(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFourCherries); }
+void ThreeCherries(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kThreeCherries); }
+void TwoCherries(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kTwoCherries); }
+void OneCherry(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kOneCherry); }
+void FiveLemons(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFiveLemons); }
+void FourLemons(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFourLemons); }
+void ThreeLemons(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kThreeLemons); }
+void TwoLemons(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kTwoLemons); }
+void FiveOranges(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFiveOranges); }
+void FourOranges(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFourOranges); }
+void ThreeOranges(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kThreeOranges); }
+void FivePlums(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFivePlums); }
+void FourPlums(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFourPlums); }
+void FiveBells(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFiveBells); }
 
-void DrawReelLine(const ReelLine& line) {
-  gPlay.LastLine = line;
+void DrawReelLine(Visit& visit, const ReelLine& line) {
+  visit.play.LastLine = line;
   for (int reel = 1; reel <= 5; ++reel) {
-    DrawSymbol(line[reel - 1], ReelColumn(reel), kReelRow);
-    DoorDelay(kReelDelayMs);
+    DrawSymbol(visit, line[reel - 1], ReelColumn(reel), kReelRow);
+    DoorDelay(visit.door, kReelDelayMs);
   }
 }
 
-void RaiseJackpot() {
+void RaiseJackpot(Visit& visit) {
   // Added to what the file holds now, so every node's spins count; what the caller sees follows.
-  StoreStateChange([](GameState& s) {
+  StoreStateChange(visit, [](GameState& s) {
     s.Jackpot += kJackpotRise;
     return true;
   });
-  gPlay.RunningJackpot = gRecords.State.Jackpot;
+  visit.play.RunningJackpot = visit.records.State.Jackpot;
 }
 
-void LosingSpin() {
-  const ReelLine line = PickLosingReels(GameRandom());
-  gRecords.Player.Cash -= gPlay.CurrentBet;
-  gPlay.SpinWon = false;
-  StoreSpinResult();
-  DrawReelLine(line);
+void LosingSpin(Visit& visit) {
+  const ReelLine line = PickLosingReels(visit.random.engine);
+  visit.records.Player.Cash -= visit.play.CurrentBet;
+  visit.play.SpinWon = false;
+  StoreSpinResult(visit);
+  DrawReelLine(visit, line);
 }
 
-void ApplyDraw(int draw) {
-  gPlay.LastDraw = draw;
+void ApplyDraw(Visit& visit, int draw) {
+  visit.play.LastDraw = draw;
   if (const Outcome* outcome = OutcomeOfDraw(draw))
-    kOperations[static_cast<size_t>(outcome->id)]();
-  if (!gPlay.SpinWon) LosingSpin();
+    kOperations[static_cast<size_t>(outcome->id)](visit);
+  if (!visit.play.SpinWon) LosingSpin(visit);
 }
 
-void SpinDraw() {
-  gPlay.SpinWon = false;
-  BlankReels();
-  RaiseJackpot();
-  ApplyDraw(RandomBelow(kDrawNumbers) + 1);
+void SpinDraw(Visit& visit) {
+  visit.play.SpinWon = false;
+  BlankReels(visit);
+  RaiseJackpot(visit);
+  ApplyDraw(visit, RandomBelow(visit.random.engine, kDrawNumbers) + 1);
 }

@@ -5,34 +5,36 @@
 
 #include "game/outcomes.h"
 
+struct Visit;
+
 // Called by SlotMachine only when 0 < CurrentBet <= Cash.
-void SpinDraw();
+void SpinDraw(Visit& visit);
 
 // The part of a spin after the draw: the outcome of `draw` shown and paid (tests force a draw).
-void ApplyDraw(int draw);
+void ApplyDraw(Visit& visit, int draw);
 
-void LosingSpin();
+void LosingSpin(Visit& visit);
 
 // Adds this spin's rise to the jackpot Stats.Dat holds now; RunningJackpot becomes what it holds.
-void RaiseJackpot();
+void RaiseJackpot(Visit& visit);
 
 // One operation per winning outcome: draws its reels and pays its credit. The jackpot's is
 // JackpotWin (club.h).
-void FiveCherries();
-void FourCherries();
-void ThreeCherries();
-void TwoCherries();
-void OneCherry();
-void FiveLemons();
-void FourLemons();
-void ThreeLemons();
-void TwoLemons();
-void FiveOranges();
-void FourOranges();
-void ThreeOranges();
-void FivePlums();
-void FourPlums();
-void FiveBells();
+void FiveCherries(Visit& visit);
+void FourCherries(Visit& visit);
+void ThreeCherries(Visit& visit);
+void TwoCherries(Visit& visit);
+void OneCherry(Visit& visit);
+void FiveLemons(Visit& visit);
+void FourLemons(Visit& visit);
+void ThreeLemons(Visit& visit);
+void TwoLemons(Visit& visit);
+void FiveOranges(Visit& visit);
+void FourOranges(Visit& visit);
+void ThreeOranges(Visit& visit);
+void FivePlums(Visit& visit);
+void FourPlums(Visit& visit);
+void FiveBells(Visit& visit);
 
 // Draws a line on reels 1 to 5, 300 ms after each reel.
-void DrawReelLine(const ReelLine& line);
+void DrawReelLine(Visit& visit, const ReelLine& line);

@@ -11,109 +11,110 @@
 #include "termutil/colors.h"
 #include "termutil/format.h"
 #include "termutil/prompts.h"
+#include "game/visit_state.h"
 
 namespace {
 
-void CenteredPrompt(const std::string& prompt) {
-  DoorGotoXY(40 - static_cast<int>(prompt.size()) / 2, 7);
-  ColorWhiteOnGray();
-  Print(prompt);
+void CenteredPrompt(Visit& visit, const std::string& prompt) {
+  DoorGotoXY(visit.door, 40 - static_cast<int>(prompt.size()) / 2, 7);
+  ColorWhiteOnGray(visit.door);
+  Print(visit.door, prompt);
 }
 
-void BlankEntry() {
-  DoorGotoXY(36, 9);
-  RepeatChar(' ', 22);
-  DoorGotoXY(36, 9);
+void BlankEntry(Visit& visit) {
+  DoorGotoXY(visit.door, 36, 9);
+  RepeatChar(visit.door, ' ', 22);
+  DoorGotoXY(visit.door, 36, 9);
 }
 
 // The name of the command, then white and the 250 ms of every menu echo.
-void EndEcho() {
-  ColorWhite();
-  DoorDelay(250);
+void EndEcho(Visit& visit) {
+  ColorWhite(visit.door);
+  DoorDelay(visit.door, 250);
 }
 
 }  // namespace
 
-void BetLimitEntry() {
+void BetLimitEntry(Visit& visit) {
   for (;;) {
-    CenteredPrompt("Enter new Betting Limit, current = " + MoneyText(gRecords.State.BetLimit));
-    DoorGotoXY(36, 9);
-    const int32_t value = DoorReadNumber();
+    CenteredPrompt(visit, "Enter new Betting Limit, current = " + MoneyText(visit.records.State.BetLimit));
+    DoorGotoXY(visit.door, 36, 9);
+    const int32_t value = DoorReadNumber(visit.door);
     if (value >= 1 && value <= kMaxBetLimit) {
-      gRecords.State.BetLimit = value;
+      visit.records.State.BetLimit = value;
       return;
     }
     if (value > kMaxBetLimit) {
-      BlankEntry();
-      if (BellsFlag(gRecords)) Print("\a\a\a");
-      Print("MAX BET = $1,000,000!");
-      if (BellsFlag(gRecords)) Print("\a\a\a");
-      DoorDelay(2500);
-      BlankEntry();
+      BlankEntry(visit);
+      if (BellsFlag(visit.records)) Print(visit.door, "\a\a\a");
+      Print(visit.door, "MAX BET = $1,000,000!");
+      if (BellsFlag(visit.records)) Print(visit.door, "\a\a\a");
+      DoorDelay(visit.door, 2500);
+      BlankEntry(visit);
     }
   }
 }
 
-void SecLevelEntry() {
-  CenteredPrompt("Enter new SevLevel, current = " + FormatNumber(gRecords.State.SecLevel));
-  DoorGotoXY(36, 9);
+void SecLevelEntry(Visit& visit) {
+  CenteredPrompt(visit, "Enter new SevLevel, current = " + FormatNumber(visit.records.State.SecLevel));
+  DoorGotoXY(visit.door, 36, 9);
   std::string line;
-  ReadLine(line, 4);
+  ReadLine(visit.door, line, 4);
   const int16_t value = ParseInteger(line);
-  if (value > 0) gRecords.State.SecLevel = value;
+  if (value > 0) visit.records.State.SecLevel = value;
 }
 
-void SysopMenu() {
+void SysopMenu(Visit& visit) {
   for (;;) {
-    DrawSysopMenu();
-    DoorGotoXY(34, 17);
-    const char key = MenuChoice("RTSB?Q");
-    ColorBlackOnGray();
-    GameState& state = gRecords.State;
+    DrawSysopMenu(visit.door);
+    DoorGotoXY(visit.door, 34, 17);
+    const char key = MenuChoice(visit.door, "RTSB?Q");
+    ColorBlackOnGray(visit.door);
+    GameState& state = visit.records.State;
     switch (key) {
       case '?':
-        Print("Redraw Screen");
-        EndEcho();
+        Print(visit.door, "Redraw Screen");
+        EndEcho(visit);
         break;
       case 'Q':
-        Print("Quit to Main");
-        EndEcho();
+        Print(visit.door, "Quit to Main");
+        EndEcho(visit);
         return;
       case 'T':
         // Each setting is changed on what the file holds now, and alone: another node's settings
         // and the jackpot are never written back as this node last saw them.
-        StoreStateChange([](GameState& s) {
+        StoreStateChange(visit, [](GameState& s) {
           s.BellsOn = s.BellsOn == 1 ? 0 : 1;
           return true;
         });
-        Print(state.BellsOn == 1 ? "Bells toggled ON" : "Bells toggled OFF");
-        EndEcho();
-        SetBellsFlag(gRecords);
+        Print(visit.door, state.BellsOn == 1 ? "Bells toggled ON" : "Bells toggled OFF");
+        EndEcho(visit);
+        SetBellsFlag(visit.records);
         break;
       case 'R':
-        StoreStateChange([](GameState& s) {
+        StoreStateChange(visit, [](GameState& s) {
           s.RandomMaxBet = !s.RandomMaxBet;
           return true;
         });
-        Print(state.RandomMaxBet ? "Rand. Max. toggled ON" : "Rand. Max. toggled OFF");
-        EndEcho();
+        Print(visit.door, state.RandomMaxBet ? "Rand. Max. toggled ON" : "Rand. Max. toggled OFF");
+        EndEcho(visit);
         break;
       case 'B':
-        Print("Bet Limit");
-        EndEcho();
-        DrawSettingEntry();
-        BetLimitEntry();
-        StoreStateChange([limit = state.BetLimit](GameState& s) {
+        Print(visit.door, "Bet Limit");
+        EndEcho(visit);
+        DrawSettingEntry(visit.door);
+        BetLimitEntry(visit);
+        StoreStateChange(visit, [limit = state.BetLimit](GameState& s) {
           s.BetLimit = limit;
           return true;
         });
         break;
       case 'S':
-        Print("SecLevel");
-        EndEcho();
-        DrawSettingEntry();
-        SecLevelEntry();
-        StoreStateChange([level = state.SecLevel](GameState& s) {
+        Print(visit.door, "SecLevel");
+        EndEcho(visit);
+        DrawSettingEntry(visit.door);
+        SecLevelEntry(visit);
+        StoreStateChange(visit, [level = state.SecLevel](GameState& s) {
           s.SecLevel = level;
           return true;
         });

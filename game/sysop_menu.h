@@ -2,8 +2,10 @@
 // the random daily bet limit. Every change is stored in Stats.Dat at once.
 #pragma once
 
-void SysopMenu();
-void BetLimitEntry();
-void SecLevelEntry();
+struct Visit;
+
+void SysopMenu(Visit& visit);
+void BetLimitEntry(Visit& visit);
+void SecLevelEntry(Visit& visit);
 
 constexpr int kMaxBetLimit = 1000000;

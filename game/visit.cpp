@@ -16,74 +16,75 @@
 #include "screens/screens.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"
+#include "game/visit_state.h"
 
-void CheckAllowance() {
-  const PlayerRecord& player = gRecords.Player;
+void CheckAllowance(Visit& visit) {
+  const PlayerRecord& player = visit.records.Player;
   // One minute would let the caller in only to be turned out at the first key: the out-of-time
   // screens below show from under two minutes, and so play needs two.
-  gPlay.MayPlay = player.MinutesLeft >= kMinutesToPlay && player.Cash > 0;
+  visit.play.MayPlay = player.MinutesLeft >= kMinutesToPlay && player.Cash > 0;
   if (player.MinutesLeft < kMinutesToPlay) {
-    DrawOutOfTime();
-    DrawComeBackTomorrow();
+    DrawOutOfTime(visit.door);
+    DrawComeBackTomorrow(visit.door);
   }
   if (player.Cash < 1) {
-    DrawOutOfMoney();
-    DrawComeBackTomorrow();
+    DrawOutOfMoney(visit.door);
+    DrawComeBackTomorrow(visit.door);
   }
 }
 
-void StartPlay() {
-  gPlay.CurrentBet = 0;
-  gPlay.RunningJackpot = JackpotIsDamaged(gRecords.State.Jackpot) ? kJackpotStart : gRecords.State.Jackpot;
-  StartChargingMinutes();
+void StartPlay(Visit& visit) {
+  visit.play.CurrentBet = 0;
+  visit.play.RunningJackpot = JackpotIsDamaged(visit.records.State.Jackpot) ? kJackpotStart : visit.records.State.Jackpot;
+  StartChargingMinutes(visit);
 }
 
-void EndOfPlay() {
+void EndOfPlay(Visit& visit) {
   // The jackpot is not stored here: every spin changed it in Stats.Dat as it was decided.
-  StoreCaller();
-  if (const RecordError e = RebuildHighScores(gRecords)) FatalFileError(e);
-  if (const RecordError e = SaveHighScores(gRecords)) FatalFileError(e);
+  StoreCaller(visit);
+  if (const RecordError e = RebuildHighScores(visit.records)) FatalFileError(e);
+  if (const RecordError e = SaveHighScores(visit.records)) FatalFileError(e);
   bool quit = false;
   do {
-    DrawEndOfPlayMenu();
-    DoorGotoXY(35, 16);
-    switch (MenuChoice("HYQ?")) {
+    DrawEndOfPlayMenu(visit);
+    DoorGotoXY(visit.door, 35, 16);
+    switch (MenuChoice(visit.door, "HYQ?")) {
       case '?':
-        CommandEcho("Redraw Screen");
+        CommandEcho(visit.door, "Redraw Screen");
         break;
       case 'H':
-        CommandEcho("High Scores");
-        ShowHighScores();
-        ShowHallOfFame();
+        CommandEcho(visit.door, "High Scores");
+        ShowHighScores(visit);
+        ShowHallOfFame(visit);
         break;
       case 'Y':
-        CommandEcho("Your Info");
-        ShowYourInfo();
+        CommandEcho(visit.door, "Your Info");
+        ShowYourInfo(visit);
         break;
       case 'Q':
-        CommandEcho("Quit to BBS");
-        DrawWritingBulletins();
-        if (const RecordError e = LoadHighScores(gRecords)) FatalFileError(e);
-        if (const RecordError e = WriteTopTenBulletin(gRecords.HighScores)) FatalFileError(e);
-        if (const RecordError e = WriteBillionsBulletin(gRecords.HallOfFame)) FatalFileError(e);
-        ShowSignOff();
+        CommandEcho(visit.door, "Quit to BBS");
+        DrawWritingBulletins(visit.door);
+        if (const RecordError e = LoadHighScores(visit.records)) FatalFileError(e);
+        if (const RecordError e = WriteTopTenBulletin(visit.records.HighScores)) FatalFileError(e);
+        if (const RecordError e = WriteBillionsBulletin(visit.records.HallOfFame)) FatalFileError(e);
+        ShowSignOff(visit);
         quit = true;
         break;
     }
-  } while (!quit && DoorMinutesLeft() >= kMinutesToPlay);
-  if (DoorMinutesLeft() < kMinutesToPlay) DrawOutOfTime();
+  } while (!quit && DoorMinutesLeft(visit.door) >= kMinutesToPlay);
+  if (DoorMinutesLeft(visit.door) < kMinutesToPlay) DrawOutOfTime(visit.door);
 }
 
-void ShowSignOff() {
-  for (int i = 0; i < 8; ++i) NewLine();
-  ColorCyan();
-  Print("Vellora ");
-  ColorLightCyan();
-  PrintLine("v1.4 ");
-  ColorCyan();
-  Print("Compiled ");
-  ColorWhite();
-  Print(": ");
-  ColorCyan();
-  PrintLine("07/xx/93");
+void ShowSignOff(Visit& visit) {
+  for (int i = 0; i < 8; ++i) NewLine(visit.door);
+  ColorCyan(visit.door);
+  Print(visit.door, "Vellora ");
+  ColorLightCyan(visit.door);
+  PrintLine(visit.door, "v1.4 ");
+  ColorCyan(visit.door);
+  Print(visit.door, "Compiled ");
+  ColorWhite(visit.door);
+  Print(visit.door, ": ");
+  ColorCyan(visit.door);
+  PrintLine(visit.door, "07/xx/93");
 }

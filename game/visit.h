@@ -2,9 +2,11 @@
 // play with its menu.
 #pragma once
 
+struct Visit;
 
-void CheckAllowance();
-void StartPlay();
-void EndOfPlay();
+
+void CheckAllowance(Visit& visit);
+void StartPlay(Visit& visit);
+void EndOfPlay(Visit& visit);
 // The last screen of a visit: the version and the date it was compiled.
-void ShowSignOff();
+void ShowSignOff(Visit& visit);

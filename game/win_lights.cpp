@@ -12,6 +12,7 @@
 #include "records/game_state.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"
+#include "game/visit_state.h"
 
 namespace {
 
@@ -31,100 +32,101 @@ const std::string kBar(79, '\xDB');
 // taken from the next wait instead of adding up over hundreds of steps.
 class ShowClock {
  public:
-  ShowClock() : due_(DoorNowMs()) {}
+  explicit ShowClock(Door& door) : door_(door), due_(DoorNowMs()) {}
   void Wait(int ms) {
     due_ += ms;
-    DoorDelay(static_cast<int>(std::max<int64_t>(0, due_ - DoorNowMs())));
+    DoorDelay(door_, static_cast<int>(std::max<int64_t>(0, due_ - DoorNowMs())));
   }
 
  private:
+  Door& door_;
   int64_t due_;
 };
 
-void PacedRepeat(ShowClock& clock, uint8_t ch, int count, int delay_ms) {
+void PacedRepeat(Visit& visit, ShowClock& clock, uint8_t ch, int count, int delay_ms) {
   const std::string one(1, static_cast<char>(ch));
   for (int i = 0; i < count; ++i) {
-    Print(one);
+    Print(visit.door, one);
     clock.Wait(delay_ms);
   }
 }
 
-void Bells(bool on) {
-  if (on) Print("\a\a\a\a");
+void Bells(Visit& visit, bool on) {
+  if (on) Print(visit.door, "\a\a\a\a");
 }
 
 // Five pieces from column 7: first, second, first, second, first.
-void Flash(const std::string& first, void (*first_color)(), const std::string& second,
-           void (*second_color)()) {
-  DoorUpdate update;
-  DoorGotoXY(7, 2);
+void Flash(Visit& visit, const std::string& first, void (*first_color)(Door&), const std::string& second,
+           void (*second_color)(Door&)) {
+  DoorUpdate update(visit.door);
+  DoorGotoXY(visit.door, 7, 2);
   for (int i = 0; i < 5; ++i) {
     if (i % 2 == 0) {
-      first_color();
-      Print(first);
+      first_color(visit.door);
+      Print(visit.door, first);
     } else {
-      second_color();
-      Print(second);
+      second_color(visit.door);
+      Print(visit.door, second);
     }
   }
 }
 
 }  // namespace
 
-void SlowRepeat(uint8_t ch, int count, int delay_ms) {
-  ShowClock clock;
-  PacedRepeat(clock, ch, count, delay_ms);
+void SlowRepeat(Visit& visit, uint8_t ch, int count, int delay_ms) {
+  ShowClock clock(visit.door);
+  PacedRepeat(visit, clock, ch, count, delay_ms);
 }
 
-void WinLightsShow(int show) {
-  ShowClock clock;
-  SetBellsFlag(gRecords);
-  const bool bells = BellsFlag(gRecords);
+void WinLightsShow(Visit& visit, int show) {
+  ShowClock clock(visit.door);
+  SetBellsFlag(visit.records);
+  const bool bells = BellsFlag(visit.records);
   if (show == 0) {
-    ColorRed();
-    DoorGotoXY(3, 2);
-    Bells(bells);
+    ColorRed(visit.door);
+    DoorGotoXY(visit.door, 3, 2);
+    Bells(visit, bells);
     for (uint8_t ch : {kFull, kLight, kMedium, kDark}) {
-      DoorGotoXY(3, 2);
-      PacedRepeat(clock, ch, 75, 5);
+      DoorGotoXY(visit.door, 3, 2);
+      PacedRepeat(visit, clock, ch, 75, 5);
     }
-    DoorGotoXY(3, 2);
-    Bells(bells);
-    ColorDarkGray();
-    PacedRepeat(clock, kFull, 75, 5);
+    DoorGotoXY(visit.door, 3, 2);
+    Bells(visit, bells);
+    ColorDarkGray(visit.door);
+    PacedRepeat(visit, clock, kFull, 75, 5);
     clock.Wait(50);
   } else if (show == 1) {
-    Bells(bells);
+    Bells(visit, bells);
     for (int i = 0; i < 5; ++i) {
-      Flash(kFlashA, ColorRed, kFlashB, ColorDarkGray);
+      Flash(visit, kFlashA, ColorRed, kFlashB, ColorDarkGray);
       clock.Wait(500);
       {
-        DoorUpdate update;
-        ColorDarkGray();
-        DoorGotoXY(1, 2);
-        Print(kBar);
+        DoorUpdate update(visit.door);
+        ColorDarkGray(visit.door);
+        DoorGotoXY(visit.door, 1, 2);
+        Print(visit.door, kBar);
       }
       clock.Wait(250);
     }
-    Bells(bells);
+    Bells(visit, bells);
   } else {
-    Bells(bells);
+    Bells(visit, bells);
     for (int i = 0; i < 5; ++i) {
-      Flash(kFlashA, ColorRed, kFlashB, ColorDarkGray);
+      Flash(visit, kFlashA, ColorRed, kFlashB, ColorDarkGray);
       clock.Wait(500);
-      Flash(kFlashC, ColorDarkGray, kFlashD, ColorRed);
+      Flash(visit, kFlashC, ColorDarkGray, kFlashD, ColorRed);
       clock.Wait(500);
     }
-    Bells(bells);
+    Bells(visit, bells);
   }
   // Row 2 ends dark grey again, as the machine's art has it.
   {
-    DoorUpdate update;
-    ColorDarkGray();
-    DoorGotoXY(1, 2);
-    Print(kBar);
+    DoorUpdate update(visit.door);
+    ColorDarkGray(visit.door);
+    DoorGotoXY(visit.door, 1, 2);
+    Print(visit.door, kBar);
   }
   clock.Wait(250);
 }
 
-void WinLights() { WinLightsShow(RandomBelow(3)); }
+void WinLights(Visit& visit) { WinLightsShow(visit, RandomBelow(visit.random.engine, 3)); }

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
-void WinLights();
+struct Visit;
+
+void WinLights(Visit& visit);
 // Shows the chosen show (0 sweep, 1 blink, 2 alternate); WinLights draws the choice at random.
-void WinLightsShow(int show);
+void WinLightsShow(Visit& visit, int show);
 
 // Writes ch count times, waiting delay_ms after each; nothing when count <= 0.
-void SlowRepeat(uint8_t ch, int count, int delay_ms);
+void SlowRepeat(Visit& visit, uint8_t ch, int count, int delay_ms);

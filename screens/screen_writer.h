@@ -4,6 +4,8 @@
 
 #include "screens/drawing.h"
 
+struct Door;
+
 // Paints every painted cell of `art` on the rows every caller's terminal has, then leaves the cursor at
 // (end_col, end_row) and, unless `end_attr` is -1, that colour in force.
-void PaintScreen(const Canvas& art, int end_col, int end_row, int end_attr = -1);
+void PaintScreen(Door& door, const Canvas& art, int end_col, int end_row, int end_attr = -1);

@@ -4,33 +4,34 @@
 #include "screens/screen_writer.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"
+#include "door/door.h"
 
-void DrawScreen(ScreenId id) {
+void DrawScreen(Door& door, ScreenId id) {
   const ScreenSteps& steps = ScreenDrawSteps(id);
-  if (steps.start == ScreenSteps::kWhiteThenClear) ColorWhite();
-  if (steps.start != ScreenSteps::kNoClear) ResetScreen();
+  if (steps.start == ScreenSteps::kWhiteThenClear) ColorWhite(door);
+  if (steps.start != ScreenSteps::kNoClear) ResetScreen(door);
   // The picture, with the cursor where its writes always left it: after its last line, or at the
   // place its prompt takes over.
   const EncodeSpec& spec = ScreenSpec(id);
-  PaintScreen(ScreenCanvas(id), spec.end == EndKind::kAt ? spec.end_col : 1, spec.end_row, steps.end_attr);
-  if (steps.pause == ScreenSteps::kPause) PausePrompt();
-  if (steps.pause == ScreenSteps::kGreyPause) GreyPausePrompt();
-  if (steps.then == ScreenSteps::kWhite) ColorWhite();
+  PaintScreen(door, ScreenCanvas(id), spec.end == EndKind::kAt ? spec.end_col : 1, spec.end_row, steps.end_attr);
+  if (steps.pause == ScreenSteps::kPause) PausePrompt(door);
+  if (steps.pause == ScreenSteps::kGreyPause) GreyPausePrompt(door);
+  if (steps.then == ScreenSteps::kWhite) ColorWhite(door);
 }
 
-void DrawSlotMachine() { DrawScreen(ScreenId::kSlotMachine); }
-void DrawPayoffChart() { DrawScreen(ScreenId::kPayoffChart); }
-void DrawJackpot() { DrawScreen(ScreenId::kJackpot); }
-void DrawInstructions() { DrawScreen(ScreenId::kInstructions); }
-void DrawTitleBanner() { DrawScreen(ScreenId::kTitleBanner); }
-void DrawMainMenuSysop() { DrawScreen(ScreenId::kMainMenuSysop); }
-void DrawMainMenuPlayer() { DrawScreen(ScreenId::kMainMenuPlayer); }
-void DrawSysopMenu() { DrawScreen(ScreenId::kSysopMenu); }
-void DrawSettingEntry() { DrawScreen(ScreenId::kSettingEntry); }
-void DrawHallOfFame() { DrawScreen(ScreenId::kHallOfFame); }
-void DrawBillionaireNotice() { DrawScreen(ScreenId::kBillionaireNotice); }
-void DrawOutOfTime() { DrawScreen(ScreenId::kOutOfTime); }
-void DrawOutOfMoney() { DrawScreen(ScreenId::kOutOfMoney); }
-void DrawComeBackTomorrow() { DrawScreen(ScreenId::kComeBackTomorrow); }
-void DrawWritingBulletins() { DrawScreen(ScreenId::kWritingBulletins); }
-void DrawMaxBetNotice() { DrawScreen(ScreenId::kMaxBetNotice); }
+void DrawSlotMachine(Door& door) { DrawScreen(door, ScreenId::kSlotMachine); }
+void DrawPayoffChart(Door& door) { DrawScreen(door, ScreenId::kPayoffChart); }
+void DrawJackpot(Door& door) { DrawScreen(door, ScreenId::kJackpot); }
+void DrawInstructions(Door& door) { DrawScreen(door, ScreenId::kInstructions); }
+void DrawTitleBanner(Door& door) { DrawScreen(door, ScreenId::kTitleBanner); }
+void DrawMainMenuSysop(Door& door) { DrawScreen(door, ScreenId::kMainMenuSysop); }
+void DrawMainMenuPlayer(Door& door) { DrawScreen(door, ScreenId::kMainMenuPlayer); }
+void DrawSysopMenu(Door& door) { DrawScreen(door, ScreenId::kSysopMenu); }
+void DrawSettingEntry(Door& door) { DrawScreen(door, ScreenId::kSettingEntry); }
+void DrawHallOfFame(Door& door) { DrawScreen(door, ScreenId::kHallOfFame); }
+void DrawBillionaireNotice(Door& door) { DrawScreen(door, ScreenId::kBillionaireNotice); }
+void DrawOutOfTime(Door& door) { DrawScreen(door, ScreenId::kOutOfTime); }
+void DrawOutOfMoney(Door& door) { DrawScreen(door, ScreenId::kOutOfMoney); }
+void DrawComeBackTomorrow(Door& door) { DrawScreen(door, ScreenId::kComeBackTomorrow); }
+void DrawWritingBulletins(Door& door) { DrawScreen(door, ScreenId::kWritingBulletins); }
+void DrawMaxBetNotice(Door& door) { DrawScreen(door, ScreenId::kMaxBetNotice); }

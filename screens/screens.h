@@ -19,24 +19,26 @@
 //   DrawMaxBetNotice       clears; column 1, row 15, light grey (amount on row 12)
 #pragma once
 
+struct Door;
+
 enum class ScreenId;  // screens/screen_art.h
 
 // Draws one screen as its table row says; the calls below name them for the game.
-void DrawScreen(ScreenId id);
+void DrawScreen(Door& door, ScreenId id);
 
-void DrawSlotMachine();
-void DrawPayoffChart();
-void DrawJackpot();
-void DrawInstructions();
-void DrawTitleBanner();
-void DrawMainMenuSysop();
-void DrawMainMenuPlayer();
-void DrawSysopMenu();
-void DrawSettingEntry();
-void DrawHallOfFame();
-void DrawBillionaireNotice();
-void DrawOutOfTime();
-void DrawOutOfMoney();
-void DrawComeBackTomorrow();
-void DrawWritingBulletins();
-void DrawMaxBetNotice();
+void DrawSlotMachine(Door& door);
+void DrawPayoffChart(Door& door);
+void DrawJackpot(Door& door);
+void DrawInstructions(Door& door);
+void DrawTitleBanner(Door& door);
+void DrawMainMenuSysop(Door& door);
+void DrawMainMenuPlayer(Door& door);
+void DrawSysopMenu(Door& door);
+void DrawSettingEntry(Door& door);
+void DrawHallOfFame(Door& door);
+void DrawBillionaireNotice(Door& door);
+void DrawOutOfTime(Door& door);
+void DrawOutOfMoney(Door& door);
+void DrawComeBackTomorrow(Door& door);
+void DrawWritingBulletins(Door& door);
+void DrawMaxBetNotice(Door& door);

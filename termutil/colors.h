@@ -1,20 +1,22 @@
 // The game's palette: each shortcut is one DoorSetColor call.
 #pragma once
 
-void ColorRed();
-void ColorBlue();
-void ColorLightBlue();
-void ColorDarkGray();
-void ColorLightGray();
-void ColorLightMagenta();
-void ColorWhite();
-void ColorCyan();
-void ColorLightCyan();
-void ColorWhiteOnGray();
-void ColorBlackOnGray();
-void ColorGreenOnGray();
-void ColorRedOnGray();
-void ColorMagentaOnGray();
-void ColorYellowOnGray();
-void ColorBrownOnGray();
-void ColorDarkGrayOnGray();
+struct Door;
+
+void ColorRed(Door& door);
+void ColorBlue(Door& door);
+void ColorLightBlue(Door& door);
+void ColorDarkGray(Door& door);
+void ColorLightGray(Door& door);
+void ColorLightMagenta(Door& door);
+void ColorWhite(Door& door);
+void ColorCyan(Door& door);
+void ColorLightCyan(Door& door);
+void ColorWhiteOnGray(Door& door);
+void ColorBlackOnGray(Door& door);
+void ColorGreenOnGray(Door& door);
+void ColorRedOnGray(Door& door);
+void ColorMagentaOnGray(Door& door);
+void ColorYellowOnGray(Door& door);
+void ColorBrownOnGray(Door& door);
+void ColorDarkGrayOnGray(Door& door);

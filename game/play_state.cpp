@@ -1,5 +1,0 @@
-#include "game/play_state.h"
-
-PlayState gPlay;
-
-void ResetPlayState() { gPlay = PlayState{}; }

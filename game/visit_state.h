@@ -1,0 +1,22 @@
+// One visit of the game: the door it plays on, the caller's records as this node holds them, the
+// play state, what the sysop has been shown and the random source. RunGame makes it and hands it
+// to every function of the game, as the door hands its Door to the door's functions.
+#pragma once
+
+#include "door/door.h"
+#include "game/play_state.h"
+#include "game/random.h"
+#include "game/sysop_notices.h"
+#include "records/game_records.h"
+
+struct Visit {
+  explicit Visit(Door& on) : door(on) {}
+  Visit(const Visit&) = delete;
+  Visit& operator=(const Visit&) = delete;
+
+  Door& door;  // made by main before the visit and put back after it
+  GameRecords records;
+  PlayState play;
+  SysopNotices notices;
+  GameRandom random;
+};
