@@ -1,7 +1,6 @@
 #include "game/outcomes.h"
 
 #include <initializer_list>
-#include "game/visit_state.h"
 
 namespace {
 

@@ -9,8 +9,6 @@
 
 #include "game/random.h"
 
-struct Visit;
-
 // The symbols of the reels, numbered as the reels know them.
 enum Symbol : int8_t { Cherry = 0, Lemon = 1, Plum = 2, Orange = 3, Bell = 4, Bar = 5 };
 constexpr int kSymbolCount = 6;

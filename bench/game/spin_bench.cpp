@@ -24,6 +24,7 @@
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -36,26 +37,26 @@ class Table {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     SetPlatform(&sim);
-    ResetDoorRuntime();
-    gCaller.CallerName = "Ada Lovelace";
-    gCaller.CallerBaud = 2400;
-    gCaller.ComPort = 1;
-    gCaller.TimeAllowed = 30000;
-    SerialOpen(1);
-    LocalScreen().SetWindow(1, 1, 80, 23);
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    FreshTestVisit();
+    TestDoor().caller.CallerName = "Ada Lovelace";
+    TestDoor().caller.CallerBaud = 2400;
+    TestDoor().caller.ComPort = 1;
+    TestDoor().caller.TimeAllowed = 30000;
+    SerialOpen(TestDoor(), 1);
+    LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(".");
-    ResetPlayState();
-    SeedGameRandom(1993);
-    KeepFoundPlayer(FindOrCreatePlayer(gCaller.CallerName), gRecords);
-    KeepLoadedGameState(LoadGameState(), gRecords);
-    gRecords.Player.Cash = 1e12;
-    gRecords.Player.MinutesLeft = 30000;
-    gPlay.CurrentBet = 1000;
+    TestVisit().play = PlayState{};
+    SeedGameRandom(TestVisit().random, 1993);
+    KeepFoundPlayer(FindOrCreatePlayer(TestDoor().caller.CallerName), TestVisit().records);
+    KeepLoadedGameState(LoadGameState(), TestVisit().records);
+    TestVisit().records.Player.Cash = 1e12;
+    TestVisit().records.Player.MinutesLeft = 30000;
+    TestVisit().play.CurrentBet = 1000;
   }
   ~Table() {
-    SerialReset();
+    TestDoor().serial = SerialDriver{};
     SetPlatform(nullptr);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
@@ -75,8 +76,8 @@ void BM_SpinCommand(benchmark::State& state) {
   for (auto _ : state) {
     table.sim.ClearSent();
     try {
-      DrawMachineFields();
-      SpinCommand();
+      DrawMachineFields(TestVisit());
+      SpinCommand(TestVisit());
     } catch (const ProgramEnd&) {
     }
     bytes += static_cast<int64_t>(table.sim.SentToCaller().size());
@@ -97,9 +98,9 @@ void BM_SpinReels(benchmark::State& state) {
   for (auto _ : state) {
     table.sim.ClearSent();
     draw = draw % 999 + 1;  // every number but the jackpot's in turn
-    gPlay.SpinWon = false;
-    BlankReels();
-    ApplyDraw(draw);
+    TestVisit().play.SpinWon = false;
+    BlankReels(TestVisit());
+    ApplyDraw(TestVisit(), draw);
     bytes += static_cast<int64_t>(table.sim.SentToCaller().size());
     ++spins;
   }

@@ -16,6 +16,7 @@
 #include "door/startup.h"
 #include "game/win_lights.h"
 #include "platform/linux_platform.h"
+#include "tests/support/test_visit.h"
 
 int main(int argc, char** argv) {
   const int show = argc > 1 ? std::atoi(argv[1]) : 0;
@@ -36,10 +37,10 @@ int main(int argc, char** argv) {
     platform = MakeLinuxPlatform(false);
   }
   SetPlatform(platform.get());
-  ResetDoorRuntime();
+  FreshTestVisit();
   for (int i = 0; i < times; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    WinLightsShow(show);
+    WinLightsShow(TestVisit(), show);
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     std::printf("show %d: %.1f ms\n", show, us / 1000.0);
   }

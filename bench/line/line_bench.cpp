@@ -25,6 +25,7 @@
 #include "door/startup.h"
 #include "platform/linux_platform.h"
 #include "screens/screens.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -32,16 +33,16 @@ constexpr char kStop = 4;
 
 // The door as it runs headless (the caller on a line, no sysop terminal).
 void StartRemoteDoor(const LineSpec& line) {
-  ResetDoorRuntime();
-  gCaller.CallerBaud = 57600;
-  gCaller.ComPort = 1;
-  gCaller.TimeAllowed = 600;
-  gConfig.Line = line;
-  gConfig.LineGiven = true;
-  SerialOpen(1);
-  SerialSetParams(57600, 8, 0, 1);
-  LocalScreen().SetWindow(1, 1, 80, 23);
-  DoorStartClock();
+  FreshTestVisit();
+  TestDoor().caller.CallerBaud = 57600;
+  TestDoor().caller.ComPort = 1;
+  TestDoor().caller.TimeAllowed = 600;
+  TestDoor().config.Line = line;
+  TestDoor().config.LineGiven = true;
+  SerialOpen(TestDoor(), 1);
+  SerialSetParams(TestDoor(), 57600, 8, 0, 1);
+  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+  DoorStartClock(TestDoor());
 }
 
 int LoopbackListener(int* port) {
@@ -78,14 +79,14 @@ void BM_KeyEchoLatencyTcp(benchmark::State& state) {
     StartRemoteDoor(spec);
     try {
       for (;;) {
-        const uint8_t c = DoorReadKey();
+        const uint8_t c = DoorReadKey(TestDoor());
         if (c == kStop) break;
         const char ch = static_cast<char>(c);
-        DoorWrite(std::string_view(&ch, 1));
+        DoorWrite(TestDoor(), std::string_view(&ch, 1));
       }
     } catch (const ProgramEnd&) {
     }
-    SerialClose();
+    SerialClose(TestDoor());
   });
   const int caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   int one = 1;
@@ -172,19 +173,19 @@ void BM_ScreenBytesPerWrite(benchmark::State& state) {
   spec.kind = LineKind::kFd;
   spec.fd = sv[1];
   StartRemoteDoor(spec);
-  SerialFlush();
+  SerialFlush(TestDoor());
   Drain(sv[0]);
   platform.writes = platform.bytes = 0;
   for (auto _ : state) {
-    DrawSlotMachine();
-    DoorPresent();
-    DrawMainMenuPlayer();
-    DoorPresent();
-    DrawTitleBanner();
-    DoorPresent();
+    DrawSlotMachine(TestDoor());
+    DoorPresent(TestDoor());
+    DrawMainMenuPlayer(TestDoor());
+    DoorPresent(TestDoor());
+    DrawTitleBanner(TestDoor());
+    DoorPresent(TestDoor());
     Drain(sv[0]);
   }
-  SerialClose();
+  SerialClose(TestDoor());
   close(sv[0]);
   SetPlatform(nullptr);
   state.counters["bytes_per_write"] =

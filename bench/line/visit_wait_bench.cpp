@@ -31,6 +31,7 @@
 #include "platform/sim_platform.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ struct VisitFigures {
   bool ok = false;
 };
 
-size_t DoorQueued() { return SerialQueuedBytes(); }
+size_t DoorQueued() { return SerialQueuedBytes(TestDoor()); }
 
 VisitFigures PlayVisit(size_t queue_bound) {
   const std::filesystem::path dir =
@@ -79,13 +80,13 @@ VisitFigures PlayVisit(size_t queue_bound) {
   sim.SetLinePace(kLineBytesPerSecond, kRing);
   sim.SetCallerReadsFirst(DoorQueued);
   SetPlatform(&sim);
-  ResetDoorRuntime();
-  gRecords = GameRecords{};
-  gSysopNotices = SysopNotices{};
+  FreshTestVisit();
+  TestVisit().records = GameRecords{};
+  TestVisit().notices = SysopNotices{};
   SetDataDir(".");
-  ResetPlayState();
-  ResetGameRandom();
-  SerialSetQueueBound(queue_bound);
+  TestVisit().play = PlayState{};
+  TestVisit().random = GameRandom{};
+  SerialSetQueueBound(TestDoor(), queue_bound);
   // The title's pause; instructions, payoff chart, the caller's info, high scores and the hall
   // of fame, each ended at its pause; the machine, the maximum-bet notice, a bet, ten spins;
   // the end-of-play menu: high scores again, the caller's info, quit.
@@ -96,10 +97,10 @@ VisitFigures PlayVisit(size_t queue_bound) {
   keys("SSSSSSSSSS");
   keys("Q");
   keys("H  Y Q");
-  gConfig.Args = {"door.cfg"};
-  gConfig.SeedGiven = true;
-  gConfig.Seed = 7;
-  const int code = RunDoorProgram(RunGame);
+  TestDoor().config.Args = {"door.cfg"};
+  TestDoor().config.SeedGiven = true;
+  TestDoor().config.Seed = 7;
+  const int code = RunDoorProgram(TestDoor(), [] { RunGame(TestVisit()); });
 
   VisitFigures f;
   const std::string& sent = sim.SentToCaller();
@@ -121,8 +122,8 @@ VisitFigures PlayVisit(size_t queue_bound) {
   }
   if (counted > 0) f.next_mean_s /= counted;
 
-  SerialSetQueueBound(SIZE_MAX);
-  SerialReset();
+  SerialSetQueueBound(TestDoor(), SIZE_MAX);
+  TestDoor().serial = SerialDriver{};
   SetPlatform(nullptr);
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
@@ -157,33 +158,33 @@ double PauseKeyToNextScreen(bool skipping, int* frames_sent) {
   sim.SetLinePace(kLineBytesPerSecond, kRing);
   sim.SetCallerReadsFirst(DoorQueued);
   SetPlatform(&sim);
-  ResetDoorRuntime();
-  gCaller.CallerBaud = 2400;
-  gCaller.ComPort = 1;
-  gCaller.TimeAllowed = 60;
-  SerialOpen(1);
-  SerialSetParams(2400, 8, 0, 1);
-  SerialSetQueueBound(skipping ? SIZE_MAX : 0);
-  LocalScreen().SetWindow(1, 1, 80, 23);
-  DoorStartClock();
+  FreshTestVisit();
+  TestDoor().caller.CallerBaud = 2400;
+  TestDoor().caller.ComPort = 1;
+  TestDoor().caller.TimeAllowed = 60;
+  SerialOpen(TestDoor(), 1);
+  SerialSetParams(TestDoor(), 2400, 8, 0, 1);
+  SerialSetQueueBound(TestDoor(), skipping ? SIZE_MAX : 0);
+  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+  DoorStartClock(TestDoor());
   sim.CallerBytes("k", 0);
   const std::string frame = "\x1b[22;38H\x1b[0;1;34;40mp\x1b[0;34;40mAUSE\x1b[0;34;40m\x1b[0;34;40m";  // 43 bytes
   *frames_sent = 0;
   try {
-    DoorWrite("\x1b[2J" + std::string(2000, 's'));
-    DoorPresent();
+    DoorWrite(TestDoor(), "\x1b[2J" + std::string(2000, 's'));
+    DoorPresent(TestDoor());
     for (int i = 1;; ++i) {
-      if (!skipping || SerialQueuedMs() < 100) {
-        DoorWrite(frame);
+      if (!skipping || SerialQueuedMs(TestDoor()) < 100) {
+        DoorWrite(TestDoor(), frame);
         ++*frames_sent;
       }
-      DoorDelay(100);
-      if (i % 8 == 0 && DoorKeyPressed()) break;
+      DoorDelay(TestDoor(), 100);
+      if (i % 8 == 0 && DoorKeyPressed(TestDoor())) break;
     }
-    DoorReadKey();
-    DoorWrite("\x1b[2JNEXT");
-    DoorPresent();
-    SerialClose();
+    DoorReadKey(TestDoor());
+    DoorWrite(TestDoor(), "\x1b[2JNEXT");
+    DoorPresent(TestDoor());
+    SerialClose(TestDoor());
   } catch (const ProgramEnd&) {
   }
   const std::string& sent = sim.SentToCaller();
@@ -191,8 +192,8 @@ double PauseKeyToNextScreen(bool skipping, int* frames_sent) {
   double ms = -1;
   if (next != std::string::npos && !sim.CallerAnswers().empty())
     ms = sim.ArrivalMs(next + 1) - static_cast<double>(sim.CallerAnswers().front().sent_ms);
-  SerialSetQueueBound(SIZE_MAX);
-  SerialReset();
+  SerialSetQueueBound(TestDoor(), SIZE_MAX);
+  TestDoor().serial = SerialDriver{};
   SetPlatform(nullptr);
   return ms / 1000.0;
 }

@@ -36,35 +36,36 @@
 #include "screens/screen_art.h"
 #include "screens/screens.h"
 #include "termutil/prompts.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
-struct Door {
+struct BenchDoor {
   SimPlatform sim;
-  Door() {
+  BenchDoor() {
     SetPlatform(&sim);
-    ResetDoorRuntime();
-    gCaller.CallerBaud = 2400;
-    gCaller.ComPort = 1;
-    SerialOpen(1);
-    LocalScreen().SetWindow(1, 1, 80, 23);
+    FreshTestVisit();
+    TestDoor().caller.CallerBaud = 2400;
+    TestDoor().caller.ComPort = 1;
+    SerialOpen(TestDoor(), 1);
+    LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
   }
-  ~Door() {
-    SerialReset();
+  ~BenchDoor() {
+    TestDoor().serial = SerialDriver{};
     SetPlatform(nullptr);
   }
-  std::string Sent(const std::function<void()>& f) {
+  std::string Sent(const std::function<void(::Door&)>& f) {
     sim.CallerBytes(" ", 100);
     sim.ClearSent();
-    f();
-    DoorPresent();
+    f(TestDoor());
+    DoorPresent(TestDoor());
     return sim.SentToCaller();
   }
 };
 
 struct Measure {
   const char* name;
-  void (*draw)();
+  void (*draw)(::Door&);
   ScreenId id;
   int prompt = 0;  // 1 PAUSE, 2 grey PAUSE: its bytes are the prompt's, not the screen's
 };
@@ -139,14 +140,14 @@ int64_t LowerBound(const EncodeSpec& spec) {
 // they were drawn as differences.
 void SendSearchWrites(const std::vector<ScreenWrite>& writes) {
   for (const ScreenWrite& w : writes) {
-    if (w.kind == ScreenWrite::kPrint) Print(w.text);
-    if (w.kind == ScreenWrite::kLine) PrintLine(w.text);
-    if (w.kind == ScreenWrite::kGoto) DoorGotoXY(w.col, w.row);
+    if (w.kind == ScreenWrite::kPrint) Print(TestDoor(), w.text);
+    if (w.kind == ScreenWrite::kLine) PrintLine(TestDoor(), w.text);
+    if (w.kind == ScreenWrite::kGoto) DoorGotoXY(TestDoor(), w.col, w.row);
   }
 }
 
 void PrintReport() {
-  Door door;
+  BenchDoor door;
   std::printf("full screens from a clear, bytes: old (the search encoder's writes as sent before) and new (the\n"
               "difference from the cleared screen); fewest found = the smaller of the two for each screen\n");
   std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s\n", "screen", "old", "new", "fewest", "old/fw", "new/fw",
@@ -158,23 +159,23 @@ void PrintReport() {
     std::string sent = door.Sent(m.draw);
     if (m.prompt) {
       const EncodeSpec& s = ScreenSpec(m.id);
-      prompt = door.Sent([&] {
-        DoorGotoXY(s.end_col, s.end_row);
+      prompt = door.Sent([&](::Door&) {
+        DoorGotoXY(TestDoor(), s.end_col, s.end_row);
         if (m.prompt == 1)
-          PausePrompt();
+          PausePrompt(TestDoor());
         else
-          GreyPausePrompt();
+          GreyPausePrompt(TestDoor());
       });
     }
     // What the screen sends before its PAUSE prompt takes over.
     const int64_t bytes = static_cast<int64_t>(sent.size()) - static_cast<int64_t>(prompt.size());
     if (m.id == ScreenId::kComeBackTomorrow) door.Sent(DrawOutOfTime);
-    DoorSetDifferenceUpdates(false);
-    const int64_t old = static_cast<int64_t>(door.Sent([&] {
-                          if (m.id != ScreenId::kComeBackTomorrow) ResetScreen();
+    DoorSetDifferenceUpdates(TestDoor(), false);
+    const int64_t old = static_cast<int64_t>(door.Sent([&](::Door&) {
+                          if (m.id != ScreenId::kComeBackTomorrow) ResetScreen(TestDoor());
                           SendSearchWrites(ScreenEncoding(m.id).writes);
                         }).size());
-    DoorSetDifferenceUpdates(true);
+    DoorSetDifferenceUpdates(TestDoor(), true);
     const EncodeSpec& spec = ScreenSpec(m.id);
     const int64_t fewest = std::min(old, bytes);
     const int64_t bound = LowerBound(spec);
@@ -193,17 +194,17 @@ void PrintReport() {
 
   // A spin's reels: five blank tiles, then five symbols.
   door.Sent(DrawSlotMachine);
-  SeedGameRandom(1993);
-  const std::string spin = door.Sent([] {
-    BlankReels();
-    for (int reel = 1; reel <= kReelCount; ++reel) DrawRandomSymbol(reel, 10, 10);
+  SeedGameRandom(TestVisit().random, 1993);
+  const std::string spin = door.Sent([](::Door&) {
+    BlankReels(TestVisit());
+    for (int reel = 1; reel <= kReelCount; ++reel) DrawRandomSymbol(TestVisit(), reel, 10, 10);
   });
   // The same tiles plainly: a full colour change at every change of attribute along each row.
   int64_t plain_spin = 0;
-  SeedGameRandom(1993);
+  SeedGameRandom(TestVisit().random, 1993);
   std::vector<int> symbols(5, kBlankTile);
   for (int reel = 0; reel < kReelCount; ++reel) {
-    symbols.push_back(RandomBelow(GameRandom(), kSymbolCount));
+    symbols.push_back(RandomBelow(TestVisit().random.engine, kSymbolCount));
   }
   for (const int symbol : symbols)
     for (int row = 0; row < 7; ++row) {

@@ -33,6 +33,7 @@
 #include "records/player_file.h"
 #include "screens/screens.h"
 #include "termutil/prompts.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -64,32 +65,32 @@ Figures Play(int seed, bool differences) {
   {
     SimPlatform sim;
     SetPlatform(&sim);
-    ResetDoorRuntime();
-    DoorSetDifferenceUpdates(differences);
-    gCaller.CallerName = "Ada Lovelace";
-    gCaller.CallerBaud = 2400;
-    gCaller.ComPort = 1;
-    gCaller.AnsiEnabled = true;
-    gCaller.TimeAllowed = 30000;
-    SerialOpen(1);
-    DoorCallerScreenLost();
-    LocalScreen().SetWindow(1, 1, 80, 23);
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    FreshTestVisit();
+    DoorSetDifferenceUpdates(TestDoor(), differences);
+    TestDoor().caller.CallerName = "Ada Lovelace";
+    TestDoor().caller.CallerBaud = 2400;
+    TestDoor().caller.ComPort = 1;
+    TestDoor().caller.AnsiEnabled = true;
+    TestDoor().caller.TimeAllowed = 30000;
+    SerialOpen(TestDoor(), 1);
+    DoorCallerScreenLost(TestDoor());
+    LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(".");
-    ResetPlayState();
-    KeepFoundPlayer(FindOrCreatePlayer(gCaller.CallerName), gRecords);
-    KeepLoadedGameState(LoadGameState(), gRecords);
-    gRecords.Player.Cash = 1000000;
-    gRecords.Player.MinutesLeft = 30000;
-    gPlay.CurrentBet = 100;
+    TestVisit().play = PlayState{};
+    KeepFoundPlayer(FindOrCreatePlayer(TestDoor().caller.CallerName), TestVisit().records);
+    KeepLoadedGameState(LoadGameState(), TestVisit().records);
+    TestVisit().records.Player.Cash = 1000000;
+    TestVisit().records.Player.MinutesLeft = 30000;
+    TestVisit().play.CurrentBet = 100;
     // Stored, not only set: every spin's store reads the record back from the file.
-    if (ChangeGameState(gRecords, [](GameState& s) {
+    if (ChangeGameState(TestVisit().records, [](GameState& s) {
           s.BetLimit = 100000;
           return true;
         }).error)
       std::fprintf(stderr, "updates report: Stats.Dat not stored\n");
-    SeedGameRandom(static_cast<uint64_t>(seed));
+    SeedGameRandom(TestVisit().random, static_cast<uint64_t>(seed));
     // What a part of play sends; `prompt`: a key is read next, so the cursor goes where it belongs.
     CallerScreen caller;  // what the caller's terminal shows, from every byte sent
     CallerScreen before;  // ... before the last part measured
@@ -99,42 +100,42 @@ Figures Play(int seed, bool differences) {
       sim.ClearSent();
       draw();
       if (prompt)
-        DoorPresent();
+        DoorPresent(TestDoor());
       else
-        DoorPresentForPause();
+        DoorPresentForPause(TestDoor());
       return static_cast<int64_t>(sim.SentToCaller().size());
     };
     sent([] {
-      DrawSlotMachine();
-      DrawStatusBar();
-      DrawMachineFields();
+      DrawSlotMachine(TestDoor());
+      DrawStatusBar(TestVisit());
+      DrawMachineFields(TestVisit());
     }, true);
     for (int spin = 0; spin < 51; ++spin) {
       // The S command as the machine runs it, part by part.
       int64_t whole = sent([] {
-        Print("Spin");
-        DoorDelay(250);
+        Print(TestDoor(), "Spin");
+        DoorDelay(TestDoor(), 250);
       });
       sim.ClearSent();
-      SpinDraw();
-      DoorPresentForPause();
+      SpinDraw(TestVisit());
+      DoorPresentForPause(TestDoor());
       const std::string reels = sim.SentToCaller();
       const std::vector<size_t> marks = sim.SentAtDelays();
       for (size_t i = 0; i < marks.size(); ++i) f.frame.Add(static_cast<int64_t>(marks[i] - (i ? marks[i - 1] : 0)));
       f.reels.Add(static_cast<int64_t>(reels.size()));
       whole += static_cast<int64_t>(reels.size());
-      const int64_t status = sent(DrawStatusBar);
+      const int64_t status = sent([] { DrawStatusBar(TestVisit()); });
       f.status.Add(status);
       whole += status;
-      if (gPlay.SpinWon && gPlay.LightsAllowed != 0) {
-        const int64_t lights = sent(WinLights);
+      if (TestVisit().play.SpinWon && TestVisit().play.LightsAllowed != 0) {
+        const int64_t lights = sent([] { WinLights(TestVisit()); });
         f.lights.Add(lights);
         whole += lights;
       }
-      gPlay.LightsAllowed = 1;
+      TestVisit().play.LightsAllowed = 1;
       // Up to the next prompt: the fields of the next pass.
-      const bool won = gPlay.SpinWon;
-      const int64_t next_fields = sent(DrawMachineFields, true);
+      const bool won = TestVisit().play.SpinWon;
+      const int64_t next_fields = sent([] { DrawMachineFields(TestVisit()); }, true);
       f.fields.Add(next_fields);
       whole += next_fields;
       (won ? f.win_s : f.lose_s).Add(whole);
@@ -142,8 +143,8 @@ Figures Play(int seed, bool differences) {
         // A bet change: the field blanked for entry, "250" typed and echoed, the fields again.
         sim.Keys("250\r", 10);
         f.bet.Add(sent([] {
-          ChangeBet();
-          DrawMachineFields();
+          ChangeBet(TestVisit());
+          DrawMachineFields(TestVisit());
         }, true));
       }
     }
@@ -156,21 +157,21 @@ Figures Play(int seed, bool differences) {
     };
     for (const char* name : {"Spin", "Change Bet", "Redraw Screen", "Quit"}) {
       sent([] {
-        DoorGotoXY(34, 17);
-        DoorPresent();
+        DoorGotoXY(TestDoor(), 34, 17);
+        DoorPresent(TestDoor());
       });
-      f.echo.Add(sent([&] { CommandEcho(name); }));
+      f.echo.Add(sent([&] { CommandEcho(TestDoor(), name); }));
       fewest(&f.echo_fewest);
     }
     // The animated PAUSE, both kinds: each frame after the first, which draws the prompt.
     for (const bool grey : {false, true}) {
       sim.CallerBytes(" ", 3100);
       sim.ClearSent();
-      DoorGotoXY(34, 22);
+      DoorGotoXY(TestDoor(), 34, 22);
       if (grey)
-        GreyPausePrompt();
+        GreyPausePrompt(TestDoor());
       else
-        PausePrompt();
+        PausePrompt(TestDoor());
       const std::vector<size_t> marks = sim.SentAtDelays();
       const std::string prompt = sim.SentToCaller();
       caller.Feed(std::string_view(prompt).substr(0, marks.empty() ? 0 : marks[0]));
@@ -187,7 +188,7 @@ Figures Play(int seed, bool differences) {
     }
     // A message in the machine's message place, and the quit screens drawn over the machine.
     // The message, then after its pause the place blanked again: two updates, each searched.
-    f.notice.Add(sent([] { ShowMachineMessage("BET FIRST !", 18); }));  // the machine's message width
+    f.notice.Add(sent([] { ShowMachineMessage(TestVisit(), "BET FIRST !", 18); }));  // the machine's message width
     {
       const std::string bytes = sim.SentToCaller();
       const size_t mark = sim.SentAtDelays().empty() ? bytes.size() : sim.SentAtDelays()[0];
@@ -200,11 +201,11 @@ Figures Play(int seed, bool differences) {
     }
     sim.CallerBytes(" ", 1000);
     f.quit.Add(sent([] {
-      DrawOutOfMoney();
-      DrawComeBackTomorrow();
+      DrawOutOfMoney(TestDoor());
+      DrawComeBackTomorrow(TestDoor());
     }, true));
-    SerialReset();
-    DoorSetDifferenceUpdates(true);
+    TestDoor().serial = SerialDriver{};
+    DoorSetDifferenceUpdates(TestDoor(), true);
     SetPlatform(nullptr);
   }
   fs::current_path(previous);

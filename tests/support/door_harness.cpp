@@ -7,32 +7,33 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/startup.h"
+#include "tests/support/test_visit.h"
 
 DoorHarness::DoorHarness(int baud) {
   SetPlatform(&sim);
-  ResetDoorRuntime();
+  FreshTestVisit();
   // The callers scripted here answer no question: tests of asking the terminal set auto again.
-  gConfig.Charset = CallerCharset::kCp437;
+  TestDoor().config.Charset = CallerCharset::kCp437;
   if (baud != 0) {
-    gCaller.CallerBaud = baud;
-    gCaller.ComPort = 1;
-    SerialOpen(1);
+    TestDoor().caller.CallerBaud = baud;
+    TestDoor().caller.ComPort = 1;
+    SerialOpen(TestDoor(), 1);
   }
-  LocalScreen().SetWindow(1, 1, 80, 23);
-  DoorStartClock();
+  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+  DoorStartClock(TestDoor());
 }
 
 DoorHarness::~DoorHarness() {
-  SerialReset();
+  TestDoor().serial = SerialDriver{};
   SetPlatform(nullptr);
 }
 
-int DoorHarness::Run(const std::function<void()>& body) { return RunDoorProgram(body); }
+int DoorHarness::Run(const std::function<void()>& body) { return RunDoorProgram(TestDoor(), body); }
 
 std::string DoorHarness::LocalRow(int row) const {
   std::string s;
   for (int col = 1; col <= 80; ++col) {
-    const uint8_t ch = LocalScreen().At(col, row).ch;
+    const uint8_t ch = LocalScreen(TestDoor()).At(col, row).ch;
     s += ch == 0 ? ' ' : static_cast<char>(ch);
   }
   while (!s.empty() && s.back() == ' ') s.pop_back();

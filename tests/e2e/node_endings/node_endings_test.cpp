@@ -13,6 +13,7 @@
 #include "records/game_state_record.h"
 #include "records/player_record.h"
 #include "tests/e2e/nodes/node_harness.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ using nodes::ReadFile;
 template <typename Wanted>
 uint64_t SeedWhoseFirstDraw(Wanted wanted) {
   for (uint64_t seed = 1;; ++seed) {
-    SeedGameRandom(seed);
-    if (wanted(RandomBelow(kDrawNumbers) + 1)) return seed;
+    SeedGameRandom(TestVisit().random, seed);
+    if (wanted(RandomBelow(TestVisit().random.engine, kDrawNumbers) + 1)) return seed;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/scenario/game/visit_fixture.h"
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -26,16 +27,16 @@ struct Played {
 
 // A first visit: the title, the main menu, the slot machine, and back to the board.
 Played PlayVisit(CallerCharset wanted, Term term) {
-  gRecords = GameRecords{};
-  gSysopNotices = SysopNotices{};
+  TestVisit().records = GameRecords{};
+  TestVisit().notices = SysopNotices{};
   SetDataDir(".");
-  ResetPlayState();
-  ResetGameRandom();
+  TestVisit().play = PlayState{};
+  TestVisit().random = GameRandom{};
   TempDir dir;
   DoorHarness door;
   door.sim.SetWallClock(kToday);
   WriteBoardFiles(dir, CallerSpec{});
-  gConfig.Charset = wanted;
+  TestDoor().config.Charset = wanted;
   auto vt = std::make_shared<VtermScreen>();
   auto sys = std::make_shared<AnsiSysScreen>();
   switch (term) {
@@ -65,12 +66,12 @@ Played PlayVisit(CallerCharset wanted, Term term) {
   door.sim.CallerTypes(" ");  // the maximum-bet notice
   door.sim.CallerTypes("Q");  // leave the machine
   door.sim.CallerTypes("Q");  // quit to the board
-  gConfig.Args = {"door.cfg"};
-  gConfig.SeedGiven = true;
-  gConfig.Seed = 7;
-  EXPECT_EQ(door.Run(RunGame), 0);
+  TestDoor().config.Args = {"door.cfg"};
+  TestDoor().config.SeedGiven = true;
+  TestDoor().config.Seed = 7;
+  EXPECT_EQ(door.Run([] { RunGame(TestVisit()); }), 0);
   EXPECT_TRUE(door.sim.ScriptDone());
-  return Played{door.sim.SentToCaller(), gCaller.Charset};
+  return Played{door.sim.SentToCaller(), TestDoor().caller.Charset};
 }
 
 // What the caller had in front of them as each screen was cleared for the next, then at the end.

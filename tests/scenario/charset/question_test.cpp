@@ -12,12 +12,13 @@
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
 std::string Received() {
   std::string out;
-  while (SerialCharReady()) out.push_back(static_cast<char>(SerialReadByte()));
+  while (SerialCharReady(TestDoor())) out.push_back(static_cast<char>(SerialReadByte(TestDoor())));
   return out;
 }
 
@@ -51,7 +52,7 @@ TEST(CharsetQuestion, LeavesTheCallersScreenAsItWas) {
         utf8 ? term->FeedUtf8(s) : term->Feed(s);
         return term->TakeReplies();
       });
-      EXPECT_EQ(DoorChooseCallerCharset(CallerCharset::kAuto, true), utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437);
+      EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true), utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437);
       for (int row = 1; row <= 25; ++row)
         for (int col = 1; col <= 80; ++col) ASSERT_TRUE(LooksAlike(term->At(col, row), before.At(col, row))) << col << "," << row;
       EXPECT_EQ(term->CursorCol(), w.col);
@@ -68,7 +69,7 @@ TEST(CharsetQuestion, LeavesTheCallersScreenAsItWas) {
     sys->Feed(s);
     return sys->TakeReplies();
   });
-  EXPECT_EQ(DoorChooseCallerCharset(CallerCharset::kAuto, true), CallerCharset::kCp437);
+  EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true), CallerCharset::kCp437);
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
       ASSERT_EQ(sys->At(col, row).ch, before.At(col, row).ch) << col << "," << row;
@@ -101,7 +102,7 @@ TEST(CharsetQuestion, KeepsWhatTheCallerTypedMeanwhile) {
       if (reply.empty()) return reply;
       return (++*answers == 1 ? c.typed_before : c.typed_after) + reply;
     });
-    EXPECT_EQ(DoorChooseCallerCharset(CallerCharset::kAuto, true), c.utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437);
+    EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true), c.utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437);
     EXPECT_EQ(Received(), c.keys);
   }
 }
@@ -122,7 +123,7 @@ TEST(CharsetQuestion, ATerminalThatNeverAnswersIsWaitedOnForASecond) {
     DoorHarness h(2400);
     if (!c.typed.empty()) h.sim.CallerBytes(c.typed, 200);
     if (c.sysop_key) h.sim.Key('x', 10);
-    EXPECT_EQ(DoorChooseCallerCharset(CallerCharset::kAuto, true), CallerCharset::kCp437);
+    EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true), CallerCharset::kCp437);
     EXPECT_EQ(h.sim.SentToCaller(), "\x1b[6n");
     EXPECT_GE(h.sim.VirtualMs(), kCharsetQuestionMs);
     EXPECT_LE(h.sim.VirtualMs(), kCharsetQuestionMs + 50);
@@ -151,11 +152,11 @@ TEST(CharsetQuestion, OnlyAutoAsksAndOnlyAnAnsiCallerOnALine) {
       term->FeedUtf8(s);
       return term->TakeReplies();
     });
-    EXPECT_EQ(DoorChooseCallerCharset(c.wanted, c.ask), c.got) << CallerCharsetName(c.wanted) << " " << c.baud;
+    EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), c.wanted, c.ask), c.got) << CallerCharsetName(c.wanted) << " " << c.baud;
     EXPECT_EQ(h.sim.SentToCaller(), "");
     EXPECT_EQ(h.sim.VirtualMs(), 0);
     if (c.baud != 0) {
-      auto* line = dynamic_cast<CharsetLine*>(SerialLine());
+      auto* line = dynamic_cast<CharsetLine*>(SerialLine(TestDoor()));
       ASSERT_NE(line, nullptr);
       EXPECT_EQ(line->Utf8(), c.got == CallerCharset::kUtf8);
     }

@@ -12,6 +12,7 @@
 #include "platform/key_decoder.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ class SplitChat : public ::testing::Test {
     script();
     h.sim.Key(kEsc, 100);
     h.sim.Key('!', 100);
-    EXPECT_EQ(DoorReadKey(), '!');
-    EXPECT_FALSE(InChat);
-    SerialFlush();
+    EXPECT_EQ(DoorReadKey(TestDoor()), '!');
+    EXPECT_FALSE(TestDoor().in_chat);
+    SerialFlush(TestDoor());
   }
   std::string ChatBytes() const { return BeforeReplay(h.sim.SentToCaller()); }
   DoorHarness h;
@@ -144,14 +145,14 @@ TEST_F(SplitChat, TheCallersCursorKeysWriteNothingInTheirHalf) {
 }
 
 TEST_F(SplitChat, ACallersByteAfterASysopFunctionKeyStaysTheCallers) {
-  const int16_t before = gCaller.TimeAllowed;
+  const int16_t before = TestDoor().caller.TimeAllowed;
   RunChat([&] {
     h.sim.ExtendedKey(kF6);
     h.sim.CallerBytes(std::string(1, kEsc));  // read by the same DoorReadKey as the F6
     h.sim.CallerTypes("x");
     h.sim.Keys("go on");
   });
-  EXPECT_EQ(gCaller.TimeAllowed, before - 5) << "F6 still takes five minutes during the chat";
+  EXPECT_EQ(TestDoor().caller.TimeAllowed, before - 5) << "F6 still takes five minutes during the chat";
   CallerView v(ChatBytes());
   EXPECT_EQ(v.Row(1).substr(0, 5), "go on") << "the chat did not end on the caller's ESC";
 }
@@ -169,13 +170,13 @@ TEST_F(SplitChat, F10DuringTheChatDoesNothing) {
 }
 
 TEST_F(SplitChat, EscapeEndsItAndTheScreenFromBeforeIsSentAgain) {
-  DoorClearScreen();
-  DoorGotoXY(5, 5);
-  DoorSetColor(14, 1);
-  DoorWrite("Before the chat");
-  DoorGotoXY(10, 20);
-  DoorSetColor(12, 0);
-  const int fg = DoorForeground();
+  DoorClearScreen(TestDoor());
+  DoorGotoXY(TestDoor(), 5, 5);
+  DoorSetColor(TestDoor(), 14, 1);
+  DoorWrite(TestDoor(), "Before the chat");
+  DoorGotoXY(TestDoor(), 10, 20);
+  DoorSetColor(TestDoor(), 12, 0);
+  const int fg = DoorForeground(TestDoor());
   RunChat([&] { h.sim.Keys("bye"); });
   CallerView v(h.sim.SentToCaller());
   EXPECT_EQ(v.Row(5), "    Before the chat");
@@ -185,16 +186,16 @@ TEST_F(SplitChat, EscapeEndsItAndTheScreenFromBeforeIsSentAgain) {
   EXPECT_EQ(v.vt.CursorCol(), 10);
   EXPECT_EQ(v.vt.CursorRow(), 20);
   EXPECT_EQ(h.LocalRow(5), "    Before the chat");
-  EXPECT_EQ(DoorForeground(), fg);
-  EXPECT_EQ(LocalScreen().WhereX(), 10);
-  EXPECT_EQ(LocalScreen().WhereY(), 20);
+  EXPECT_EQ(DoorForeground(TestDoor()), fg);
+  EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 10);
+  EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), 20);
 }
 
 TEST_F(SplitChat, ACallerWhoHangsUpEndsTheDoorWithTheCarrierMessage) {
   h.sim.ExtendedKey(kF10, 100);
   h.sim.Keys("hello?");
   h.sim.DropCarrier(5000);
-  const int code = h.Run([] { DoorReadKey(); });
+  const int code = h.Run([] { DoorReadKey(TestDoor()); });
   EXPECT_EQ(code, 0);
   EXPECT_NE(h.LocalText().find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
   EXPECT_LT(h.sim.VirtualMs(), 10000) << "noticed at once, not after the idle limit";
@@ -202,14 +203,14 @@ TEST_F(SplitChat, ACallerWhoHangsUpEndsTheDoorWithTheCarrierMessage) {
 
 TEST(SplitChatDetected, ACallerWithoutAnsiInTheDropFileWhoseTerminalAnswersGetsTheSplitScreen) {
   DoorHarness h(2400);
-  gCaller.AnsiEnabled = false;
+  TestDoor().caller.AnsiEnabled = false;
   h.sim.ExtendedKey(kF10, 100);
   h.sim.CallerBytes("\x1b[1;1R", 200);
   h.sim.Keys("ok", 1500);  // after the report has been swallowed
   h.sim.Key(kEsc);
   h.sim.Key('!');
-  EXPECT_EQ(DoorReadKey(), '!');
-  SerialFlush();
+  EXPECT_EQ(DoorReadKey(TestDoor()), '!');
+  SerialFlush(TestDoor());
   const std::string& sent = h.sim.SentToCaller();
   EXPECT_NE(sent.find("[ Chat Mode ]"), std::string::npos) << "colours and moves are left out";
   EXPECT_EQ(sent.find("Chat mode entered"), std::string::npos);
@@ -217,7 +218,7 @@ TEST(SplitChatDetected, ACallerWithoutAnsiInTheDropFileWhoseTerminalAnswersGetsT
 
 class LineChat : public ::testing::Test {
  protected:
-  LineChat() : h(1200) { gCaller.AnsiEnabled = false; }
+  LineChat() : h(1200) { TestDoor().caller.AnsiEnabled = false; }
   DoorHarness h;
 };
 
@@ -227,8 +228,8 @@ TEST_F(LineChat, RunsWhenTheTerminalDoesNotAnswerAndEndsWithTheReplay) {
   h.sim.CallerTypes("Hey\r");
   h.sim.Key(kEsc);
   h.sim.Key('!');
-  EXPECT_EQ(DoorReadKey(), '!');
-  SerialFlush();
+  EXPECT_EQ(DoorReadKey(TestDoor()), '!');
+  SerialFlush(TestDoor());
   const std::string& sent = h.sim.SentToCaller();
   const size_t entered = sent.find("Chat mode entered..........");
   const size_t ended = sent.find("Chat mode ended..........");
@@ -238,7 +239,7 @@ TEST_F(LineChat, RunsWhenTheTerminalDoesNotAnswerAndEndsWithTheReplay) {
   EXPECT_NE(chat.find("Hi\r\n\r\nHey\r\n\r\n"), std::string::npos) << "CR is two line ends";
   EXPECT_EQ(chat.find('\x1b'), std::string::npos) << "no colours without ANSI";
   EXPECT_EQ(sent.substr(ended + 25).find('\f'), 2u) << "the replay clears with a form feed";
-  EXPECT_FALSE(InChat);
+  EXPECT_FALSE(TestDoor().in_chat);
 }
 
 TEST_F(LineChat, WrapsTheLastWordAtColumn80) {
@@ -246,8 +247,8 @@ TEST_F(LineChat, WrapsTheLastWordAtColumn80) {
   h.sim.Keys(std::string(70, 'a') + " bcdefghij", 7000);
   h.sim.Key(kEsc);
   h.sim.Key('!');
-  EXPECT_EQ(DoorReadKey(), '!');
-  SerialFlush();
+  EXPECT_EQ(DoorReadKey(TestDoor()), '!');
+  SerialFlush(TestDoor());
   const std::string& sent = h.sim.SentToCaller();
   EXPECT_NE(sent.find(std::string(70, 'a') + " bcdefgh" + "i" + "\b \b\b \b\b \b\b \b\b \b\b \b\b \b\b \b" + " \r\nbcdefghij"),
             std::string::npos);
@@ -260,8 +261,8 @@ TEST_F(LineChat, CtrlLReachesTheCallerAsAFormFeed) {
   h.sim.Keys("clean");
   h.sim.Key(kEsc);
   h.sim.Key('!');
-  EXPECT_EQ(DoorReadKey(), '!');
-  SerialFlush();
+  EXPECT_EQ(DoorReadKey(TestDoor()), '!');
+  SerialFlush(TestDoor());
   EXPECT_NE(h.sim.SentToCaller().find("junk\x0c" "clean"), std::string::npos);
 }
 
@@ -269,7 +270,7 @@ TEST_F(LineChat, ALostCarrierEndsTheDoorAtOnceWithoutAMessage) {
   h.sim.ExtendedKey(kF10, 100);
   h.sim.Keys("x", 7000);
   h.sim.DropCarrier(3000);
-  const int code = h.Run([] { DoorReadKey(); });
+  const int code = h.Run([] { DoorReadKey(TestDoor()); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(h.LocalText().find("Loss of Carrier"), std::string::npos);
   EXPECT_LT(h.sim.VirtualMs(), 12000);

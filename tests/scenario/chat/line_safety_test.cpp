@@ -9,6 +9,7 @@
 #include "door/input.h"
 #include "door/serial.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class CallerBytes : public ::testing::TestWithParam<Setting> {};
 TEST_P(CallerBytes, ArePlainInputAndNeverSysopKeys) {
   DoorHarness h(38400);
   h.sim.SetHasKeyboard(GetParam().keyboard);
-  const int16_t time_allowed = gCaller.TimeAllowed;
+  const int16_t time_allowed = TestDoor().caller.TimeAllowed;
   std::string all;
   for (const auto& k : kHostile) {
     h.sim.CallerBytes(k.bytes);
@@ -44,15 +45,15 @@ TEST_P(CallerBytes, ArePlainInputAndNeverSysopKeys) {
   }
   std::string got;
   const int code = h.Run([&] {
-    while (got.size() < all.size()) got += static_cast<char>(DoorReadKey());
-    DoorReadKey();  // nothing more comes: only the idle limit ends this wait
+    while (got.size() < all.size()) got += static_cast<char>(DoorReadKey(TestDoor()));
+    DoorReadKey(TestDoor());  // nothing more comes: only the idle limit ends this wait
   });
   EXPECT_EQ(got, all) << "every other byte reaches the game as it came";
   EXPECT_EQ(h.sim.ShellRuns(), 0);
   EXPECT_EQ(h.sim.SentToCaller().find("Chat Mode"), std::string::npos);
   EXPECT_EQ(h.sim.SentToCaller().find("dropped to DOS"), std::string::npos);
-  EXPECT_EQ(gCaller.TimeAllowed, time_allowed);
-  EXPECT_FALSE(InChat);
+  EXPECT_EQ(TestDoor().caller.TimeAllowed, time_allowed);
+  EXPECT_FALSE(TestDoor().in_chat);
   EXPECT_EQ(code, 0);
   EXPECT_GE(h.sim.VirtualMs(), 3 * 61000) << "the door ran on until the idle limit, not ended by F9";
   EXPECT_NE(h.LocalText().find("Keyboard input time has expired!"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "door/status_line.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(RemoteStatusLine, TheRateIsCentredOnColumn55) {
   } cases[] = {{300, "(300)", 53}, {2400, "(2400)", 52}, {14400, "(14400)", 52}, {115200, "(115200)", 51}};
   for (const Case& c : cases) {
     DoorHarness h(c.baud);
-    DoorStatusLine(true);
+    DoorStatusLine(TestDoor(), true);
     const std::string row = h.LocalRow(25);
     EXPECT_EQ(row.find(c.text), static_cast<size_t>(c.col - 1)) << row;
     EXPECT_EQ(h.sim.SentToCaller().find(c.text), std::string::npos) << "the caller never sees the status line";
@@ -31,14 +32,14 @@ TEST(RemoteStatusLine, TheRateIsCentredOnColumn55) {
 
 TEST(RemoteDosShell, TheScreenIsSentToTheCallerAgainAfterTheShell) {
   DoorHarness h(2400);
-  DoorClearScreen();
-  DoorGotoXY(3, 4);
-  DoorSetColor(11, 0);
-  DoorWrite("Spin the reels");
+  DoorClearScreen(TestDoor());
+  DoorGotoXY(TestDoor(), 3, 4);
+  DoorSetColor(TestDoor(), 11, 0);
+  DoorWrite(TestDoor(), "Spin the reels");
   h.sim.ExtendedKey(0x20, 100);  // Alt+D
   h.sim.Key('!', 100);
-  EXPECT_EQ(DoorReadKey(), '!');
-  SerialFlush();
+  EXPECT_EQ(DoorReadKey(TestDoor()), '!');
+  SerialFlush(TestDoor());
   EXPECT_EQ(h.sim.ShellRuns(), 1);
   const std::string& sent = h.sim.SentToCaller();
   const size_t notice = sent.find("Your sysop has dropped to DOS.....");

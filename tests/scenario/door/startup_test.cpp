@@ -12,6 +12,7 @@
 #include "door/startup.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ Started Start(DoorHarness& h, std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
   int code = -1;
-  EXPECT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &code));
-  code = h.Run([] { DoorStart(); });
-  return {code, h.LocalText(), LocalScreen().Bells()};
+  EXPECT_TRUE(ParseCommandLine(TestDoor(), static_cast<int>(argv.size()), argv.data(), &code));
+  code = h.Run([] { DoorStart(TestDoor()); });
+  return {code, h.LocalText(), LocalScreen(TestDoor()).Bells()};
 }
 
 struct ConfigCase {
@@ -62,7 +63,7 @@ TEST(DoorStart, EveryConfigurationFailureEndsWithItsMessageAndCodeZero) {
     EXPECT_EQ(s.code, 0);
     if (c.message) {
       EXPECT_NE(s.screen.find(c.message), std::string::npos) << s.screen;
-      EXPECT_FALSE(gConfig.ConfigLoaded);
+      EXPECT_FALSE(TestDoor().config.ConfigLoaded);
       EXPECT_GE(s.bells, 2u);
       // The short closing banner: its first part, then the yellow line.
       EXPECT_EQ(s.screen.find("Returning you to"), std::string::npos);
@@ -77,7 +78,7 @@ TEST(DoorStart, IrqOutOfRangeIsRejectedAfterTheDropFile) {
   dir.Write("door.cfg", "GAP\r\n\r\nB\r\nS\r\n0\r\n");
   h.sim.Keys("Al\r");
   const Started s = Start(h, {"door.cfg", "/L"});
-  EXPECT_EQ(gConfig.NonstandardIrq, 0) << "/L reads as 0";
+  EXPECT_EQ(TestDoor().config.NonstandardIrq, 0) << "/L reads as 0";
   EXPECT_EQ(s.code, 0);
 }
 
@@ -100,11 +101,11 @@ TEST(DoorStart, IrqArgumentIsCheckedOnceTheDropFileIsRead) {
     EXPECT_EQ(s.code, 0);
     const bool shown = s.screen.find("\xFE ERROR: Invalid Nonstandard IRQ!") != std::string::npos;
     EXPECT_EQ(shown, c.rejected) << s.screen;
-    EXPECT_TRUE(gConfig.ConfigLoaded) << "the long closing banner";
+    EXPECT_TRUE(TestDoor().config.ConfigLoaded) << "the long closing banner";
     if (c.rejected) {
       EXPECT_GE(s.bells, 2u);
     } else {
-      EXPECT_EQ(gConfig.NonstandardIrq, c.irq);
+      EXPECT_EQ(TestDoor().config.NonstandardIrq, c.irq);
       EXPECT_EQ(s.screen.find("ERROR"), std::string::npos) << s.screen;
     }
   }
@@ -119,55 +120,55 @@ TEST(DoorStart, LocalLogonAsksUntilANameIsGiven) {
   // DoorStart returns with the door ready; end it there.
   const Started s = Start(h, {"door.cfg", "/l"});
   EXPECT_EQ(s.code, 0);
-  EXPECT_EQ(gCaller.CallerName, "Al Bundy");
-  EXPECT_EQ(gConfig.LockedRate, 0);
-  EXPECT_EQ(gConfig.BbsName, "My Board");
-  EXPECT_EQ(gConfig.DropPath, "C:\\BBS") << "a local logon leaves the drop path as read";
-  EXPECT_TRUE(gConfig.ConfigLoaded);
-  EXPECT_EQ(gCaller.TimeAllowed, 60);
-  EXPECT_TRUE(gCaller.AnsiEnabled);
+  EXPECT_EQ(TestDoor().caller.CallerName, "Al Bundy");
+  EXPECT_EQ(TestDoor().config.LockedRate, 0);
+  EXPECT_EQ(TestDoor().config.BbsName, "My Board");
+  EXPECT_EQ(TestDoor().config.DropPath, "C:\\BBS") << "a local logon leaves the drop path as read";
+  EXPECT_TRUE(TestDoor().config.ConfigLoaded);
+  EXPECT_EQ(TestDoor().caller.TimeAllowed, 60);
+  EXPECT_TRUE(TestDoor().caller.AnsiEnabled);
   EXPECT_NE(s.screen.find("Returning you to"), std::string::npos) << "the full banner";
   EXPECT_FALSE(h.sim.LineWasOpened());
 }
 
 TEST(DoorStart, LongOptionsAreTakenOutBeforeTheClassicArguments) {
-  gConfig = DoorConfig{};
+  TestDoor().config = DoorConfig{};
   std::vector<std::string> storage = {"vellora", "--line=tcp:127.0.0.1:2323", "door.cfg", "--seed=42", "--charset=UTF-8", "5"};
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
   int code = -1;
-  ASSERT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &code));
-  EXPECT_EQ(gConfig.Args, (std::vector<std::string>{"door.cfg", "5"}));
-  EXPECT_TRUE(gConfig.LineGiven);
-  EXPECT_EQ(gConfig.Line.kind, LineKind::kTcp);
-  EXPECT_EQ(gConfig.Line.port, 2323);
-  EXPECT_TRUE(gConfig.SeedGiven);
-  EXPECT_EQ(gConfig.Seed, 42u);
-  EXPECT_EQ(gConfig.Charset, CallerCharset::kUtf8);
+  ASSERT_TRUE(ParseCommandLine(TestDoor(), static_cast<int>(argv.size()), argv.data(), &code));
+  EXPECT_EQ(TestDoor().config.Args, (std::vector<std::string>{"door.cfg", "5"}));
+  EXPECT_TRUE(TestDoor().config.LineGiven);
+  EXPECT_EQ(TestDoor().config.Line.kind, LineKind::kTcp);
+  EXPECT_EQ(TestDoor().config.Line.port, 2323);
+  EXPECT_TRUE(TestDoor().config.SeedGiven);
+  EXPECT_EQ(TestDoor().config.Seed, 42u);
+  EXPECT_EQ(TestDoor().config.Charset, CallerCharset::kUtf8);
 
   for (const char* bad : {"--line=tcp:host", "--seed=-3", "--bogus", "--charset=latin1", "--charset="}) {
     std::vector<std::string> st = {"vellora", bad};
     std::vector<char*> av;
     for (auto& s : st) av.push_back(s.data());
-    EXPECT_FALSE(ParseCommandLine(2, av.data(), &code)) << bad;
+    EXPECT_FALSE(ParseCommandLine(TestDoor(), 2, av.data(), &code)) << bad;
     EXPECT_EQ(code, 2) << bad;
   }
 }
 
 TEST(ExitHandler, ClearsTheStatusRowsAndSkipsTheBannerAfterALostCarrier) {
   DoorHarness h(2400);
-  gConfig.ConfigLoaded = true;
+  TestDoor().config.ConfigLoaded = true;
   h.sim.DropCarrier(0);
-  LocalScreen().SetWindow(1, 24, 80, 25);
-  LocalScreen().SetAttr(0x70);
-  LocalScreen().ClearWindow();
-  LocalScreen().SetWindow(1, 1, 80, 23);
+  LocalScreen(TestDoor()).SetWindow(1, 24, 80, 25);
+  LocalScreen(TestDoor()).SetAttr(0x70);
+  LocalScreen(TestDoor()).ClearWindow();
+  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
   h.sim.KeyWaiting();  // lets the drop happen
   const int code = h.Run([] {});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(h.sim.SentToCaller(), "");
-  EXPECT_EQ(LocalScreen().At(1, 24).attr, 7);
-  EXPECT_EQ(LocalScreen().WindowTop(), 24);
+  EXPECT_EQ(LocalScreen(TestDoor()).At(1, 24).attr, 7);
+  EXPECT_EQ(LocalScreen(TestDoor()).WindowTop(), 24);
   EXPECT_EQ(h.sim.DelayTotalMs(), 0) << "no closing pause";
 }
 
@@ -186,7 +187,7 @@ TEST(DoorStart, DropPathGetsASeparatorOnlyWhenNeitherEndsIt) {
     DoorHarness h;
     dir.Write("door.cfg", std::string("GAP\r\n") + c.line + "\r\nB\r\nS\r\n0\r\n");
     Start(h, {"door.cfg"});  // no DOOR.SYS there: ends after the path is set
-    EXPECT_EQ(gConfig.DropPath, c.path) << c.line;
+    EXPECT_EQ(TestDoor().config.DropPath, c.path) << c.line;
   }
 }
 
@@ -199,7 +200,7 @@ TEST(ExitHandler, AnUnexpectedExceptionStillRunsTheExitHandlerWithAReport) {
   const int code = h.Run([] { throw std::length_error("too long"); });
   EXPECT_EQ(code, 1);
   EXPECT_NE(h.LocalText().find("Run-time error: too long"), std::string::npos);
-  EXPECT_EQ(LocalScreen().WindowTop(), 24) << "the exit handler ran";
+  EXPECT_EQ(LocalScreen(TestDoor()).WindowTop(), 24) << "the exit handler ran";
 }
 
 }  // namespace

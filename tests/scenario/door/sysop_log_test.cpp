@@ -12,6 +12,7 @@
 #include "door/startup.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool Parse(std::vector<std::string> args, int* code) {
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
-  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), code);
+  return ParseCommandLine(TestDoor(), static_cast<int>(argv.size()), argv.data(), code);
 }
 
 // One start: options parsed, then the body (DoorStart, and whatever follows) run as main runs it.
@@ -53,7 +54,7 @@ TEST(SysopLog, StartUpErrorsSysopLinesAndReportsAreAppendedWithDateTimeAndNode) 
   dir.Write("door.cfg", "GAP\r\nnodeX1\r\nB\r\nS\r\n0\r\n");
   {
     DoorHarness h;  // no DOOR.SYS in nodeX1 yet
-    EXPECT_EQ(StartAndRun(h, {"door.cfg", "--log=vellora.log"}, [] { DoorStart(); }), 0);
+    EXPECT_EQ(StartAndRun(h, {"door.cfg", "--log=vellora.log"}, [] { DoorStart(TestDoor()); }), 0);
   }
   const std::string first = "2026-12-21 09:05:03 node ?: ERROR: nodeX1/DOOR.SYS not found!\n";
   EXPECT_EQ(dir.Read("vellora.log"), first) << "one line, no bells, the path as configured";
@@ -62,9 +63,9 @@ TEST(SysopLog, StartUpErrorsSysopLinesAndReportsAreAppendedWithDateTimeAndNode) 
   {
     DoorHarness h;
     const int code = StartAndRun(h, {"door.cfg", "--log=vellora.log"}, [] {
-      DoorStart();
-      LocalConsoleWrite("\xFE Stats.Dat: cannot rea");
-      LocalConsoleWrite("x\bd it; playing on\r\n");  // a line written in pieces, with a backspace
+      DoorStart(TestDoor());
+      LocalConsoleWrite(TestDoor(), "\xFE Stats.Dat: cannot rea");
+      LocalConsoleWrite(TestDoor(), "x\bd it; playing on\r\n");  // a line written in pieces, with a backspace
       FailRunTime("Run-time error: cannot write Vellora.Dat (No space left on device)");
     });
     EXPECT_EQ(code, 1);
@@ -99,7 +100,7 @@ TEST(SysopLog, ALogThatCannotBeOpenedIsSaidAndTheDoorGoesOn) {
     DoorHarness h;
     bool started = false;
     EXPECT_EQ(StartAndRun(h, {"door.cfg", "--log=no/such/dir/vellora.log"}, [&] {
-                DoorStart();
+                DoorStart(TestDoor());
                 started = true;
               }),
               0);
@@ -111,7 +112,7 @@ TEST(SysopLog, ALogThatCannotBeOpenedIsSaidAndTheDoorGoesOn) {
   {
     // Before a start-up error that comes first.
     DoorHarness h;
-    EXPECT_EQ(StartAndRun(h, {"nope.cfg", "--log=no/such/dir/vellora.log"}, [] { DoorStart(); }), 0);
+    EXPECT_EQ(StartAndRun(h, {"nope.cfg", "--log=no/such/dir/vellora.log"}, [] { DoorStart(TestDoor()); }), 0);
     const std::string text = h.LocalText();
     const size_t at = text.find(said);
     EXPECT_NE(at, std::string::npos) << text;
@@ -134,17 +135,17 @@ TEST(CallerName, AliasKeysTheCallerWhenAskedAndTheRealNameOtherwise) {
     DoorHarness h;
     std::string status;
     EXPECT_EQ(StartAndRun(h, k.args, [&] {
-                DoorStart();
+                DoorStart(TestDoor());
                 status = h.LocalRow(24);
               }),
               0);
-    EXPECT_EQ(gCaller.CallerName, k.name);
+    EXPECT_EQ(TestDoor().caller.CallerName, k.name);
     EXPECT_EQ(status.rfind(std::string(" ") + k.name + " ", 0), 0u) << status;
   }
   // A board that gives no alias: --name=alias cannot key the caller, and says so.
   dir.Write("node1/door.sys", DoorSys(2, "Ada Lovelace", ""));
   DoorHarness h;
-  EXPECT_EQ(StartAndRun(h, {"door.cfg", "--name=alias"}, [] { DoorStart(); }), 0);
+  EXPECT_EQ(StartAndRun(h, {"door.cfg", "--name=alias"}, [] { DoorStart(TestDoor()); }), 0);
   EXPECT_NE(h.LocalText().find("ERROR: node1/door.sys gives no alias (line 36) for --name=alias!"), std::string::npos)
       << h.LocalText();
 }

@@ -14,6 +14,7 @@
 #include "door/startup.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -36,16 +37,16 @@ Visit StartDoor(DoorHarness& h, const std::string& cfg_line2, const std::string&
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
   int code = -1;
-  EXPECT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &code));
+  EXPECT_TRUE(ParseCommandLine(TestDoor(), static_cast<int>(argv.size()), argv.data(), &code));
   Visit v;
   v.code = h.Run([&] {
-    DoorStart();
+    DoorStart(TestDoor());
     v.row24 = h.LocalRow(24);
     v.row25 = h.LocalRow(25);
-    v.caller = gCaller;
+    v.caller = TestDoor().caller;
   });
   v.screen_after = h.LocalText();
-  v.loaded = gConfig.ConfigLoaded;
+  v.loaded = TestDoor().config.ConfigLoaded;
   return v;
 }
 
@@ -118,7 +119,7 @@ TEST(StartFromBoardErrors, DropFileProblemsEndTheDoorWithTheirMessage) {
     EXPECT_EQ(v.code, 0);
     EXPECT_TRUE(v.loaded);  // the long closing banner
     EXPECT_NE(v.screen_after.find(tmp.path() + k.message), std::string::npos) << v.screen_after;
-    EXPECT_GE(LocalScreen().Bells(), 2u);
+    EXPECT_GE(LocalScreen(TestDoor()).Bells(), 2u);
   }
 }
 

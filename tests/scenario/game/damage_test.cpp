@@ -3,6 +3,7 @@
 #include "records/data_files.h"
 #include "records/game_state.h"
 #include "tests/scenario/game/visit_fixture.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -27,17 +28,17 @@ TEST_F(VisitTest, ADamagedJackpotAndBetLimitAreRefusedAndToldOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.jackpot);
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(dir.path());
     StoreState(Settings(c.limit, 1, c.jackpot));
     DoorHarness run;
     EXPECT_EQ(run.Run([] {
-      LoadStoredGameState();
-      StoreStateChange([](GameState&) { return false; });
-      StoreStateChange([](GameState&) { return false; });
-      ReportDamagedBetLimit();
-      BetLimitInForce();
+      LoadStoredGameState(TestVisit());
+      StoreStateChange(TestVisit(), [](GameState&) { return false; });
+      StoreStateChange(TestVisit(), [](GameState&) { return false; });
+      ReportDamagedBetLimit(TestVisit());
+      BetLimitInForce(TestVisit());
     }), 0);
     EXPECT_EQ(Count(run.LocalText(), "Stats.Dat: its jackpot is no amount play can leave; 50,000 is used instead"),
               int(c.jackpot_damaged))
@@ -46,8 +47,8 @@ TEST_F(VisitTest, ADamagedJackpotAndBetLimitAreRefusedAndToldOnce) {
                                          " takes no bet; $1,000 is used until one is set"),
               int(c.limit_damaged))
         << run.LocalText();
-    EXPECT_EQ(BetLimitInForce(), c.limit_damaged ? 1000 : c.limit);
-    EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, c.jackpot_damaged ? 50000 : c.jackpot);
+    EXPECT_EQ(BetLimitInForce(TestVisit()), c.limit_damaged ? 1000 : c.limit);
+    EXPECT_DOUBLE_EQ(TestVisit().records.State.Jackpot, c.jackpot_damaged ? 50000 : c.jackpot);
   }
 }
 

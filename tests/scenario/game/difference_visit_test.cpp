@@ -13,6 +13,7 @@
 #include "records/data_files.h"
 #include "tests/scenario/game/visit_fixture.h"
 #include "tests/support/ansi_sys_screen.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -107,9 +108,9 @@ class DifferenceVisit : public VisitTest {
     keys("S");  // no bet: the message
     keys("QQ");
     door.sim.ClearSent();
-    DoorSetDifferenceUpdates(differences);
+    DoorSetDifferenceUpdates(TestDoor(), differences);
     Visit(seed);
-    DoorSetDifferenceUpdates(true);
+    DoorSetDifferenceUpdates(TestDoor(), true);
     return Played{Sent(), door.sim.SentAtInputWaits()};
   }
 };

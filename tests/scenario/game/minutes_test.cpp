@@ -4,6 +4,7 @@
 #include "records/data_files.h"
 #include "records/player_file.h"
 #include "tests/scenario/game/visit_fixture.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -63,18 +64,18 @@ TEST_F(VisitTest, ShortVisitsUseUpTheDayAndNeverMore) {
   // of play and the allowance ends them, never a visit that costs nothing.
   int played = 0;
   for (int visit = 0; visit < 40; ++visit) {
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(".");
-    ResetPlayState();
+    TestVisit().play = PlayState{};
     DoorHarness again;
     again.sim.SetWallClock(kToday);
     again.sim.CallerTypes(" ");
     again.sim.CallerTypes("q");
     again.sim.CallerTypes(" ");  // a come-back-tomorrow pause when out of time
     again.sim.CallerTypes("Q");
-    gConfig.Args = {"door.cfg"};
-    EXPECT_EQ(again.Run(RunGame), 0);
+    TestDoor().config.Args = {"door.cfg"};
+    EXPECT_EQ(again.Run([] { RunGame(TestVisit()); }), 0);
     if (again.sim.SentToCaller().find("Play Vellora") != std::string::npos) ++played;
   }
   EXPECT_EQ(played, 29) << "the 30th minute alone is less than the two play needs";

@@ -23,6 +23,7 @@
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/test_visit.h"
 
 struct CallerSpec {
   std::string name = "Ada Lovelace";
@@ -56,11 +57,11 @@ inline void WriteBoardFiles(const TempDir& dir, const CallerSpec& c) {
 
 // The game's state in memory as a new process has it.
 inline void ResetGameMemory() {
-  gRecords = GameRecords{};
-  gSysopNotices = SysopNotices{};
+  TestVisit().records = GameRecords{};
+  TestVisit().notices = SysopNotices{};
   SetDataDir(".");
-  ResetPlayState();
-  ResetGameRandom();
+  TestVisit().play = PlayState{};
+  TestVisit().random = GameRandom{};
 }
 
 class VisitTest : public ::testing::Test {
@@ -119,10 +120,10 @@ class VisitTest : public ::testing::Test {
 
   // Runs the visit with the script given to door.sim beforehand.
   int Visit(uint64_t seed = 7) {
-    gConfig.Args = {"door.cfg"};
-    gConfig.SeedGiven = true;
-    gConfig.Seed = seed;
-    code = door.Run(RunGame);
+    TestDoor().config.Args = {"door.cfg"};
+    TestDoor().config.SeedGiven = true;
+    TestDoor().config.Seed = seed;
+    code = door.Run([] { RunGame(TestVisit()); });
     return code;
   }
 
@@ -191,8 +192,8 @@ class VisitTest : public ::testing::Test {
 template <typename Pred>
 uint64_t SeedWhoseFirstDraw(Pred want) {
   for (uint64_t seed = 1; seed < 200000; ++seed) {
-    SeedGameRandom(seed);
-    if (want(RandomBelow(1000) + 1)) return seed;
+    SeedGameRandom(TestVisit().random, seed);
+    if (want(RandomBelow(TestVisit().random.engine, 1000) + 1)) return seed;
   }
   ADD_FAILURE() << "no seed found";
   return 1;

@@ -13,6 +13,7 @@
 #include "records/player_file.h"
 #include "termutil/format.h"
 #include "tests/scenario/game/visit_fixture.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_P(BetEntryTest, RefusalsAndTheBetLeft) {
   EXPECT_EQ(Count(Sent(), "MAX BET = $") + Count(Sent(), "TOO MUCH !"),
             static_cast<int>(c.messages.size()))
       << "no other message";
-  EXPECT_DOUBLE_EQ(gPlay.CurrentBet, c.bet_after);
+  EXPECT_DOUBLE_EQ(TestVisit().play.CurrentBet, c.bet_after);
   EXPECT_DOUBLE_EQ(StoredPlayers()[0].Cash, c.cash);
   EXPECT_TRUE(SentHas("Compiled ")) << "leaving the machine leads to the end-of-play menu";
 
@@ -457,9 +458,9 @@ TEST_F(VisitTest, OnANewInstallTheSysopAtTheConsoleIsOfferedIt) {
   door.sim.Keys(" S");           // past the title, then the sysop menu
   door.sim.Keys("S12\r");        // its level set to 12
   door.sim.Keys("QQQ");          // out of the sysop menu, the main menu and the game
-  gConfig.Args = {"door.cfg", "/L"};
-  gConfig.SeedGiven = true;
-  EXPECT_EQ(door.Run(RunGame), 0);
+  TestDoor().config.Args = {"door.cfg", "/L"};
+  TestDoor().config.SeedGiven = true;
+  EXPECT_EQ(door.Run([] { RunGame(TestVisit()); }), 0);
   EXPECT_EQ(StoredState().SecLevel, 12);
 }
 
@@ -480,7 +481,7 @@ TEST_F(VisitTest, LostCarrierKeepsTheLastSpinAndItsJackpotRise) {
   EXPECT_EQ(Visit(), 0);
   const auto players = StoredPlayers();
   ASSERT_EQ(players.size(), 1u);
-  EXPECT_DOUBLE_EQ(players[0].Cash, gRecords.Player.Cash) << "stored after the spin";
+  EXPECT_DOUBLE_EQ(players[0].Cash, TestVisit().records.Player.Cash) << "stored after the spin";
   EXPECT_NE(players[0].Cash, 1000) << "the spin changed the cash";
   EXPECT_DOUBLE_EQ(StoredState().Jackpot, 100000) << "the rise of the spin is stored with it";
   EXPECT_FALSE(dir.Exists("SLOT_TOP.ANS"));
@@ -540,10 +541,10 @@ std::string TenSpins(uint64_t seed) {
   door.sim.CallerTypes(" P B10\r");
   for (int i = 0; i < 10; ++i) door.sim.CallerTypes("S", 8000);
   door.sim.CallerTypes("QQ");
-  gConfig.Args = {"door.cfg"};
-  gConfig.SeedGiven = true;
-  gConfig.Seed = seed;
-  EXPECT_EQ(door.Run(RunGame), 0);
+  TestDoor().config.Args = {"door.cfg"};
+  TestDoor().config.SeedGiven = true;
+  TestDoor().config.Seed = seed;
+  EXPECT_EQ(door.Run([] { RunGame(TestVisit()); }), 0);
   const std::string state = dir.Read("Stats.Dat");
   EXPECT_EQ(state.size(), kGameStateSize);
   if (state.size() == kGameStateSize) {
@@ -578,10 +579,10 @@ std::string SentWithNoise(const std::string& noise) {
     }
     door.sim.CallerTypes(key);
   }
-  gConfig.Args = {"door.cfg"};
-  gConfig.SeedGiven = true;
-  gConfig.Seed = 7;
-  EXPECT_EQ(door.Run(RunGame), 0);
+  TestDoor().config.Args = {"door.cfg"};
+  TestDoor().config.SeedGiven = true;
+  TestDoor().config.Seed = 7;
+  EXPECT_EQ(door.Run([] { RunGame(TestVisit()); }), 0);
   return door.sim.SentToCaller();
 }
 
@@ -664,13 +665,13 @@ TEST_F(VisitTest, StrayBytesInThePlayerFileGetOneLinePerRun) {
   dir.Write("Vellora.Dat", dir.Read("Vellora.Dat") + std::string(20, '\x7F'));
   SetDataDir(dir.path());
   EXPECT_EQ(door.Run([] {
-    gCaller.CallerName = "Haze";
-    FindCaller();
-    FindCaller();
+    TestDoor().caller.CallerName = "Haze";
+    FindCaller(TestVisit());
+    FindCaller(TestVisit());
   }), 0);
   EXPECT_EQ(Count(door.LocalText(), "Vellora.Dat: the last 20 bytes are not a whole record and are ignored"), 1)
       << door.LocalText();
-  EXPECT_EQ(gRecords.Player.RecordNo, 1);
+  EXPECT_EQ(TestVisit().records.Player.RecordNo, 1);
 }
 
 // A record that cannot be stored at the end of a visit stops the door with the run-time report.
@@ -679,11 +680,11 @@ TEST_F(VisitTest, ACallerRecordThatCannotBeWrittenIsARunTimeError) {
   const std::string before = dir.Read("Vellora.Dat");
   SetDataDir(dir.path());
   const PlayerFindResult found = FindOrCreatePlayer("Ada Lovelace");
-  KeepFoundPlayer(found, gRecords);
+  KeepFoundPlayer(found, TestVisit().records);
   ASSERT_EQ(found.outcome, FindResult::kFound);
-  gRecords.Player.Cash = 1e300;  // beyond what the file's amounts hold
-  EXPECT_EQ(door.Run(StoreCaller), 1);
-  EXPECT_EQ(LastRunTimeReport(),
+  TestVisit().records.Player.Cash = 1e300;  // beyond what the file's amounts hold
+  EXPECT_EQ(door.Run([] { StoreCaller(TestVisit()); }), 1);
+  EXPECT_EQ(TestDoor().last_report,
             "Run-time error: cannot write Vellora.Dat: the amount of cash is too large to be stored (floating-point overflow)");
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
 }

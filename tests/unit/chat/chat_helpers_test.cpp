@@ -10,6 +10,7 @@
 #include "door/serial.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -37,19 +38,19 @@ TEST(ChatWordWrap, CarriesThePartialWordToTheNextRow) {
   for (const Case& c : cases) {
     DoorHarness h(2400);
     ASSERT_EQ(c.line.size(), 79u);
-    DoorWrite(c.line);
+    DoorWrite(TestDoor(), c.line);
     h.sim.ClearSent();
-    SerialFlush();
+    SerialFlush(TestDoor());
     h.sim.ClearSent();
     std::string carry = "old";
-    ChatWordWrap(c.line, &carry, static_cast<uint8_t>(c.ch));
-    SerialFlush();
+    ChatWordWrap(TestDoor(), c.line, &carry, static_cast<uint8_t>(c.ch));
+    SerialFlush(TestDoor());
     const std::string& sent = h.sim.SentToCaller();
     EXPECT_EQ(carry, c.carry) << c.line;
     EXPECT_EQ(Count(sent, "\b \b"), c.erased) << c.line;
     EXPECT_EQ(sent.find("\r\n") != std::string::npos, c.line_end) << c.line;
     if (c.erased > 0) {
-      EXPECT_EQ(LocalScreen().WhereX(), 80 - c.erased) << "back at the blank";
+      EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 80 - c.erased) << "back at the blank";
     }
   }
 }
@@ -64,14 +65,14 @@ TEST(ChatScrollHalf, KeepsTheLastFourRowsOfTheHalfOnTopInItsColour) {
     DoorHarness h(2400);
     VtermScreen caller;
     for (int row = c.top; row < c.top + 10; ++row) {
-      DoorGotoXY(1, row);
-      DoorSetColor(row % 7 + 1, 0);  // colours the scroll must not keep
-      DoorWrite("row " + std::to_string(row));
+      DoorGotoXY(TestDoor(), 1, row);
+      DoorSetColor(TestDoor(), row % 7 + 1, 0);  // colours the scroll must not keep
+      DoorWrite(TestDoor(), "row " + std::to_string(row));
     }
-    DoorGotoXY(1, 11);
-    DoorWrite("separator");
-    ChatScrollHalf(c.side);
-    SerialFlush();
+    DoorGotoXY(TestDoor(), 1, 11);
+    DoorWrite(TestDoor(), "separator");
+    ChatScrollHalf(TestDoor(), c.side);
+    SerialFlush(TestDoor());
     caller.Feed(h.sim.SentToCaller());
     for (int i = 0; i < 10; ++i) {
       const int row = c.top + i;
@@ -79,7 +80,7 @@ TEST(ChatScrollHalf, KeepsTheLastFourRowsOfTheHalfOnTopInItsColour) {
       EXPECT_EQ(h.LocalRow(row), want) << "local row " << row;
       EXPECT_EQ(caller.RowText(row).substr(0, want.size() + 1), want + " ") << caller.Render();
       if (i < 4) {
-        EXPECT_EQ(LocalScreen().At(1, row).attr, c.colour);
+        EXPECT_EQ(LocalScreen(TestDoor()).At(1, row).attr, c.colour);
         EXPECT_EQ(caller.At(1, row).fg, c.colour);
       }
     }
@@ -100,9 +101,9 @@ TEST(ChatLineWrap, MovesTheLastWordWhenTheCursorIsInColumn80) {
   };
   for (const Case& c : cases) {
     DoorHarness h(2400);
-    gCaller.AnsiEnabled = false;
-    DoorWrite(c.row);
-    ChatLineWrap(static_cast<uint8_t>(c.ch));
+    TestDoor().caller.AnsiEnabled = false;
+    DoorWrite(TestDoor(), c.row);
+    ChatLineWrap(TestDoor(), static_cast<uint8_t>(c.ch));
     EXPECT_EQ(h.LocalRow(1), c.first_row.substr(0, 80));
     if (c.first_row.size() > 80) {
       EXPECT_EQ(h.LocalRow(2), c.first_row.substr(80));
@@ -114,7 +115,7 @@ TEST(ChatLineWrap, MovesTheLastWordWhenTheCursorIsInColumn80) {
 
 TEST(DetectAnsi, LocalCallerNeedsNoQuestion) {
   DoorHarness h(0);
-  EXPECT_TRUE(DetectAnsi());
+  EXPECT_TRUE(DetectAnsi(TestDoor()));
   EXPECT_EQ(h.sim.SentToCaller(), "");
   EXPECT_EQ(h.sim.VirtualMs(), 0);
 }
@@ -126,7 +127,7 @@ TEST(DetectAnsi, WaitsSixSecondsBelow2400AndThreeFrom2400) {
   } cases[] = {{300, 6}, {1200, 6}, {2399, 6}, {2400, 3}, {14400, 3}, {57600, 3}};
   for (const Case& c : cases) {
     DoorHarness h(c.baud);
-    EXPECT_FALSE(DetectAnsi()) << c.baud;
+    EXPECT_FALSE(DetectAnsi(TestDoor())) << c.baud;
     // 18 PC ticks for each second asked.
     const int64_t expected = c.seconds * 18 * 10000 / 182;
     EXPECT_NEAR(h.sim.VirtualMs(), expected, 2) << c.baud;
@@ -137,25 +138,25 @@ TEST(DetectAnsi, WaitsSixSecondsBelow2400AndThreeFrom2400) {
 TEST(DetectAnsi, AnEscapeAnswerMeansAnsiAndTheReportIsSwallowed) {
   DoorHarness h(2400);
   h.sim.CallerBytes("typed ahead", 0);
-  SerialPoll();
+  SerialPoll(TestDoor());
   h.sim.CallerBytes("\x1b", 400);
   h.sim.CallerTypes("[24;80R", 10);
-  EXPECT_TRUE(DetectAnsi());
-  EXPECT_FALSE(SerialCharReady()) << "the report does not reach the chat";
+  EXPECT_TRUE(DetectAnsi(TestDoor()));
+  EXPECT_FALSE(SerialCharReady(TestDoor())) << "the report does not reach the chat";
   EXPECT_EQ(h.LocalRow(1), "") << "the request and its four erasers leave nothing locally";
 }
 
 TEST(DetectAnsi, AnyOtherAnswerMeansNoAnsi) {
   DoorHarness h(9600);
   h.sim.CallerBytes("^[[1;1R", 200);  // a terminal that prints what it got
-  EXPECT_FALSE(DetectAnsi());
+  EXPECT_FALSE(DetectAnsi(TestDoor()));
 }
 
 TEST(DetectAnsi, ACallerCannotHoldTheDoorWithAnEndlessReport) {
   DoorHarness h(2400);
   h.sim.CallerBytes("\x1b", 100);
   for (int i = 0; i < 1000; ++i) h.sim.CallerBytes("9", 500);
-  EXPECT_TRUE(DetectAnsi());
+  EXPECT_TRUE(DetectAnsi(TestDoor()));
   EXPECT_LE(h.sim.VirtualMs(), 100 + (kAnsiReportMaxBytes + 1) * 500);
   EXPECT_FALSE(h.sim.ScriptDone());
 }
@@ -165,7 +166,7 @@ TEST(DetectAnsi, CarrierLostWhileWaitingEndsTheDoor) {
   h.sim.DropCarrier(1000);
   bool returned = false;
   EXPECT_EQ(h.Run([&] {
-    DetectAnsi();
+    DetectAnsi(TestDoor());
     returned = true;
   }),
             0);

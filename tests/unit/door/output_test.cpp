@@ -6,83 +6,84 @@
 #include "door/serial.h"
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
 TEST(CombinedOutput, GotoXYSendsRowFirstAndNothingWithoutAnsi) {
   DoorHarness h(2400);
-  DoorGotoXY(5, 20);
+  DoorGotoXY(TestDoor(), 5, 20);
   EXPECT_EQ(h.sim.SentToCaller(), "");  // gathered until the next wait
-  DoorPresent();
+  DoorPresent(TestDoor());
   EXPECT_EQ(h.sim.SentToCaller(), "\x1b[20;5H");
-  EXPECT_EQ(LocalScreen().WhereX(), 5);
-  EXPECT_EQ(LocalScreen().WhereY(), 20);
+  EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 5);
+  EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), 20);
   h.sim.ClearSent();
-  gCaller.AnsiEnabled = false;
-  DoorGotoXY(9, 9);
-  DoorSetColor(12, 8);
-  DoorPresent();
+  TestDoor().caller.AnsiEnabled = false;
+  DoorGotoXY(TestDoor(), 9, 9);
+  DoorSetColor(TestDoor(), 12, 8);
+  DoorPresent(TestDoor());
   EXPECT_EQ(h.sim.SentToCaller(), "");
-  EXPECT_EQ(LocalScreen().WhereX(), 5);
-  EXPECT_EQ(LocalScreen().Attr(), 7);
+  EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 5);
+  EXPECT_EQ(LocalScreen(TestDoor()).Attr(), 7);
 }
 
 TEST(CombinedOutput, SetColorBlinkingBackground) {
   DoorHarness h(2400);
-  DoorSetColor(12, 8);
-  DoorPresent();
+  DoorSetColor(TestDoor(), 12, 8);
+  DoorPresent(TestDoor());
   EXPECT_EQ(h.sim.SentToCaller(), "\x1b[0;5;1;31;40m");
-  EXPECT_EQ(LocalScreen().Attr(), 0x8C);
+  EXPECT_EQ(LocalScreen(TestDoor()).Attr(), 0x8C);
 }
 
 TEST(CombinedOutput, WriteLnSendsLineEndInGreyAndRestoresColour) {
   DoorHarness h(2400);
-  DoorSetColor(14, 1);
-  DoorPresent();
+  DoorSetColor(TestDoor(), 14, 1);
+  DoorPresent(TestDoor());
   h.sim.ClearSent();
-  DoorWriteLn("x");
-  DoorPresent();
+  DoorWriteLn(TestDoor(), "x");
+  DoorPresent(TestDoor());
   EXPECT_EQ(h.sim.SentToCaller(), "x\x1b[0;37;40m\r\n\x1b[0;1;33;44m");
-  EXPECT_EQ(LocalScreen().Attr(), 0x1E);
+  EXPECT_EQ(LocalScreen(TestDoor()).Attr(), 0x1E);
 }
 
 TEST(CombinedOutput, ClearScreenHomesBothSidesAndRedrawsTheStatusLine) {
   for (const bool ansi : {true, false}) {
     DoorHarness h(2400);
-    gCaller.AnsiEnabled = ansi;
-    gCaller.CallerName = "Al";
-    DoorWrite("\x1b[9;9Hxyz");
-    DoorClearScreen();
-    DoorPresent();
+    TestDoor().caller.AnsiEnabled = ansi;
+    TestDoor().caller.CallerName = "Al";
+    DoorWrite(TestDoor(), "\x1b[9;9Hxyz");
+    DoorClearScreen(TestDoor());
+    DoorPresent(TestDoor());
     EXPECT_EQ(h.sim.SentToCaller(), ansi ? "\x1b[9;9Hxyz\x1b[2J\x1b[H" : "\x1b[9;9Hxyz\f") << ansi;
     EXPECT_EQ(h.LocalRow(9), "") << ansi;
-    EXPECT_EQ(LocalScreen().WhereX(), 1);
-    EXPECT_EQ(LocalScreen().WhereY(), 1);
+    EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 1);
+    EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), 1);
     EXPECT_EQ(h.LocalRow(24).substr(0, 4), " Al ") << "the status line is drawn, not sent";
   }
 }
 
 TEST(CombinedOutput, LocalCallerSendsNothing) {
   DoorHarness h(0);
-  DoorWriteLn("hello");
-  DoorPresent();
+  DoorWriteLn(TestDoor(), "hello");
+  DoorPresent(TestDoor());
   EXPECT_EQ(h.sim.SentToCaller(), "");
   EXPECT_EQ(h.LocalRow(1), "hello");
 }
 
 TEST(CombinedOutput, ReplayScreenRedrawsBothSidesWithoutTheLastTwoCells) {
   DoorHarness h(2400);
-  DoorSetColor(14, 0);
-  DoorWrite("\x1b[23;1H");
-  DoorWrite(std::string(79, 'q'));  // leaves the cursor on column 80 of row 23
-  DoorGotoXY(1, 1);
-  DoorSetColor(10, 1);
-  DoorWrite("Hi");
-  const Screen::Image saved = LocalScreen().Save();
-  DoorClearScreen();
-  DoorPresent();
-  ReplayScreen(saved, 3, 1, 10, 1);
-  DoorPresent();
+  DoorSetColor(TestDoor(), 14, 0);
+  DoorWrite(TestDoor(), "\x1b[23;1H");
+  DoorWrite(TestDoor(), std::string(79, 'q'));  // leaves the cursor on column 80 of row 23
+  DoorGotoXY(TestDoor(), 1, 1);
+  DoorSetColor(TestDoor(), 10, 1);
+  DoorWrite(TestDoor(), "Hi");
+  const Screen::Image saved = LocalScreen(TestDoor()).Save();
+  DoorClearScreen(TestDoor());
+  DoorPresent(TestDoor());
+  ReplayScreen(TestDoor(), saved, 3, 1, 10, 1);
+  DoorPresent(TestDoor());
   AnsiSysScreen t;
   t.Feed(h.sim.SentToCaller());
   EXPECT_EQ(t.At(1, 1).ch, 'H');
@@ -93,21 +94,21 @@ TEST(CombinedOutput, ReplayScreenRedrawsBothSidesWithoutTheLastTwoCells) {
   EXPECT_EQ(t.At(79, 23).attr & 0x70, 0x10) << "the last two cells are left as cleared, in the colour set first";
   EXPECT_EQ(t.CursorCol(), 3);
   EXPECT_EQ(t.CursorRow(), 1);
-  EXPECT_EQ(LocalScreen().At(1, 1).ch, 'H');
-  EXPECT_EQ(LocalScreen().At(78, 23).ch, 'q');
-  EXPECT_EQ(LocalScreen().At(2, 24).attr, 0x70) << "status line redrawn, not replayed";
+  EXPECT_EQ(LocalScreen(TestDoor()).At(1, 1).ch, 'H');
+  EXPECT_EQ(LocalScreen(TestDoor()).At(78, 23).ch, 'q');
+  EXPECT_EQ(LocalScreen(TestDoor()).At(2, 24).attr, 0x70) << "status line redrawn, not replayed";
 }
 
 TEST(ScreenRect, SaveAndRestoreARectangle) {
   DoorHarness h(0);
-  DoorWrite("\x1b[2;3HAB");
+  DoorWrite(TestDoor(), "\x1b[2;3HAB");
   uint8_t buf[8];
-  SaveScreenRect(3, 2, 4, 2, buf);
+  SaveScreenRect(TestDoor(), 3, 2, 4, 2, buf);
   EXPECT_EQ(buf[0], 'A');
   EXPECT_EQ(buf[2], 'B');
   buf[0] = 'Z';
-  RestoreScreenRect(3, 2, 4, 2, buf);
-  EXPECT_EQ(LocalScreen().At(3, 2).ch, 'Z');
+  RestoreScreenRect(TestDoor(), 3, 2, 4, 2, buf);
+  EXPECT_EQ(LocalScreen(TestDoor()).At(3, 2).ch, 'Z');
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ TEST(SysopLines, WithoutAConsoleEachLineAlsoGoesToStandardError) {
     DoorHarness h;
     h.sim.SetHasKeyboard(c.console);
     testing::internal::CaptureStderr();
-    LocalConsoleWrite(c.written);
+    LocalConsoleWrite(TestDoor(), c.written);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
   }
 }
@@ -145,32 +146,32 @@ namespace {
 // next wait sends the last one's difference, so the caller ends on the screen the sysop has.
 TEST(DoorEndFrame, ALineThatCannotCarryAFrameGetsOnlyTheLastOnesDifference) {
   DoorHarness h(2400);
-  SerialSetParams(2400, 8, 0, 1);
-  DoorSetColor(7, 0);
-  DoorClearScreen();
-  DoorPresent();
+  SerialSetParams(TestDoor(), 2400, 8, 0, 1);
+  DoorSetColor(TestDoor(), 7, 0);
+  DoorClearScreen(TestDoor());
+  DoorPresent(TestDoor());
   const auto frame = [](const char* text) {
-    DoorBeginUpdate();
-    DoorGotoXY(10, 5);
-    DoorWrite(text);
-    DoorEndFrame(100);
+    DoorBeginUpdate(TestDoor());
+    DoorGotoXY(TestDoor(), 10, 5);
+    DoorWrite(TestDoor(), text);
+    DoorEndFrame(TestDoor(), 100);
   };
   frame("one");
-  DoorPresentForPause();
+  DoorPresentForPause(TestDoor());
   const size_t after_one = h.sim.SentToCaller().size();
   EXPECT_NE(h.sim.SentToCaller().find("one"), std::string::npos) << "an idle line takes a frame";
   // A backlog of a second at 240 bytes a second: the next frames wait, and are replaced.
   h.sim.SetLineStalled(true);
-  DoorWrite(std::string(240, 'x'));
-  DoorPresentForPause();
-  ASSERT_GT(SerialQueuedMs(), 100);
-  const size_t queued = SerialQueuedBytes();
+  DoorWrite(TestDoor(), std::string(240, 'x'));
+  DoorPresentForPause(TestDoor());
+  ASSERT_GT(SerialQueuedMs(TestDoor()), 100);
+  const size_t queued = SerialQueuedBytes(TestDoor());
   frame("two");
   frame("won");
-  EXPECT_EQ(SerialQueuedBytes(), queued) << "nothing queued behind the backlog";
-  EXPECT_EQ(LocalScreen().At(10, 5).ch, 'w') << "the sysop sees every frame";
+  EXPECT_EQ(SerialQueuedBytes(TestDoor()), queued) << "nothing queued behind the backlog";
+  EXPECT_EQ(LocalScreen(TestDoor()).At(10, 5).ch, 'w') << "the sysop sees every frame";
   h.sim.SetLineStalled(false);
-  DoorPresent();
+  DoorPresent(TestDoor());
   const std::string later = h.sim.SentToCaller().substr(after_one);
   EXPECT_EQ(later.find("two"), std::string::npos) << "a frame not sent is never sent";
   AnsiSysScreen t;
@@ -187,19 +188,19 @@ namespace {
 // A sequence written in two pieces still reaches the caller whole.
 TEST(CombinedOutput, ASequenceSplitAcrossWritesIsSentWhole) {
   DoorHarness h(2400);
-  DoorSetColor(7, 0);
-  DoorClearScreen();
-  DoorGotoXY(5, 5);
-  DoorPresent();  // the caller's cursor is there: a difference of the first piece is short
-  DoorWrite("ab\x1b[");
-  DoorWrite("1;33mcd");
-  DoorPresent();
+  DoorSetColor(TestDoor(), 7, 0);
+  DoorClearScreen(TestDoor());
+  DoorGotoXY(TestDoor(), 5, 5);
+  DoorPresent(TestDoor());  // the caller's cursor is there: a difference of the first piece is short
+  DoorWrite(TestDoor(), "ab\x1b[");
+  DoorWrite(TestDoor(), "1;33mcd");
+  DoorPresent(TestDoor());
   AnsiSysScreen t;
   t.Feed(h.sim.SentToCaller());
   EXPECT_EQ(t.At(5, 5).ch, 'a');
   EXPECT_EQ(t.At(7, 5).ch, 'c');
   EXPECT_EQ(t.At(7, 5).attr, 0x0E);
-  EXPECT_EQ(LocalScreen().At(7, 5).ch, 'c');
+  EXPECT_EQ(LocalScreen(TestDoor()).At(7, 5).ch, 'c');
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -30,20 +31,20 @@ class InfoScreenTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(".");
-    gRecords.Player.Name = "Ada Lovelace";
-    gRecords.Player.Cash = 1000;
-    gRecords.Player.LastPlayed = "12/20/26";
-    gCaller.TimeAllowed = 27;
+    TestVisit().records.Player.Name = "Ada Lovelace";
+    TestVisit().records.Player.Cash = 1000;
+    TestVisit().records.Player.LastPlayed = "12/20/26";
+    TestDoor().caller.TimeAllowed = 27;
   }
 
   // Runs a screen that ends at a pause: one key for it.
-  void RunWithKey(void (*screen)()) {
+  void RunWithKey(void (*screen)(Visit&)) {
     door.sim.CallerTypes(" ");
     try {
-      screen();
+      screen(TestVisit());
     } catch (const ProgramEnd&) {
       ADD_FAILURE() << "the screen's pause never returned";
     }
@@ -54,7 +55,7 @@ class InfoScreenTest : public ::testing::Test {
       for (int col = 1; col <= 80; ++col) {
         const ArtCell& want = art.At(col, row);
         if (!want.painted) continue;
-        const Cell local = LocalScreen().At(col, row);
+        const Cell local = LocalScreen(TestDoor()).At(col, row);
         EXPECT_TRUE(CellShows(want, local.ch, local.attr))
             << "local " << col << "," << row << ": " << int(local.ch) << "/" << int(local.attr);
         const VtCell remote = vt.At(col, row);
@@ -68,7 +69,7 @@ class InfoScreenTest : public ::testing::Test {
 TEST_F(InfoScreenTest, ArtLooksTheSameOnBothTerminals) {
   const struct {
     const char* name;
-    void (*draw)();
+    void (*draw)(Visit&);
     Canvas (*art)();
   } screens[] = {{"your info", DrawYourInfoScreen, YourInfoArt},
                  {"high scores", DrawHighScoreScreen, HighScoreArt},
@@ -77,9 +78,9 @@ TEST_F(InfoScreenTest, ArtLooksTheSameOnBothTerminals) {
   for (const auto& s : screens) {
     SCOPED_TRACE(s.name);
     door.sim.ClearSent();
-    ResetScreen();
-    s.draw();
-    DoorPresent();
+    ResetScreen(TestDoor());
+    s.draw(TestVisit());
+    DoorPresent(TestDoor());
     vt.Feed(door.sim.SentToCaller());
     ExpectSameEverywhere(s.art(), vt, 1, 23);
   }
@@ -88,7 +89,7 @@ TEST_F(InfoScreenTest, ArtLooksTheSameOnBothTerminals) {
 TEST_F(InfoScreenTest, YourInfoShowsTheFiguresBesideTheLabels) {
   RunWithKey(ShowYourInfo);
   VtermScreen vt;
-  DoorPresent();
+  DoorPresent(TestDoor());
     vt.Feed(door.sim.SentToCaller());
   EXPECT_EQ(vt.RowText(12).substr(30, 7), "$ 1,000") << vt.Render();
   EXPECT_EQ(vt.At(31, 12).fg, 14);
@@ -104,7 +105,7 @@ TEST_F(InfoScreenTest, YourInfoShowsTheFiguresBesideTheLabels) {
 }
 
 TEST_F(InfoScreenTest, CashBeyondTwoToThe31IsShownExactly) {
-  gRecords.Player.Cash = 5000000001.0;
+  TestVisit().records.Player.Cash = 5000000001.0;
   RunWithKey(ShowYourInfo);
   VtermScreen vt;
   vt.Feed(door.sim.SentToCaller());
@@ -115,7 +116,7 @@ TEST_F(InfoScreenTest, HighScoresWithNoQualifyingPlayerShowTheBuiltInTable) {
   // Nobody in the player file: the rebuild leaves the built-in ten.
   RunWithKey(ShowHighScores);
   VtermScreen vt;
-  DoorPresent();
+  DoorPresent(TestDoor());
     vt.Feed(door.sim.SentToCaller());
   EXPECT_EQ(vt.RowText(12).substr(16, 4), "Tarn") << vt.Render();
   const std::string& sent = door.sim.SentToCaller();
@@ -130,9 +131,9 @@ TEST_F(InfoScreenTest, HighScoresWithNoQualifyingPlayerShowTheBuiltInTable) {
 }
 
 TEST_F(InfoScreenTest, EndOfPlayMenuLeavesThePromptFree) {
-  DrawEndOfPlayMenu();
+  DrawEndOfPlayMenu(TestVisit());
   VtermScreen vt;
-  DoorPresent();
+  DoorPresent(TestDoor());
     vt.Feed(door.sim.SentToCaller());
   const struct {
     int row;
@@ -152,8 +153,8 @@ TEST_F(InfoScreenTest, EndOfPlayMenuLeavesThePromptFree) {
 
 TEST_F(InfoScreenTest, NamesFromTheFilesReachTheCallerWithoutControlBytes) {
   // A name as a damaged file or a careless board may hold it: an ESC would play on every screen.
-  gRecords.HallOfFame = BuiltInHallOfFame();
-  gRecords.HallOfFame.Names[0] = "Evil\x1b[2J\aName";
+  TestVisit().records.HallOfFame = BuiltInHallOfFame();
+  TestVisit().records.HallOfFame.Names[0] = "Evil\x1b[2J\aName";
   RunWithKey(ShowHallOfFame);
   const std::string& sent = door.sim.SentToCaller();
   EXPECT_NE(sent.find("Evil[2JName"), std::string::npos);

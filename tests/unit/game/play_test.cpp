@@ -28,6 +28,7 @@
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -35,18 +36,18 @@ int CountOf(const std::string& s, char c) { return static_cast<int>(std::count(s
 
 std::string ScreenText(int col, int row, int len) {
   std::string s;
-  for (int i = 0; i < len; ++i) s += static_cast<char>(LocalScreen().At(col + i, row).ch);
+  for (int i = 0; i < len; ++i) s += static_cast<char>(LocalScreen(TestDoor()).At(col + i, row).ch);
   return s;
 }
 
-uint8_t AttrAt(int col, int row) { return LocalScreen().At(col, row).attr; }
+uint8_t AttrAt(int col, int row) { return LocalScreen(TestDoor()).At(col, row).attr; }
 
 // Which symbol a reel shows, told by the middle row of its tile (row 9): the first cells of the
 // figure differ in character or colour for every symbol.
 int SymbolOnReel(int reel) {
   const int col = ReelColumn(reel);
-  const Cell a = LocalScreen().At(col + 2, kReelRow + 3);
-  const Cell b = LocalScreen().At(col + 3, kReelRow + 3);
+  const Cell a = LocalScreen(TestDoor()).At(col + 2, kReelRow + 3);
+  const Cell b = LocalScreen(TestDoor()).At(col + 3, kReelRow + 3);
   if (a.ch == 0xDC && (a.attr & 0x0F) == 8) return Bar;
   if (a.ch == ' ' && b.ch == 0xDB && (b.attr & 0x0F) == 14) return Bell;
   if (a.ch != 0xDB) return -1;
@@ -65,16 +66,16 @@ class PlayTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(dir.path());  // every spin stores its result
-    ResetPlayState();
-    ResetGameRandom();
-    SeedGameRandom(1234);
-    gRecords.Player.Name = "Ada Lovelace";
-    gRecords.Player.Cash = 1000;
-    gRecords.Player.MinutesLeft = 30;
-    gCaller.TimeAllowed = 30;
+    TestVisit().play = PlayState{};
+    TestVisit().random = GameRandom{};
+    SeedGameRandom(TestVisit().random, 1234);
+    TestVisit().records.Player.Name = "Ada Lovelace";
+    TestVisit().records.Player.Cash = 1000;
+    TestVisit().records.Player.MinutesLeft = 30;
+    TestDoor().caller.TimeAllowed = 30;
   }
 
   // Runs a piece of the game; a wait that ends the door (nobody typed) unwinds to here. The exit
@@ -95,9 +96,9 @@ TEST_F(PlayTest, StatusBarPlacesTimeLeftSoItEndsInColumn78) {
     int col;
   } const cases[] = {{9, 66}, {10, 65}, {1, 66}, {30, 65}};
   for (const Case& c : cases) {
-    gCaller.TimeAllowed = static_cast<int16_t>(c.minutes);
-    gPlay.RunningJackpot = 1234567;
-    DrawStatusBar();
+    TestDoor().caller.TimeAllowed = static_cast<int16_t>(c.minutes);
+    TestVisit().play.RunningJackpot = 1234567;
+    DrawStatusBar(TestVisit());
     const std::string text = "Time Left = " + std::to_string(c.minutes);
     EXPECT_EQ(ScreenText(c.col, 23, static_cast<int>(text.size())), text) << c.minutes;
     EXPECT_EQ(c.col + static_cast<int>(text.size()) - 1, 78);
@@ -112,11 +113,11 @@ TEST_F(PlayTest, StatusBarPlacesTimeLeftSoItEndsInColumn78) {
 
 TEST_F(PlayTest, MessagesRingThreeBellsEachSideOnlyWhileBellsAreOn) {
   for (int bells_on : {1, 0, 2}) {
-    gRecords.State.BellsOn = static_cast<int16_t>(bells_on);
-    SetBellsFlag(gRecords);
+    TestVisit().records.State.BellsOn = static_cast<int16_t>(bells_on);
+    SetBellsFlag(TestVisit().records);
     door.sim.ClearSent();
     const int64_t before = door.sim.VirtualMs();
-    ShowMachineMessage("BET FIRST !", 18);
+    ShowMachineMessage(TestVisit(), "BET FIRST !", 18);
     const std::string sent = door.sim.SentToCaller();
     EXPECT_EQ(door.sim.VirtualMs() - before, 2500);
     if (bells_on == 1) {
@@ -152,50 +153,50 @@ TEST_F(PlayTest, ForcedDrawsPayTheTable) {
       {940, 1000, 1000 + 35 * 1000, true} // five bells
   };
   for (const Case& c : cases) {
-    gRecords.Player.Cash = 1000;
-    gPlay.CurrentBet = c.bet;
-    gPlay.SpinWon = false;
-    Play([&] { ApplyDraw(c.draw); });
-    EXPECT_DOUBLE_EQ(gRecords.Player.Cash, c.cash_after) << "draw " << c.draw;
-    EXPECT_EQ(gPlay.SpinWon, c.won) << "draw " << c.draw;
+    TestVisit().records.Player.Cash = 1000;
+    TestVisit().play.CurrentBet = c.bet;
+    TestVisit().play.SpinWon = false;
+    Play([&] { ApplyDraw(TestVisit(), c.draw); });
+    EXPECT_DOUBLE_EQ(TestVisit().records.Player.Cash, c.cash_after) << "draw " << c.draw;
+    EXPECT_EQ(TestVisit().play.SpinWon, c.won) << "draw " << c.draw;
     // What is on the reels is the line the spin chose.
     for (int reel = 1; reel <= 5; ++reel)
-      EXPECT_EQ(SymbolOnReel(reel), gPlay.LastLine[reel - 1]) << "draw " << c.draw << " reel " << reel;
+      EXPECT_EQ(SymbolOnReel(reel), TestVisit().play.LastLine[reel - 1]) << "draw " << c.draw << " reel " << reel;
   }
 }
 
 TEST_F(PlayTest, EverySpinRaisesTheJackpotAndTakesThreeSecondsOfReels) {
-  gRecords.Player.Cash = 1000000;
-  gPlay.CurrentBet = 1;
-  gPlay.RunningJackpot = 50000;
+  TestVisit().records.Player.Cash = 1000000;
+  TestVisit().play.CurrentBet = 1;
+  TestVisit().play.RunningJackpot = 50000;
   for (int i = 1; i <= 20; ++i) {
     const int64_t before = door.sim.VirtualMs();
-    Play([] { SpinDraw(); });
-    if (gPlay.LastDraw == 1000) GTEST_SKIP() << "seed drew the jackpot";
-    EXPECT_DOUBLE_EQ(gPlay.RunningJackpot, 50000.0 + 50000.0 * i);
+    Play([] { SpinDraw(TestVisit()); });
+    if (TestVisit().play.LastDraw == 1000) GTEST_SKIP() << "seed drew the jackpot";
+    EXPECT_DOUBLE_EQ(TestVisit().play.RunningJackpot, 50000.0 + 50000.0 * i);
     EXPECT_EQ(door.sim.VirtualMs() - before, 3000);
   }
 }
 
 TEST_F(PlayTest, JackpotPaysWhatStatsDatHoldsAndStoresItBeforeTheScreen) {
-  gRecords.Player.Cash = 500;
-  gPlay.CurrentBet = 100;
-  ChangeGameState(gRecords, [](GameState& s) {
+  TestVisit().records.Player.Cash = 500;
+  TestVisit().play.CurrentBet = 100;
+  ChangeGameState(TestVisit().records, [](GameState& s) {
     s.Jackpot = 100000;  // 50,000 before the spin plus this spin's rise
     return true;
   });
-  gRecords.State.Jackpot = gPlay.RunningJackpot = 70000;  // what this node last saw: not paid
+  TestVisit().records.State.Jackpot = TestVisit().play.RunningJackpot = 70000;  // what this node last saw: not paid
   // Nobody presses a key at the jackpot screen: the door ends there, with the jackpot already paid.
-  Play([] { ApplyDraw(1000); });
-  EXPECT_DOUBLE_EQ(gRecords.Player.Cash, 100500);
-  EXPECT_DOUBLE_EQ(gPlay.RunningJackpot, 50000);
-  EXPECT_TRUE(gPlay.SpinWon);
-  EXPECT_EQ(gPlay.LightsAllowed, 0);
-  gRecords = GameRecords{};
-  gSysopNotices = SysopNotices{};
+  Play([] { ApplyDraw(TestVisit(), 1000); });
+  EXPECT_DOUBLE_EQ(TestVisit().records.Player.Cash, 100500);
+  EXPECT_DOUBLE_EQ(TestVisit().play.RunningJackpot, 50000);
+  EXPECT_TRUE(TestVisit().play.SpinWon);
+  EXPECT_EQ(TestVisit().play.LightsAllowed, 0);
+  TestVisit().records = GameRecords{};
+  TestVisit().notices = SysopNotices{};
   SetDataDir(dir.path());
-  KeepLoadedGameState(LoadGameState(), gRecords);
-  EXPECT_DOUBLE_EQ(gRecords.State.Jackpot, 50000);
+  KeepLoadedGameState(LoadGameState(), TestVisit().records);
+  EXPECT_DOUBLE_EQ(TestVisit().records.State.Jackpot, 50000);
   PlayerRecord stored;
   ASSERT_FALSE(ReadPlayer(1, &stored));
   EXPECT_EQ(stored.Name, "Ada Lovelace");
@@ -209,10 +210,10 @@ TEST_F(PlayTest, LightShowsRingFourBellsAtEachEndAndLeaveTheBarDarkGrey) {
   } const cases[] = {{0, 4 * 75 * 5 + 75 * 5 + 50 + 250}, {1, 5 * 750 + 250}, {2, 5 * 1000 + 250}};
   for (const Case& c : cases) {
     for (int bells_on : {1, 0}) {
-      gRecords.State.BellsOn = static_cast<int16_t>(bells_on);
+      TestVisit().records.State.BellsOn = static_cast<int16_t>(bells_on);
       door.sim.ClearSent();
       const int64_t before = door.sim.VirtualMs();
-      WinLightsShow(c.show);
+      WinLightsShow(TestVisit(), c.show);
       const std::string sent = door.sim.SentToCaller();
       EXPECT_EQ(CountOf(sent, '\a'), bells_on ? 8 : 0) << "show " << c.show;
       if (bells_on) {
@@ -221,7 +222,7 @@ TEST_F(PlayTest, LightShowsRingFourBellsAtEachEndAndLeaveTheBarDarkGrey) {
       }
       EXPECT_EQ(door.sim.VirtualMs() - before, c.ms) << "show " << c.show;
       for (int col = 1; col <= 79; ++col) {
-        ASSERT_EQ(LocalScreen().At(col, 2).ch, 0xDB) << "show " << c.show << " col " << col;
+        ASSERT_EQ(LocalScreen(TestDoor()).At(col, 2).ch, 0xDB) << "show " << c.show << " col " << col;
         ASSERT_EQ(AttrAt(col, 2), 0x08);
       }
     }
@@ -253,20 +254,20 @@ TEST_F(PlayTest, LightShowFramesRunAcrossRowTwo) {
       {2, 1, 7, {{a, red}, {b, grey}, {a, red}, {b, grey}, {a, red}}},
       {2, 2, 7, {{c, grey}, {d, red}, {c, grey}, {d, red}, {c, grey}}},
   };
-  gRecords.State.BellsOn = 1;
+  TestVisit().records.State.BellsOn = 1;
   std::string history;
   for (const Frame& f : frames) {
     SCOPED_TRACE("show " + std::to_string(f.show) + ", pause " + std::to_string(f.pause));
     // Everything the caller was sent before counts: a screen's bytes start from the colour in force.
     history += door.sim.SentToCaller();
     door.sim.ClearSent();
-    DrawSlotMachine();
-    DoorPresent();
+    DrawSlotMachine(TestDoor());
+    DoorPresent(TestDoor());
     const std::string machine = history + door.sim.SentToCaller();
     history = machine;
     door.sim.ClearSent();
-    WinLightsShow(f.show);
-    DoorPresent();
+    WinLightsShow(TestVisit(), f.show);
+    DoorPresent(TestDoor());
     const std::string sent = door.sim.SentToCaller();
     ASSERT_GE(door.sim.SentAtDelays().size(), static_cast<size_t>(f.pause));
     VtermScreen vt;
@@ -293,10 +294,10 @@ TEST_F(PlayTest, LightShowFramesRunAcrossRowTwo) {
 }
 
 TEST_F(PlayTest, LocalInformationGoesToTheSysopOnlyWithThePlayerCount) {
-  gRecords.PlayerCount = 3;
-  gCaller.ComPort = 2;
-  ShowLocalInfo();
-  DoorPresent();
+  TestVisit().records.PlayerCount = 3;
+  TestDoor().caller.ComPort = 2;
+  ShowLocalInfo(TestVisit());
+  DoorPresent(TestDoor());
   EXPECT_NE(door.LocalText().find("Total Players in DataBase : 3"), std::string::npos) << door.LocalText();
   EXPECT_NE(door.LocalText().find("Comport                   : 2"), std::string::npos);
   EXPECT_EQ(door.sim.SentToCaller().find("Comport"), std::string::npos);
@@ -305,10 +306,10 @@ TEST_F(PlayTest, LocalInformationGoesToTheSysopOnlyWithThePlayerCount) {
 TEST_F(PlayTest, SlowRepeatWritesNothingForNoCount) {
   for (int count : {0, -3}) {
     door.sim.ClearSent();
-    SlowRepeat('x', count, 5);
+    SlowRepeat(TestVisit(), 'x', count, 5);
     EXPECT_EQ(door.sim.SentToCaller(), "");
   }
-  SlowRepeat('x', 3, 5);
+  SlowRepeat(TestVisit(), 'x', 3, 5);
   EXPECT_EQ(door.sim.SentToCaller(), "xxx");
 }
 
@@ -331,7 +332,7 @@ TEST(LightShowPace, EachShowLastsTheSumOfItsWaitsWhenEverySleepRunsLong) {
   } shows[] = {{0, 2175}, {1, 4000}, {2, 5250}};
   for (const auto& s : shows) {
     const int64_t start = late.VirtualMs();
-    WinLightsShow(s.show);
+    WinLightsShow(TestVisit(), s.show);
     const int64_t took = late.VirtualMs() - start;
     EXPECT_GE(took, s.ms) << "show " << s.show;
     EXPECT_LE(took, s.ms + 3) << "show " << s.show << ": the late sleeps added up";

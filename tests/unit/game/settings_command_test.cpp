@@ -11,6 +11,7 @@
 #include "records/game_records.h"
 #include "records/game_state_record.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -19,14 +20,14 @@ class SettingsCommand : public ::testing::Test {
   TempDir dir;
   std::string out, err;
   SettingsCommand() {
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(dir.path());
   }
   ~SettingsCommand() override {
     SetAfterLookHookForTests(nullptr);
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(".");
   }
   int Run(const std::vector<std::string>& args) {

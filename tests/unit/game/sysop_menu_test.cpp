@@ -17,6 +17,7 @@
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -26,34 +27,34 @@ class SysopEntryTest : public ::testing::Test {
   DoorHarness door{2400};
 
   void SetUp() override {
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(dir.path());
-    gRecords.State.BetLimit = 1000;
-    gRecords.State.SecLevel = 10;
+    TestVisit().records.State.BetLimit = 1000;
+    TestVisit().records.State.SecLevel = 10;
   }
   void TearDown() override {
-    gRecords = GameRecords{};
-    gSysopNotices = SysopNotices{};
+    TestVisit().records = GameRecords{};
+    TestVisit().notices = SysopNotices{};
     SetDataDir(".");
   }
 
   // Runs an entry with the caller's answer typed at once; false when it is still waiting after it.
-  bool Answer(void (*entry)(), const std::string& typed) {
+  bool Answer(void (*entry)(Visit&), const std::string& typed) {
     door.sim.CallerTypes(typed, 0);
-    DrawSettingEntry();
+    DrawSettingEntry(TestDoor());
     try {
-      entry();
+      entry(TestVisit());
     } catch (const ProgramEnd&) {
       return false;
     }
-    DoorPresent();
+    DoorPresent(TestDoor());
     return true;
   }
 
   std::string LocalText(int col, int row, int len) {
     std::string s;
-    for (int i = 0; i < len; ++i) s += static_cast<char>(LocalScreen().At(col + i, row).ch);
+    for (int i = 0; i < len; ++i) s += static_cast<char>(LocalScreen(TestDoor()).At(col + i, row).ch);
     return s;
   }
 };
@@ -63,17 +64,17 @@ TEST_F(SysopEntryTest, BetLimitQuestionIsCentredOnRowSevenAndTheAnswerGoesAtColu
   const std::string q = "Enter new Betting Limit, current = 1,000";
   const int col = 40 - static_cast<int>(q.size()) / 2;
   EXPECT_EQ(LocalText(col, 7, static_cast<int>(q.size())), q);
-  EXPECT_EQ(LocalScreen().At(col, 7).attr, 0x7F) << "white on light grey";
+  EXPECT_EQ(LocalScreen(TestDoor()).At(col, 7).attr, 0x7F) << "white on light grey";
   EXPECT_EQ(LocalText(36, 9, 3), "250");
-  EXPECT_EQ(LocalScreen().At(36, 9).attr, 0x7F);
-  EXPECT_EQ(gRecords.State.BetLimit, 250);
+  EXPECT_EQ(LocalScreen(TestDoor()).At(36, 9).attr, 0x7F);
+  EXPECT_EQ(TestVisit().records.State.BetLimit, 250);
 }
 
 TEST_F(SysopEntryTest, OverAMillionShowsTheNoticeInTheAnswerPlaceForTwoAndAHalfSeconds) {
   std::string history = door.sim.SentToCaller();
   for (int bells : {1, 0}) {
-    gRecords.State.BellsOn = static_cast<int16_t>(bells);
-    SetBellsFlag(gRecords);
+    TestVisit().records.State.BellsOn = static_cast<int16_t>(bells);
+    SetBellsFlag(TestVisit().records);
     history += door.sim.SentToCaller();
     door.sim.ClearSent();
     const int64_t before = door.sim.VirtualMs();
@@ -102,17 +103,17 @@ TEST_F(SysopEntryTest, OverAMillionShowsTheNoticeInTheAnswerPlaceForTwoAndAHalfS
       shown += static_cast<char>(t.At(col, 7).ch);
     EXPECT_EQ(shown, q);
     history += sent;
-    EXPECT_EQ(gRecords.State.BetLimit, 7);
-    gRecords.State.BetLimit = 1000;
+    EXPECT_EQ(TestVisit().records.State.BetLimit, 7);
+    TestVisit().records.State.BetLimit = 1000;
   }
 }
 
 TEST_F(SysopEntryTest, BetLimitEntryHasNoWayOutButAValueFromOneToAMillion) {
   // Nothing, 0, a negative number and text are all asked again; the wait for more ends the door.
   EXPECT_FALSE(Answer(BetLimitEntry, "\r0\r-5\rabc\r"));
-  EXPECT_EQ(gRecords.State.BetLimit, 1000);
+  EXPECT_EQ(TestVisit().records.State.BetLimit, 1000);
   ASSERT_TRUE(Answer(BetLimitEntry, "1000000\r"));
-  EXPECT_EQ(gRecords.State.BetLimit, 1000000);
+  EXPECT_EQ(TestVisit().records.State.BetLimit, 1000000);
 }
 
 TEST_F(SysopEntryTest, SecLevelTakesTheLeadingNumberOfAtMostFourCharacters) {
@@ -123,9 +124,9 @@ TEST_F(SysopEntryTest, SecLevelTakesTheLeadingNumberOfAtMostFourCharacters) {
       {"\r", 10}, {"0\r", 10}, {"-5\r", 10}, {"12ab\r", 12}, {"12345\r", 1234}, {"9999\r", 9999},
   };
   for (const auto& c : cases) {
-    gRecords.State.SecLevel = 10;
+    TestVisit().records.State.SecLevel = 10;
     ASSERT_TRUE(Answer(SecLevelEntry, c.typed)) << c.typed;
-    EXPECT_EQ(gRecords.State.SecLevel, c.level) << c.typed;
+    EXPECT_EQ(TestVisit().records.State.SecLevel, c.level) << c.typed;
   }
   const std::string q = "Enter new SevLevel, current = 10";
   EXPECT_EQ(LocalText(40 - static_cast<int>(q.size()) / 2, 7, static_cast<int>(q.size())), q);

@@ -15,6 +15,7 @@
 #include "screens/screens.h"
 #include "tests/support/door_harness.h"
 #include "tests/unit/screens/two_terminals.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int Fg(char c) {
 std::string Sent(DoorHarness& h, const std::function<void()>& draw) {
   h.sim.ClearSent();
   draw();
-  DoorPresent();
+  DoorPresent(TestDoor());
   return h.sim.SentToCaller();
 }
 
@@ -103,26 +104,26 @@ class EveryTile : public ::testing::TestWithParam<Tile> {};
 TEST_P(EveryTile, OverTheMachineOnReelFiveOnlyItsOwnCellsChange) {
   const Tile& t = GetParam();
   DoorHarness h(2400);
-  std::string bytes = Sent(h, DrawSlotMachine);
-  bytes += Sent(h, [&] { DrawSymbol(t.symbol, ReelColumn(5), kReelRow); });
+  std::string bytes = Sent(h, [] { DrawSlotMachine(TestDoor()); });
+  bytes += Sent(h, [&] { DrawSymbol(TestVisit(), t.symbol, ReelColumn(5), kReelRow); });
   TwoTerminals term;
   term.Feed(bytes);
   EXPECT_EQ(Join(ArtMismatches(Expected(t, 65), term)), "");
   EXPECT_EQ(Join(Disagreements(term)), "");
   EXPECT_EQ(term.ours.Attr(), Attr(0, 7));      // black on light grey afterwards
-  EXPECT_EQ(LocalScreen().Attr(), Attr(0, 7));
+  EXPECT_EQ(LocalScreen(TestDoor()).Attr(), Attr(0, 7));
 }
 
 TEST_P(EveryTile, WholeWhateverWasUnderIt) {
   // Drawn over another tile and over rubbish, the tile is the same.
   const Tile& t = GetParam();
   DoorHarness h(2400);
-  std::string bytes = Sent(h, DrawSlotMachine);
+  std::string bytes = Sent(h, [] { DrawSlotMachine(TestDoor()); });
   bytes += Sent(h, [&] {
-    DoorWrite("\x1b[0;5;1;31;44m");
-    DrawSymbol(Bar, ReelColumn(2), kReelRow);
-    DoorWrite("\x1b[0;5;1;32;41m");
-    DrawSymbol(t.symbol, ReelColumn(2), kReelRow);
+    DoorWrite(TestDoor(), "\x1b[0;5;1;31;44m");
+    DrawSymbol(TestVisit(), Bar, ReelColumn(2), kReelRow);
+    DoorWrite(TestDoor(), "\x1b[0;5;1;32;41m");
+    DrawSymbol(TestVisit(), t.symbol, ReelColumn(2), kReelRow);
   });
   TwoTerminals term;
   term.Feed(bytes);
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Reels, EveryTile, ::testing::ValuesIn(kTiles),
 
 TEST(DrawRandomSymbol, ExclusionsOutsideTheSymbolsExcludeNothing) {
   DoorHarness h;
-  SeedGameRandom(1993);
+  SeedGameRandom(TestVisit().random, 1993);
   const struct {
     int a, b;
     std::set<int> can;
@@ -147,7 +148,7 @@ TEST(DrawRandomSymbol, ExclusionsOutsideTheSymbolsExcludeNothing) {
   for (const auto& c : cases) {
     std::set<int> seen;
     for (int i = 0; i < 400; ++i) {
-      const int s = DrawRandomSymbol(1 + i % 5, c.a, c.b);
+      const int s = DrawRandomSymbol(TestVisit(), 1 + i % 5, c.a, c.b);
       EXPECT_TRUE(c.can.count(s)) << s;
       seen.insert(s);
     }
@@ -157,10 +158,10 @@ TEST(DrawRandomSymbol, ExclusionsOutsideTheSymbolsExcludeNothing) {
 
 TEST(DrawRandomSymbol, DrawsTheSymbolItChoseOnItsReel) {
   DoorHarness h(2400);
-  SeedGameRandom(7);
-  std::string bytes = Sent(h, DrawSlotMachine);
+  SeedGameRandom(TestVisit().random, 7);
+  std::string bytes = Sent(h, [] { DrawSlotMachine(TestDoor()); });
   int chosen = -2;
-  bytes += Sent(h, [&] { chosen = DrawRandomSymbol(3, 10, 10); });
+  bytes += Sent(h, [&] { chosen = DrawRandomSymbol(TestVisit(), 3, 10, 10); });
   TwoTerminals term;
   term.Feed(bytes);
   bool found = false;
@@ -174,12 +175,12 @@ TEST(DrawRandomSymbol, DrawsTheSymbolItChoseOnItsReel) {
 
 TEST(BlankReels, LeftToRightThreeHundredMillisecondsEach) {
   DoorHarness h(2400);
-  std::string bytes = Sent(h, DrawSlotMachine);
+  std::string bytes = Sent(h, [] { DrawSlotMachine(TestDoor()); });
   bytes += Sent(h, [] {
-    for (int reel = 1; reel <= 5; ++reel) DrawSymbol(Cherry + reel % 6, ReelColumn(reel), kReelRow);
+    for (int reel = 1; reel <= 5; ++reel) DrawSymbol(TestVisit(), Cherry + reel % 6, ReelColumn(reel), kReelRow);
   });
   const int64_t before = h.sim.VirtualMs();
-  const std::string blanking = Sent(h, BlankReels);
+  const std::string blanking = Sent(h, [] { BlankReels(TestVisit()); });
   EXPECT_EQ(h.sim.VirtualMs() - before, 1500);
   // During the k-th pause the caller sees reels 1 to k blank and the others as they were.
   const std::vector<size_t> marks = h.sim.SentAtDelays();

@@ -12,12 +12,13 @@
 #include "screens/screen_art.h"
 #include "tests/support/door_harness.h"
 #include "tests/unit/screens/two_terminals.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
 struct ScreenCase {
   ScreenId id;
-  void (*draw)();
+  void (*draw)(Door&);
   int col, row;      // cursor afterwards
   int attr;          // colour afterwards, -1 where the game sets its own before writing
   Rect prompt;       // where a PAUSE prompt is drawn over the art
@@ -46,11 +47,11 @@ const ScreenCase kCases[] = {
 
 // Runs `draw` for a remote caller and returns the bytes sent; a caller key is waiting for the
 // screens that end with a PAUSE.
-std::string Sent(DoorHarness& h, void (*draw)()) {
+std::string Sent(DoorHarness& h, void (*draw)(Door&)) {
   h.sim.CallerBytes(" ", 100);
   h.sim.ClearSent();
-  draw();
-  DoorPresent();
+  draw(TestDoor());
+  DoorPresent(TestDoor());
   return h.sim.SentToCaller();
 }
 
@@ -83,14 +84,14 @@ TEST_P(EveryScreen, ThreeReadingsAgreeAndTheCursorEndsWhereTheGameWritesNext) {
   {
     for (int row = 1; row <= 23; ++row)
       for (int col = 1; col <= 80; ++col) {
-        const Cell local = LocalScreen().At(col, row), remote = t.ours.At(col, row);
+        const Cell local = LocalScreen(TestDoor()).At(col, row), remote = t.ours.At(col, row);
         ASSERT_EQ(local.ch, remote.ch) << col << "," << row;
         if (local.ch != ' ') {
           ASSERT_EQ(local.attr, remote.attr) << col << "," << row;
         }
       }
-    EXPECT_EQ(LocalScreen().WhereX(), sc.col);
-    EXPECT_EQ(LocalScreen().WhereY(), sc.row);
+    EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), sc.col);
+    EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), sc.row);
   }
   if (sc.prompt.col2 > 0) {
     const std::string row = t.vt.RowText(sc.prompt.row1).substr(sc.prompt.col1 - 1, 13);
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, EveryScreen, ::testing::ValuesIn(kCases),
 // sits on row 23, the last row the door's local window has: the prompt animates at the position
 // the local screen reports, so on row 24 its frames would land a row above its brackets.
 TEST(ComeBackTomorrow, DrawnUnderTheNoticeWithItsPauseRightBelow) {
-  for (void (*notice)() : {DrawOutOfTime, DrawOutOfMoney}) {
+  for (void (*notice)(Door&) : {DrawOutOfTime, DrawOutOfMoney}) {
     DoorHarness h(2400);
     const std::string first = Sent(h, notice);
     const std::string second = Sent(h, DrawComeBackTomorrow);
@@ -156,7 +157,7 @@ TEST(ComeBackTomorrow, DrawnUnderTheNoticeWithItsPauseRightBelow) {
     EXPECT_EQ(t.ours.WhereY(), 23);
     EXPECT_EQ(t.vt.CursorCol(), 34);
     EXPECT_EQ(t.vt.CursorRow(), 23);
-    EXPECT_EQ(LocalScreen().WhereY(), 23);
+    EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), 23);
     EXPECT_EQ(t.ours.Attr(), 0x0F);
     // The whole prompt, brackets and the animated word, on one row.
     const std::string prompt = t.vt.RowText(23).substr(33, 13);
@@ -425,7 +426,7 @@ TEST(SlotMachine, RedrawRepaintsEveryCell) {
   DoorHarness h(2400);
   const std::string first = Sent(h, DrawSlotMachine);
   std::string scribble = "\x1b[7;20H\x1b[0;1;31;44mXXXXXXXXXXXX\x1b[15;40HYYYY";
-  DoorWrite(scribble);
+  DoorWrite(TestDoor(), scribble);
   const std::string again = Sent(h, DrawSlotMachine);
   TwoTerminals t;
   t.Feed(first + scribble + again);

@@ -26,6 +26,7 @@
 #include "door/serial.h"
 #include "door/startup.h"
 #include "platform/linux_platform.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -106,18 +107,18 @@ TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameA
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   LinuxPlatform platform{std::nullopt};
   SetPlatform(&platform);
-  ResetDoorRuntime();
-  gCaller.CallerBaud = 2400;
-  gCaller.ComPort = 1;
-  gCaller.TimeAllowed = 60;
-  gConfig.Line.kind = LineKind::kFd;
-  gConfig.Line.fd = sv[1];
-  gConfig.LineGiven = true;
-  SerialOpen(1);
-  ASSERT_TRUE(SerialIsOpen());
-  SerialSetParams(2400, 8, 0, 1);
-  LocalScreen().SetWindow(1, 1, 80, 23);
-  DoorStartClock();
+  FreshTestVisit();
+  TestDoor().caller.CallerBaud = 2400;
+  TestDoor().caller.ComPort = 1;
+  TestDoor().caller.TimeAllowed = 60;
+  TestDoor().config.Line.kind = LineKind::kFd;
+  TestDoor().config.Line.fd = sv[1];
+  TestDoor().config.LineGiven = true;
+  SerialOpen(TestDoor(), 1);
+  ASSERT_TRUE(SerialIsOpen(TestDoor()));
+  SerialSetParams(TestDoor(), 2400, 8, 0, 1);
+  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+  DoorStartClock(TestDoor());
 
   PacedReader reader(sv[0]);
   const std::string screen = "\x1b[2J" + std::string(1200, 's');
@@ -127,25 +128,25 @@ TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameA
   size_t written = 0;
   std::thread door([&] {
     try {
-      DoorWrite(screen);
+      DoorWrite(TestDoor(), screen);
       written += screen.size();
-      DoorPresent();
+      DoorPresent(TestDoor());
       for (;;) {
-        const int64_t queued = SerialQueuedMs();
+        const int64_t queued = SerialQueuedMs(TestDoor());
         if (queued < kFrameMs) {
           sent_frames.push_back({NowMs(), queued, written});
-          DoorWrite(frame);
+          DoorWrite(TestDoor(), frame);
           written += frame.size();
         }
-        DoorDelay(kFrameMs);
-        if (DoorKeyPressed()) break;
+        DoorDelay(TestDoor(), kFrameMs);
+        if (DoorKeyPressed(TestDoor())) break;
       }
-      DoorReadKey();
-      DoorWrite(next);
+      DoorReadKey(TestDoor());
+      DoorWrite(TestDoor(), next);
       written += next.size();
-      DoorPresent();
+      DoorPresent(TestDoor());
       // The door waits for the next key meanwhile, as it would at the next screen.
-      DoorReadKey();
+      DoorReadKey(TestDoor());
     } catch (const ProgramEnd&) {
     }
   });
@@ -165,7 +166,7 @@ TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameA
   }
   ASSERT_EQ(write(sv[0], "q", 1), 1);
   door.join();
-  SerialClose();
+  SerialClose(TestDoor());
   SetPlatform(nullptr);
   close(sv[0]);
 

@@ -15,6 +15,7 @@
 #include "door/serial.h"
 #include "door/startup.h"
 #include "platform/sim_platform.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
@@ -62,36 +63,36 @@ class Serial : public ::testing::Test {
  protected:
   void SetUp() override {
     SetPlatform(&sim);
-    ResetDoorRuntime();
-    gCaller.CallerBaud = 2400;
-    gCaller.ComPort = 1;
+    FreshTestVisit();
+    TestDoor().caller.CallerBaud = 2400;
+    TestDoor().caller.ComPort = 1;
   }
   void TearDown() override {
-    SerialSetQueueBound(SIZE_MAX);
-    SerialReset();
+    SerialSetQueueBound(TestDoor(), SIZE_MAX);
+    TestDoor().serial = SerialDriver{};
     SetPlatform(nullptr);
   }
   void Send(const std::string& s) {
-    for (char c : s) SerialSendByte(static_cast<uint8_t>(c));
+    for (char c : s) SerialSendByte(TestDoor(), static_cast<uint8_t>(c));
   }
   // Everything waiting in the ring, in order.
   std::string Drain() {
     std::string got;
-    while (SerialCharReady()) got += static_cast<char>(SerialReadByte());
+    while (SerialCharReady(TestDoor())) got += static_cast<char>(SerialReadByte(TestDoor()));
     return got;
   }
   // The door waiting `ms` (a pause of its own): its waits drain the queue as the line takes it.
   void Wait(int64_t ms) {
     const int64_t end = sim.VirtualMs() + ms;
     while (sim.VirtualMs() < end) {
-      sim.WaitForLine(end - sim.VirtualMs(), SerialLine());
-      SerialPoll();
+      sim.WaitForLine(end - sim.VirtualMs(), SerialLine(TestDoor()));
+      SerialPoll(TestDoor());
     }
   }
   // Hands the caller's bytes to the line now and moves them into the ring.
   void Arrive(const std::string& bytes) {
     sim.CallerBytes(bytes, 0);
-    SerialPoll();
+    SerialPoll(TestDoor());
   }
   CountingSim sim;
 };
@@ -107,64 +108,64 @@ TEST_F(Serial, OpensOnlyForPortsOneToFourUnlessALineIsGiven) {
       {4, false, 2400, true},  {0, true, 2400, true},   {7, true, 2400, true},    {0, true, 0, false},
   };
   for (const Case& c : cases) {
-    SerialReset();
+    TestDoor().serial = SerialDriver{};
     sim.opens = 0;
-    gConfig.LineGiven = c.line_given;
-    gCaller.CallerBaud = c.baud;
-    SerialOpen(c.port);
-    EXPECT_EQ(SerialIsOpen(), c.opens) << "port " << c.port << " line given " << c.line_given;
+    TestDoor().config.LineGiven = c.line_given;
+    TestDoor().caller.CallerBaud = c.baud;
+    SerialOpen(TestDoor(), c.port);
+    EXPECT_EQ(SerialIsOpen(TestDoor()), c.opens) << "port " << c.port << " line given " << c.line_given;
     EXPECT_EQ(sim.opens, c.opens ? 1 : 0);
-    EXPECT_EQ(SerialLine() != nullptr, c.opens);
+    EXPECT_EQ(SerialLine(TestDoor()) != nullptr, c.opens);
   }
 }
 
 TEST_F(Serial, SecondOpenDoesNothingAndKeepsTheRing) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   Arrive("ab");
-  SerialOpen(2);
+  SerialOpen(TestDoor(), 2);
   EXPECT_EQ(sim.opens, 1);
-  EXPECT_EQ(SerialState().Port, 1);
+  EXPECT_EQ(SerialState(TestDoor()).Port, 1);
   EXPECT_EQ(Drain(), "ab");
 }
 
 TEST_F(Serial, ALineThatCannotOpenLeavesThePortClosedWithAReason) {
   sim.SetLineOpens(false);
-  SerialOpen(1);
-  EXPECT_FALSE(SerialIsOpen());
-  EXPECT_FALSE(SerialOpenError().empty());
-  EXPECT_FALSE(CarrierDetected());
-  SerialSendByte('x');
-  SerialFlush();
+  SerialOpen(TestDoor(), 1);
+  EXPECT_FALSE(SerialIsOpen(TestDoor()));
+  EXPECT_FALSE(SerialOpenError(TestDoor()).empty());
+  EXPECT_FALSE(CarrierDetected(TestDoor()));
+  SerialSendByte(TestDoor(), 'x');
+  SerialFlush(TestDoor());
   EXPECT_EQ(sim.SentToCaller(), "");
 }
 
 TEST_F(Serial, TheLineRunsAtTheRateAsked) {
-  SerialOpen(1);
-  SerialSetParams(14400, 8, 0, 1);
+  SerialOpen(TestDoor(), 1);
+  SerialSetParams(TestDoor(), 14400, 8, 0, 1);
   EXPECT_EQ(sim.LineRate(), 14400);
 }
 
 TEST_F(Serial, SetParamsDoesNothingUnlessOpen) {
-  SerialSetParams(2400, 8, 0, 1);
+  SerialSetParams(TestDoor(), 2400, 8, 0, 1);
   EXPECT_EQ(sim.LineRate(), 0);
 }
 
 TEST_F(Serial, CloseSendsWhatIsGatheredAndKeepsUnreadBytes) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   Arrive("q");
   Send("bye");
-  SerialClose();
+  SerialClose(TestDoor());
   EXPECT_EQ(sim.SentToCaller(), "bye") << "gathered output goes out before the line closes";
-  EXPECT_FALSE(SerialIsOpen());
-  EXPECT_EQ(SerialLine(), nullptr);
-  EXPECT_FALSE(CarrierDetected());
+  EXPECT_FALSE(SerialIsOpen(TestDoor()));
+  EXPECT_EQ(SerialLine(TestDoor()), nullptr);
+  EXPECT_FALSE(CarrierDetected(TestDoor()));
   EXPECT_EQ(Drain(), "q") << "only opening empties the ring";
-  SerialClose();  // a second close does nothing
-  EXPECT_FALSE(SerialIsOpen());
+  SerialClose(TestDoor());  // a second close does nothing
+  EXPECT_FALSE(SerialIsOpen(TestDoor()));
 }
 
 TEST_F(Serial, XonAndXoffAreNeverStoredAndAnyOtherByteResumes) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   struct Case {
     std::string bytes;
     std::string stored;
@@ -181,40 +182,40 @@ TEST_F(Serial, XonAndXoffAreNeverStoredAndAnyOtherByteResumes) {
   for (const Case& c : cases) {
     Arrive(c.bytes);
     EXPECT_EQ(Drain(), c.stored);
-    EXPECT_EQ(SerialState().RemotePaused, c.paused);
+    EXPECT_EQ(SerialState(TestDoor()).RemotePaused, c.paused);
     Arrive({kXon});
   }
 }
 
 TEST_F(Serial, ReadingAnEmptyRingGives255AndMovesNothing) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   Arrive("xy");
   Drain();
-  const uint16_t head = SerialState().RingHead, tail = SerialState().RingTail;
-  EXPECT_FALSE(SerialCharReady());
-  EXPECT_EQ(SerialReadByte(), 255);
-  EXPECT_EQ(SerialState().RingHead, head);
-  EXPECT_EQ(SerialState().RingTail, tail);
+  const uint16_t head = SerialState(TestDoor()).RingHead, tail = SerialState(TestDoor()).RingTail;
+  EXPECT_FALSE(SerialCharReady(TestDoor()));
+  EXPECT_EQ(SerialReadByte(TestDoor()), 255);
+  EXPECT_EQ(SerialState(TestDoor()).RingHead, head);
+  EXPECT_EQ(SerialState(TestDoor()).RingTail, tail);
 }
 
 TEST_F(Serial, AFullRingKeepsTheOldest1023BytesAndDropsTheNewest) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   std::string flood;
   for (int i = 0; i < 1500; ++i) flood += static_cast<char>('A' + i % 26);
   Arrive(flood);
-  EXPECT_EQ(SerialState().ReceiveDropped, 1500u - 1023u);
+  EXPECT_EQ(SerialState(TestDoor()).ReceiveDropped, 1500u - 1023u);
   // A byte that comes while the ring is full still ends a pause, and XOFF is still obeyed.
   Arrive({kXoff});
-  EXPECT_TRUE(SerialState().RemotePaused);
+  EXPECT_TRUE(SerialState(TestDoor()).RemotePaused);
   Arrive("!");
-  EXPECT_FALSE(SerialState().RemotePaused);
+  EXPECT_FALSE(SerialState(TestDoor()).RemotePaused);
   EXPECT_EQ(Drain(), flood.substr(0, 1023));
   Arrive("after");
   EXPECT_EQ(Drain(), "after") << "room again once read";
 }
 
 TEST_F(Serial, RingIndicesWrapAround) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   std::string all_in, all_out;
   for (int round = 0; round < 7; ++round) {
     std::string chunk;
@@ -222,30 +223,30 @@ TEST_F(Serial, RingIndicesWrapAround) {
     all_in += chunk;
     Arrive(chunk);
     all_out += Drain();
-    EXPECT_LT(SerialState().RingHead, 1024);
+    EXPECT_LT(SerialState(TestDoor()).RingHead, 1024);
   }
   EXPECT_EQ(all_out, all_in);
-  EXPECT_EQ(SerialState().RingHead, (7 * 300) % 1024);
+  EXPECT_EQ(SerialState(TestDoor()).RingHead, (7 * 300) % 1024);
 }
 
 TEST_F(Serial, OutputIsGatheredAndWrittenOncePerBurst) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   Send("\x1b[2J");
   Send("Hello, caller");
   EXPECT_EQ(sim.SentToCaller(), "") << "nothing goes out before the flush";
-  SerialFlush();
+  SerialFlush(TestDoor());
   EXPECT_EQ(sim.SentToCaller(), "\x1b[2JHello, caller");
   EXPECT_EQ(sim.writes, 1);
-  SerialFlush();
+  SerialFlush(TestDoor());
   EXPECT_EQ(sim.writes, 1) << "an empty flush writes nothing";
 }
 
 TEST_F(Serial, AVeryLongBurstIsWrittenInOrderInLargePieces) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   std::string big;
   for (int i = 0; i < 40000; ++i) big += static_cast<char>('0' + i % 10);
   Send(big);
-  SerialFlush();
+  SerialFlush(TestDoor());
   EXPECT_EQ(sim.SentToCaller(), big);
   EXPECT_LE(sim.writes, 3);
 }
@@ -264,80 +265,80 @@ TEST_F(Serial, XoffHoldsTheQueueWithoutHoldingTheDoor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SerialReset();
+    TestDoor().serial = SerialDriver{};
     sim.ClearSent();
-    SerialOpen(1);
+    SerialOpen(TestDoor(), 1);
     if (c.xoff_before_send) Arrive({kXoff});
     Send("held");
     if (!c.xoff_before_send) sim.CallerBytes(std::string(1, kXoff), 0);
     sim.CallerBytes(c.resume, c.resume_ms);
     const int64_t t0 = sim.VirtualMs();
-    SerialFlush();
+    SerialFlush(TestDoor());
     EXPECT_EQ(sim.VirtualMs(), t0) << "the flush does not wait for the caller";
     EXPECT_EQ(sim.SentToCaller(), "");
     Wait(c.resume_ms - 100);
     EXPECT_EQ(sim.SentToCaller(), "") << "still held";
     Wait(200);
     EXPECT_EQ(sim.SentToCaller(), "held") << "sent once the caller resumed";
-    EXPECT_FALSE(SerialState().RemotePaused);
+    EXPECT_FALSE(SerialState(TestDoor()).RemotePaused);
     EXPECT_EQ(Drain(), c.stored);
   }
 }
 
 TEST_F(Serial, CarrierLossEndsAnXoffHoldAndDropsTheQueue) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   Arrive({kXoff});
   sim.DropCarrier(3000);
   Send("lost");
-  SerialFlush();
+  SerialFlush(TestDoor());
   Wait(4000);
   EXPECT_EQ(sim.SentToCaller(), "");
-  EXPECT_EQ(SerialState().SendDropped, 4u);
-  EXPECT_EQ(SerialQueuedBytes(), 0u);
-  EXPECT_FALSE(CarrierDetected());
+  EXPECT_EQ(SerialState(TestDoor()).SendDropped, 4u);
+  EXPECT_EQ(SerialQueuedBytes(TestDoor()), 0u);
+  EXPECT_FALSE(CarrierDetected(TestDoor()));
 }
 
 TEST_F(Serial, AnXoffWithoutEndHoldsOnlyUpToTheIdleLimit) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   Arrive({kXoff});
   Send("late");
-  SerialFlush();
+  SerialFlush(TestDoor());
   Wait(kXoffHoldLimitMs - 1000);
   EXPECT_EQ(sim.SentToCaller(), "");
   Wait(2000);
   EXPECT_EQ(sim.SentToCaller(), "late");
-  EXPECT_FALSE(SerialState().RemotePaused);
+  EXPECT_FALSE(SerialState(TestDoor()).RemotePaused);
 }
 
 TEST_F(Serial, ALineThatTakesNothingForTheBudgetLosesTheQueueButNeverHoldsTheDoor) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   sim.SetLineStalled(true);
   const int64_t t0 = sim.VirtualMs();
   Send("ten bytes!");
-  SerialFlush();
+  SerialFlush(TestDoor());
   EXPECT_EQ(sim.VirtualMs(), t0);
   Wait(kSendBudgetMs - 1000);
-  EXPECT_EQ(SerialState().SendDropped, 0u);
-  EXPECT_EQ(SerialQueuedBytes(), 10u);
+  EXPECT_EQ(SerialState(TestDoor()).SendDropped, 0u);
+  EXPECT_EQ(SerialQueuedBytes(TestDoor()), 10u);
   Wait(2000);
-  EXPECT_EQ(SerialState().SendDropped, 10u) << "a lost caller";
-  EXPECT_EQ(SerialQueuedBytes(), 0u);
+  EXPECT_EQ(SerialState(TestDoor()).SendDropped, 10u) << "a lost caller";
+  EXPECT_EQ(SerialQueuedBytes(TestDoor()), 0u);
   sim.SetLineStalled(false);
   const int64_t t1 = sim.VirtualMs();
   Send("ok");
-  SerialFlush();
+  SerialFlush(TestDoor());
   EXPECT_EQ(sim.SentToCaller(), "ok");
   EXPECT_EQ(sim.VirtualMs(), t1) << "a free line costs no time";
 }
 
 TEST_F(Serial, ASlowLineThatKeepsTakingBytesIsNeverGivenUp) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   sim.SetLinePace(1, 1);  // a byte a second
   const std::string slow(200, 's');
   Send(slow);
-  SerialFlush();
+  SerialFlush(TestDoor());
   Wait(kSendBudgetMs + 30000);
-  EXPECT_EQ(SerialState().SendDropped, 0u);
+  EXPECT_EQ(SerialState(TestDoor()).SendDropped, 0u);
   Wait(60000);
   EXPECT_EQ(sim.SentToCaller(), slow);
 }
@@ -351,15 +352,15 @@ TEST_F(Serial, AQueuePastHalfASecondOfTheLineWaitsForItAndASignalEndsThatWait) {
   const std::string screen(kMaxQueuedBytes + 500, 'x');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    SerialReset();
-    SerialOpen(1);
-    SerialSetParams(c.rate, 8, 0, 1);
+    TestDoor().serial = SerialDriver{};
+    SerialOpen(TestDoor(), 1);
+    SerialSetParams(TestDoor(), c.rate, 8, 0, 1);
     sim.SetLinePace(c.rate / 10, 64);
     Send(screen);
     const int64_t t0 = sim.VirtualMs();
-    SerialFlush();
-    EXPECT_LE(SerialQueuedBytes(), c.bound) << "the door runs no further ahead of the line";
-    EXPECT_GT(SerialQueuedBytes(), c.bound / 4);
+    SerialFlush(TestDoor());
+    EXPECT_LE(SerialQueuedBytes(TestDoor()), c.bound) << "the door runs no further ahead of the line";
+    EXPECT_GT(SerialQueuedBytes(TestDoor()), c.bound / 4);
     EXPECT_GE(sim.VirtualMs() - t0, static_cast<int64_t>(screen.size() - c.bound - 64) * 10000 / c.rate);
     Wait(10000);
   }
@@ -367,25 +368,25 @@ TEST_F(Serial, AQueuePastHalfASecondOfTheLineWaitsForItAndASignalEndsThatWait) {
   sim.SetLineStalled(true);
   Send(screen);
   raise(SIGTERM);
-  SerialFlush();
+  SerialFlush(TestDoor());
   EXPECT_EQ(sim.VirtualMs(), t0) << "the door can end in order";
   ClearPendingSignal();
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(sig, SIG_DFL);
 }
 
 TEST_F(Serial, F9EndsTheDoorWhileItWaitsForALineThatTakesNothing) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   sim.SetLineStalled(true);
   sim.ExtendedKey(0x43, 1000);
   const std::string screen(kMaxQueuedBytes + 500, 'x');
-  EXPECT_EQ(RunDoorProgram([&] {
+  EXPECT_EQ(RunDoorProgram(TestDoor(), [&] {
               Send(screen);
-              SerialFlush();
+              SerialFlush(TestDoor());
               ADD_FAILURE() << "the flush came back without F9 ending the door";
             }),
             0);
   EXPECT_LE(sim.VirtualMs(), 1000 + 2000 + kWaitSliceMsForTest) << "the key, then the goodbye's two seconds at most";
-  EXPECT_FALSE(SerialIsOpen());
+  EXPECT_FALSE(SerialIsOpen(TestDoor()));
 }
 
 TEST_F(Serial, TheCloseSendsWhatIsQueuedWhileTheLineTakesItButNotPastTheDeadlineOtherwise) {
@@ -405,91 +406,91 @@ TEST_F(Serial, TheCloseSendsWhatIsQueuedWhileTheLineTakesItButNotPastTheDeadline
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SerialReset();
+    TestDoor().serial = SerialDriver{};
     sim.ClearSent();
-    SerialOpen(1);
+    SerialOpen(TestDoor(), 1);
     sim.SetLinePace(240, 100);
     sim.SetLineStalled(c.stalled);
     if (c.xoff) Arrive({kXoff});
     const int64_t t0 = sim.VirtualMs();
     Send(std::string(340, 'a'));
-    SerialFlush();
+    SerialFlush(TestDoor());
     if (c.signal) raise(SIGTERM);
-    SerialSetSendDeadline(t0 + 500);
+    SerialSetSendDeadline(TestDoor(), t0 + 500);
     ClearPendingSignal();
-    SerialClose();
+    SerialClose(TestDoor());
     EXPECT_LE(sim.VirtualMs() - t0, c.max_ms);
     EXPECT_EQ(sim.SentToCaller().size() == 340, c.all_sent) << sim.SentToCaller().size();
-    EXPECT_EQ(SerialState().SendDropped == 0, c.all_sent);
-    SerialSetSendDeadline(-1);
+    EXPECT_EQ(SerialState(TestDoor()).SendDropped == 0, c.all_sent);
+    SerialSetSendDeadline(TestDoor(), -1);
     sim.SetLineStalled(false);
   }
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(sig, SIG_DFL);
 }
 
 TEST_F(Serial, TheQueuedTimeCountsTheDriversQueueAndWhatTheLineHolds) {
-  SerialOpen(1);
-  SerialSetParams(2400, 8, 0, 1);
-  EXPECT_EQ(SerialLineBytesPerSecond(), 240);
+  SerialOpen(TestDoor(), 1);
+  SerialSetParams(TestDoor(), 2400, 8, 0, 1);
+  EXPECT_EQ(SerialLineBytesPerSecond(TestDoor()), 240);
   sim.SetLinePace(240, 120);
-  SerialSetQueueBound(kMaxQueuedBytes);  // the flush leaves the queue as it is
-  EXPECT_EQ(SerialQueuedMs(), 0) << "idle";
+  SerialSetQueueBound(TestDoor(), kMaxQueuedBytes);  // the flush leaves the queue as it is
+  EXPECT_EQ(SerialQueuedMs(TestDoor()), 0) << "idle";
   Send(std::string(480, 'q'));
-  SerialFlush();
-  EXPECT_EQ(SerialQueuedBytes(), 360u) << "the line took what its ring holds";
-  EXPECT_NEAR(SerialQueuedMs(), 2000, 10);
+  SerialFlush(TestDoor());
+  EXPECT_EQ(SerialQueuedBytes(TestDoor()), 360u) << "the line took what its ring holds";
+  EXPECT_NEAR(SerialQueuedMs(TestDoor()), 2000, 10);
   Wait(500);
-  EXPECT_NEAR(SerialQueuedMs(), 1500, 10);
+  EXPECT_NEAR(SerialQueuedMs(TestDoor()), 1500, 10);
   Wait(1600);
-  EXPECT_EQ(SerialQueuedMs(), 0);
+  EXPECT_EQ(SerialQueuedMs(TestDoor()), 0);
   EXPECT_EQ(sim.SentToCaller().size(), 480u);
 }
 
 TEST_F(Serial, TheRateIsMeasuredWhereTheLineIsSlowerThanTheRateGiven) {
-  SerialOpen(1);
-  SerialSetParams(19200, 8, 0, 1);
+  SerialOpen(TestDoor(), 1);
+  SerialSetParams(TestDoor(), 19200, 8, 0, 1);
   sim.SetLinePace(240, 50);
-  SerialSetQueueBound(kMaxQueuedBytes);
+  SerialSetQueueBound(TestDoor(), kMaxQueuedBytes);
   Send(std::string(2000, 'm'));
-  SerialFlush();
+  SerialFlush(TestDoor());
   Wait(4000);
-  EXPECT_NEAR(SerialLineBytesPerSecond(), 240, 30);
-  EXPECT_NEAR(SerialQueuedMs(), (2000 - 4 * 240) * 1000 / 240, 300);
+  EXPECT_NEAR(SerialLineBytesPerSecond(TestDoor()), 240, 30);
+  EXPECT_NEAR(SerialQueuedMs(TestDoor()), (2000 - 4 * 240) * 1000 / 240, 300);
   // A spell in which the line takes nothing is no measure of its rate.
   sim.SetLineStalled(true);
   Wait(5000);
   sim.SetLineStalled(false);
   Wait(3000);
-  EXPECT_NEAR(SerialLineBytesPerSecond(), 240, 30);
+  EXPECT_NEAR(SerialLineBytesPerSecond(TestDoor()), 240, 30);
 }
 
 TEST_F(Serial, NothingWaitsOnALineWhoseCarrierIsGone) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   sim.DropCarrier(0);
-  EXPECT_FALSE(CarrierDetected());
+  EXPECT_FALSE(CarrierDetected(TestDoor()));
   const int64_t t0 = sim.VirtualMs();
   Send("into the void");
-  SerialFlush();
+  SerialFlush(TestDoor());
   EXPECT_EQ(sim.VirtualMs(), t0);
   EXPECT_EQ(sim.SentToCaller(), "");
 }
 
 TEST_F(Serial, AHangUpFoundWhileSendingEndsTheWaitThatFollows) {
-  SerialOpen(1);
+  SerialOpen(TestDoor(), 1);
   sim.gone_on_write = true;
   Send("the menu, sent as the door starts to wait");
-  EXPECT_EQ(RunDoorProgram([] { DoorReadKey(); }), 0);
+  EXPECT_EQ(RunDoorProgram(TestDoor(), [] { DoorReadKey(TestDoor()); }), 0);
   EXPECT_LT(sim.VirtualMs(), 1000) << "not after sleeping out the idle period on a dead line";
 }
 
 TEST_F(Serial, CarrierFollowsTheLine) {
-  EXPECT_FALSE(CarrierDetected()) << "no line, no carrier";
-  SerialOpen(1);
-  EXPECT_TRUE(CarrierDetected());
+  EXPECT_FALSE(CarrierDetected(TestDoor())) << "no line, no carrier";
+  SerialOpen(TestDoor(), 1);
+  EXPECT_TRUE(CarrierDetected(TestDoor()));
   sim.DropCarrier(10);
-  EXPECT_TRUE(CarrierDetected());
+  EXPECT_TRUE(CarrierDetected(TestDoor()));
   sim.DelayMs(10);
-  EXPECT_FALSE(CarrierDetected());
+  EXPECT_FALSE(CarrierDetected(TestDoor()));
 }
 
 }  // namespace

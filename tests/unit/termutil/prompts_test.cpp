@@ -11,11 +11,12 @@
 #include "door/output.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/vterm_screen.h"
+#include "tests/support/test_visit.h"
 
 namespace {
 
 std::string Sent(DoorHarness& h) {
-  DoorPresent();
+  DoorPresent(TestDoor());
   std::string s = h.sim.SentToCaller();
   h.sim.ClearSent();
   return s;
@@ -23,19 +24,19 @@ std::string Sent(DoorHarness& h) {
 
 TEST(RepeatChar, WritesOneMoreThanTheCount) {
   DoorHarness h(2400);
-  RepeatChar(' ', 0);
+  RepeatChar(TestDoor(), ' ', 0);
   EXPECT_EQ(Sent(h), " ");
-  RepeatChar(' ', -1);
+  RepeatChar(TestDoor(), ' ', -1);
   EXPECT_EQ(Sent(h), "");
-  RepeatChar(0xC4, 78);
+  RepeatChar(TestDoor(), 0xC4, 78);
   EXPECT_EQ(Sent(h), std::string(79, '\xC4'));
 }
 
 TEST(MenuChoice, UpperCasesAndIgnoresOtherKeysSilently) {
   DoorHarness h(2400);
   h.sim.CallerTypes("x\rq?");
-  EXPECT_EQ(MenuChoice("HYQ?"), 'Q');
-  EXPECT_EQ(MenuChoice("HYQ?"), '?');
+  EXPECT_EQ(MenuChoice(TestDoor(), "HYQ?"), 'Q');
+  EXPECT_EQ(MenuChoice(TestDoor(), "HYQ?"), '?');
   EXPECT_EQ(Sent(h), "");
 }
 
@@ -43,18 +44,18 @@ TEST(ReadLine, EditsWithinTheLimit) {
   DoorHarness h(2400);
   std::string s;
   h.sim.CallerTypes("12345\r");
-  ReadLine(s, 4);
+  ReadLine(TestDoor(), s, 4);
   EXPECT_EQ(s, "1234");
   EXPECT_EQ(Sent(h), "1234\x1b[0;37;40m\r\n\x1b[0;37;40m");
 
   h.sim.CallerTypes("\b12\x18" "ab\x0e");
-  ReadLine(s, 10);
+  ReadLine(TestDoor(), s, 10);
   EXPECT_EQ(s, "ab");
   EXPECT_EQ(Sent(h).substr(0, 8), "12\b \b\b \b");
 
   // Many of today's terminals send DEL for the backspace key.
   h.sim.CallerTypes("ab\x7f\r");
-  ReadLine(s, 10);
+  ReadLine(TestDoor(), s, 10);
   EXPECT_EQ(s, "a");
   EXPECT_EQ(Sent(h).substr(0, 5), "ab\b \b");
 }
@@ -62,18 +63,18 @@ TEST(ReadLine, EditsWithinTheLimit) {
 TEST(DoorReadNumber, EchoesAndParses) {
   DoorHarness h(2400);
   h.sim.CallerTypes("12\b5\r");
-  EXPECT_EQ(DoorReadNumber(), 15);
+  EXPECT_EQ(DoorReadNumber(TestDoor()), 15);
   EXPECT_EQ(Sent(h).substr(0, 6), "12\b \b5") << "the erased character is blanked on the caller's screen";
   h.sim.CallerTypes("\b-7\r$FF\rabc\r12 \r");
-  EXPECT_EQ(DoorReadNumber(), -7);
-  EXPECT_EQ(DoorReadNumber(), 255);
-  EXPECT_EQ(DoorReadNumber(), 0);
-  EXPECT_EQ(DoorReadNumber(), 0);
+  EXPECT_EQ(DoorReadNumber(TestDoor()), -7);
+  EXPECT_EQ(DoorReadNumber(TestDoor()), 255);
+  EXPECT_EQ(DoorReadNumber(TestDoor()), 0);
+  EXPECT_EQ(DoorReadNumber(TestDoor()), 0);
   EXPECT_EQ(Sent(h).substr(0, 2), "-7") << "backspace on an empty line echoes nothing";
   // DEL, the backspace key of many of today's terminals, edits like BS: the value is what was shown.
   h.sim.CallerTypes("12\x7f" "5\r\x7f" "3\r");
-  EXPECT_EQ(DoorReadNumber(), 15);
-  EXPECT_EQ(DoorReadNumber(), 3);
+  EXPECT_EQ(DoorReadNumber(TestDoor()), 15);
+  EXPECT_EQ(DoorReadNumber(TestDoor()), 3);
   EXPECT_EQ(Sent(h).substr(0, 6), "12\b \b5");
 }
 
@@ -97,12 +98,12 @@ Seen CallerRow(const std::string& sent, size_t end, int col, int row, int n, Vte
 
 TEST(PausePrompt, AnimatesUntilAKeyAndReturnsToWhereItStarted) {
   DoorHarness h(2400);
-  DoorGotoXY(34, 22);
+  DoorGotoXY(TestDoor(), 34, 22);
   Sent(h);
   h.sim.CallerBytes("k", 1000);
   const size_t before = h.sim.SentToCaller().size();
-  PausePrompt();
-  DoorPresent();
+  PausePrompt(TestDoor());
+  DoorPresent(TestDoor());
   // The caller's cursor was at the prompt's place before it began.
   const std::string start = "\x1b[22;34H";
   const std::string sent = start + h.sim.SentToCaller();
@@ -129,7 +130,7 @@ TEST(PausePrompt, AnimatesUntilAKeyAndReturnsToWhereItStarted) {
   CallerRow(sent, sent.size(), 1, 1, 1, &vt);
   EXPECT_EQ(vt.CursorCol(), 34);
   EXPECT_EQ(vt.CursorRow(), 22);
-  EXPECT_EQ(LocalScreen().WhereX(), 34);
+  EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 34);
   // The key arrived after 1 s; the prompt tests once per 800 ms cycle.
   EXPECT_EQ(h.sim.VirtualMs(), 1600);
   EXPECT_TRUE(h.sim.ScriptDone());
@@ -139,13 +140,13 @@ TEST(PausePrompt, DropsLocalTypeAheadButNotTheCallers) {
   DoorHarness h(2400);
   h.sim.Key('a', 0);
   h.sim.CallerBytes("b", 5000);
-  PausePrompt();
+  PausePrompt(TestDoor());
   EXPECT_GE(h.sim.VirtualMs(), 5000);
 }
 
 TEST(PausePrompt, EndsTheDoorWhenIdle) {
   DoorHarness h(0);
-  const int code = h.Run([] { PausePrompt(); });
+  const int code = h.Run([] { PausePrompt(TestDoor()); });
   EXPECT_EQ(code, 0);
   EXPECT_NE(h.LocalText().find("Keyboard input time has expired!"), std::string::npos);
   EXPECT_GE(h.sim.VirtualMs(), 183000);
@@ -155,7 +156,7 @@ TEST(PausePrompt, EndsTheDoorWhenIdle) {
 TEST(PausePrompt, EndsTheDoorWhenTheCarrierDrops) {
   DoorHarness h(2400);
   h.sim.DropCarrier(3000);
-  const int code = h.Run([] { PausePrompt(); });
+  const int code = h.Run([] { PausePrompt(TestDoor()); });
   EXPECT_EQ(code, 0);
   EXPECT_LT(h.sim.VirtualMs(), 5000);
 }
@@ -163,11 +164,11 @@ TEST(PausePrompt, EndsTheDoorWhenTheCarrierDrops) {
 TEST(GreyAndPlainPause, ColoursAndText) {
   DoorHarness h(2400);
   h.sim.CallerBytes("k", 100);
-  GreyPausePrompt();
+  GreyPausePrompt(TestDoor());
   const std::string grey = Sent(h);
   EXPECT_EQ(grey.rfind("\x1b[0;30;47m[\x1b[0;31;47m\xFE\x1b[0;30;47m] \x1b[0;30;47mPAUSE", 0), 0u);
   h.sim.CallerBytes("k", 100);
-  PlainPause();
+  PlainPause(TestDoor());
   EXPECT_EQ(Sent(h), "[ ] PAUSE [ ]");
 }
 
