@@ -213,7 +213,7 @@ void LineChat(Door& door, int64_t started_ms) {
   }
 }
 
-// InChat goes back to false however the chat ends.
+// door.in_chat goes back to false however the chat ends.
 struct InChatGuard {
   explicit InChatGuard(Door& door) : door(door) { door.in_chat = true; }
   ~InChatGuard() { door.in_chat = false; }

@@ -5,6 +5,7 @@
 #include "platform/signal_wake.h"
 
 namespace {
+// Process-wide by nature: a signal handler can reach nothing else.
 volatile std::sig_atomic_t gPendingSignal = 0;
 
 void OnSignal(int sig) {

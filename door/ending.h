@@ -2,7 +2,7 @@
 //
 // Any wait (a key, a pause, a flush on a slow line, the chat) may throw, so code after a wait is
 // never sure to run. What must run on the way out is therefore never written after a wait: it is
-// a guard's destructor (file locks, InChat, the serial hook's own flag) or a catch that does its
+// a guard's destructor (file locks, door.in_chat, the serial hook's own flag) or a catch that does its
 // work and rethrows (RunGame stores the caller's record with the minutes used), or it sits in
 // RunDoorProgram after its catch (the exit handler, the log) and in main (the sysop's terminal).
 // Locks are taken only in records/, which sits below door/ and so can reach no wait.

@@ -8,6 +8,8 @@
 
 namespace {
 
+// The log belongs to the process, not to a visit: opened from the command line before there is
+// a door, written to by the command line's errors and by the exit handler after it.
 AppendFile gLog;
 int gNode = -1;
 std::string gLine;  // the line being gathered

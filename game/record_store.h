@@ -57,7 +57,7 @@ void ReportStateChange(Visit& visit, const GameStateChangeResult& result);
 // in memory; a lock wait cut short by an ending signal ends the door.
 void ReportHallOfFameProblem(Visit& visit, const RecordError& error);
 
-// The sysop's line for a caller whose stored cash was damage (Visit::notices.DamagedCashRecord), once.
+// The sysop's line for a caller whose stored cash was damage (visit.notices.DamagedCashRecord), once.
 void ReportDamagedCash(Visit& visit);
 
 // What a bet limit of 0 or less is replaced by: such a limit takes no bet at all, so it is damage
