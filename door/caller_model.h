@@ -8,11 +8,11 @@
 #include "door/caller_screen.h"
 
 struct CallerModel {
-  CallerScreen shown;     // what the caller's terminal shows
-  uint64_t dropped = 0;   // the serial driver's count of dropped bytes when last looked at
-  int depth = 0;          // open updates
-  CallerScreen wanted;    // the open update's result, as the bytes written would leave it
-  std::string gathered;   // the open update's bytes as written
+  CallerScreen shown;    // what the caller's terminal shows
+  uint64_t dropped = 0;  // the serial driver's count of dropped bytes when last looked at
+  int depth = 0;         // open updates
+  CallerScreen wanted;   // the open update's result, as the bytes written would leave it
+  std::string gathered;  // the open update's bytes as written
   bool differences = true;
   // Cells painted since the last written byte: the gathered bytes left the cursor and colour
   // where the last painted cell put them, not where the door has them.

@@ -1,10 +1,10 @@
 #include "door/charset_choice.h"
 
 #include "door/charset_line.h"
+#include "door/door.h"
 #include "door/ending.h"
 #include "door/serial.h"
 #include "platform/platform.h"
-#include "door/door.h"
 
 CallerCharset DoorChooseCallerCharset(Door& door, CallerCharset wanted, bool ask) {
   auto* line = dynamic_cast<CharsetLine*>(SerialLine(door));

@@ -6,14 +6,13 @@
 #include <algorithm>
 
 #include "door/caller_data.h"
+#include "door/door.h"
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/sysop_keys.h"
 #include "door/watch.h"
 #include "platform/platform.h"
-#include "door/door.h"
-
 
 namespace {
 

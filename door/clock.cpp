@@ -1,8 +1,8 @@
 #include "door/clock.h"
 
 #include "door/caller_data.h"
-#include "platform/platform.h"
 #include "door/door.h"
+#include "platform/platform.h"
 
 void DoorStartClock(Door& door) { door.clock_start_ms = Plat().MonotonicMs(); }
 

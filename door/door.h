@@ -37,7 +37,7 @@ struct Door {
   std::string stderr_line;      // a sysop line being gathered for standard error
   SerialDriver serial;
   CallerModel model;
-  int64_t clock_start_ms = 0;   // the platform's monotonic time when the door's clock started
+  int64_t clock_start_ms = 0;  // the platform's monotonic time when the door's clock started
   // Called at every look at the clock, so whoever owns the caller's minutes can store them as they
   // are used (the game sets it once play starts). It may end the program as any wait may.
   std::function<void()> minute_watcher;

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "door/chat.h"
+#include "door/door.h"
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/sysop_keys.h"
 #include "platform/numbers.h"
-#include "door/door.h"
 
 bool DoorKeyPressed(Door& door) {
   SerialFlush(door);
@@ -55,4 +55,3 @@ int32_t DoorReadNumber(Door& door) {
   DoorWriteLn(door, "");
   return value;
 }
-

@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "door/caller_data.h"
+#include "door/door.h"
 #include "door/screen_diff.h"
 #include "door/serial.h"
 #include "door/status_line.h"
 #include "door/sysop_log.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
-#include "door/door.h"
 
 namespace {
 
@@ -43,7 +43,6 @@ void StderrWrite(Door& door, std::string_view s) {
   }
 }
 
-
 void SendToLine(Door& door, std::string_view s) {
   for (char c : s) SerialSendByte(door, static_cast<uint8_t>(c));
 }
@@ -70,7 +69,8 @@ CallerScreen Intended(Door& door) {
 void Settle(Door& door) {
   if (!door.model.owed) return;
   door.model.owed = false;
-  const std::string bytes = SettleBytes(door.model.shown, door.model.owed_col, door.model.owed_row, door.model.owed_attr);
+  const std::string bytes =
+      SettleBytes(door.model.shown, door.model.owed_col, door.model.owed_row, door.model.owed_attr);
   SendToLine(door, bytes);
   door.model.shown.Feed(bytes);
 }

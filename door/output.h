@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi_interpreter.h"
 #include "door/caller_screen.h"
+#include "platform/ansi_interpreter.h"
 #include "platform/screen.h"
 
 struct Door;

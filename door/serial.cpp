@@ -20,9 +20,9 @@
 #include "door/caller_data.h"
 #include "door/charset_line.h"
 #include "door/config.h"
+#include "door/door.h"
 #include "door/ending.h"
 #include "platform/platform.h"
-#include "door/door.h"
 
 namespace {
 
@@ -43,7 +43,6 @@ constexpr int64_t kEndingStallMs = 1500;
 constexpr size_t kMinQueueBound = 256;
 // Bytes a second when nothing better is known (no rate given).
 constexpr int32_t kDefaultBytesPerSecond = kUnstatedLineRate / 10;
-
 
 // The port state as the driver changes it (SerialState() is the read-only view for the rest).
 SerialPortState& PortState(Door& door) { return door.serial.state; }
@@ -250,7 +249,8 @@ void SerialOpen(Door& door, int port) {
   door.serial.line = std::make_unique<CharsetLine>(std::move(line));
   door.serial.out.clear();
   door.serial.out_head = 0;
-  door.serial.progress_ms = door.serial.paused_ms = door.serial.window_ms = door.serial.kernel_held = door.serial.last_take_ms = -1;
+  door.serial.progress_ms = door.serial.paused_ms = door.serial.window_ms = door.serial.kernel_held =
+      door.serial.last_take_ms = -1;
   door.serial.measured_bps = 0;
   door.serial.line_free_ms = static_cast<double>(Now());
   s.RingHead = s.RingTail = 0;
@@ -326,7 +326,9 @@ int64_t SerialNextDueMs(Door& door) {
 
 void SerialSetWaitHook(Door& door, SerialWaitHook hook) { door.serial.hook = hook; }
 
-void SerialSetQueueBound(Door& door, size_t bytes) { door.serial.bound = bytes == kAutoBound ? bytes : std::min(bytes, kHardQueueLimit / 2); }
+void SerialSetQueueBound(Door& door, size_t bytes) {
+  door.serial.bound = bytes == kAutoBound ? bytes : std::min(bytes, kHardQueueLimit / 2);
+}
 
 void SerialPoll(Door& door) {
   if (!PortState(door).Open) return;

@@ -35,7 +35,7 @@ struct SerialDriver {
   SerialPortState state;
   std::array<uint8_t, kReceiveRingSize> ReceiveRing{};
   std::unique_ptr<Line> line;
-  std::string out;       // queued for the caller from out_head on
+  std::string out;  // queued for the caller from out_head on
   size_t out_head = 0;
   std::string open_error;
   int64_t send_deadline_ms = -1;  // monotonic; -1: only the send budget

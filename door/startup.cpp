@@ -10,6 +10,7 @@
 #include "door/charset_choice.h"
 #include "door/chat.h"
 #include "door/config.h"
+#include "door/door.h"
 #include "door/dropfiles.h"
 #include "door/ending.h"
 #include "door/input.h"
@@ -23,13 +24,10 @@
 #include "platform/platform.h"
 #include "platform/program_info.h"
 #include "platform/text.h"
-#include "door/door.h"
 
 const char* const kVelloraVersion = "1.4";
 
-
 namespace {
-
 
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
@@ -123,7 +121,7 @@ void TellLogProblem(Door& door) {
   if (door.config.LogError == 0 || door.log_problem_told) return;
   door.log_problem_told = true;
   LocalConsoleWriteLn(door, std::string(kSquare) + "The log '" + door.config.LogPath + "' cannot be opened (" +
-                      std::strerror(door.config.LogError) + "): playing on without it");
+                                std::strerror(door.config.LogError) + "): playing on without it");
 }
 
 // An error in the command line, on standard error and in the log.
@@ -291,7 +289,8 @@ bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code) {
 
 void ReadDoorConfig(Door& door) {
   const auto& args = door.config.Args;
-  if (args.empty()) DoorStartupError(door, std::string(kSquare) + "ERROR: Config file name not specified on command line!");
+  if (args.empty())
+    DoorStartupError(door, std::string(kSquare) + "ERROR: Config file name not specified on command line!");
   door.config.ConfigLoaded = true;
   // Plain descriptor reads: a file stream would bring the whole locale machinery into the door.
   FileHandle in;
@@ -349,7 +348,8 @@ void ReadDoorConfig(Door& door) {
   ReadDropFile(door, bbs->kind);
 
   if (door.config.LockedRate != 0)
-    LocalConsoleWriteLn(door, std::string(kSquare) + "Serial port locked at: " + std::to_string(door.config.LockedRate));
+    LocalConsoleWriteLn(door,
+                        std::string(kSquare) + "Serial port locked at: " + std::to_string(door.config.LockedRate));
 }
 
 void DoorStart(Door& door) {
@@ -375,8 +375,9 @@ void DoorStart(Door& door) {
   // A line that was asked for but cannot be opened is a start-up error with its reason, not a
   // lost carrier at the first key.
   if (CallerIsRemote(door) && !SerialIsOpen(door) && !SerialOpenError(door).empty())
-    DoorStartupError(door, std::string(kSquare) + "ERROR: " + (door.config.LineFromDropFile ? "DOOR32.SYS comm handle: " : "") +
-                     SerialOpenError(door));
+    DoorStartupError(door, std::string(kSquare) +
+                               "ERROR: " + (door.config.LineFromDropFile ? "DOOR32.SYS comm handle: " : "") +
+                               SerialOpenError(door));
   SerialSetParams(door, door.config.LockedRate != 0 ? door.config.LockedRate : door.caller.CallerBaud, 8, 0, 1);
   // Asked before the clock starts: the caller's time is not spent waiting for their terminal.
   door.caller.Charset = DoorChooseCallerCharset(door, door.config.Charset, door.caller.AnsiEnabled);
@@ -415,7 +416,7 @@ void DoorExitHandler(Door& door) {
       DoorSetColor(door, 7, 0);
       DoorPresent(door);
       DoorDelay(door, goodbye_end < 0 ? kGoodbyeMs
-                                : static_cast<int>(std::max<int64_t>(0, goodbye_end - Plat().MonotonicMs())));
+                                      : static_cast<int>(std::max<int64_t>(0, goodbye_end - Plat().MonotonicMs())));
     }
   } catch (const ProgramEnd&) {
     // A signal during the closing pause: finish putting things back.

@@ -23,5 +23,4 @@ int RunDoorProgram(Door& door, const std::function<void()>& body);
 // Two bells, the message and a line end on the local screen, then the door ends with code 0.
 [[noreturn]] void DoorStartupError(Door& door, const std::string& message);
 
-
 extern const char* const kVelloraVersion;

@@ -3,7 +3,6 @@
 #include "door/clock.h"
 #include "door/door.h"
 
-
 namespace {
 
 // Places text on a status row as glyphs, cut at the screen's right edge: a four-digit time in
@@ -51,7 +50,8 @@ void DrawStatusLine(Door& door, Screen& screen, bool clear) {
   screen.SetWindow(1, 24, 80, 25);
   screen.SetAttr(0x70);
   if (clear) screen.ClearWindow();
-  for (const StatusText& t : StatusLineView(door.caller, MinutesOn(door), door.status_help_page)) At(screen, t.col, t.row, t.text);
+  for (const StatusText& t : StatusLineView(door.caller, MinutesOn(door), door.status_help_page))
+    At(screen, t.col, t.row, t.text);
   screen.SetWindow(1, 1, 80, 23);
   screen.GotoXY(x, y);
   screen.SetAttr(attr);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/caller_data.h"
+#include "door/door.h"
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/status_line.h"
@@ -10,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
-#include "door/door.h"
 
 LocalKeyKind TakeLocalKey(Door& door, uint8_t* key) {
   *key = Plat().ReadKey();

@@ -5,11 +5,11 @@
 #include "door/caller_data.h"
 #include "door/caller_keys.h"
 #include "door/clock.h"
+#include "door/door.h"
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/serial.h"
 #include "platform/platform.h"
-#include "door/door.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ void CheckSignal() {
 }
 
 void CheckCarrier(Door& door) {
-  if (CallerIsRemote(door) && !CarrierDetected(door)) EndWithMessage(door, "Loss of Carrier Detected!  Returning to BBS!", 0);
+  if (CallerIsRemote(door) && !CarrierDetected(door))
+    EndWithMessage(door, "Loss of Carrier Detected!  Returning to BBS!", 0);
 }
 
 // How long a wait may block before the watch has something to do: the next idle period or the
@@ -47,7 +48,6 @@ int64_t WatchTimeoutMs(Door& door, int64_t idle_start_ms) {
 }
 
 bool LocalKeyWaiting() { return Plat().HasKeyboard() && Plat().KeyWaiting(); }
-
 
 }  // namespace
 
@@ -89,7 +89,7 @@ bool DoorCallerKeyReady(Door& door, int64_t* retry_ms) {
       door.keys.lone_esc_at = SerialState(door).RingHead;  // a lone ESC is the ESC key
       return true;
     }
-    SerialSkip(door, n);            // a sequence cut short: dropped like a whole one
+    SerialSkip(door, n);  // a sequence cut short: dropped like a whole one
   }
 }
 

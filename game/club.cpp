@@ -6,6 +6,7 @@
 #include "game/record_store.h"
 #include "game/reels.h"
 #include "game/shown_text.h"
+#include "game/visit_state.h"
 #include "platform/files.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
@@ -16,7 +17,6 @@
 #include "screens/screens.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"
-#include "game/visit_state.h"
 
 void JackpotWin(Visit& visit) {
   visit.play.SpinWon = true;

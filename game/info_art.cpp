@@ -1,9 +1,9 @@
 #include "game/info_art.h"
 
 #include "game/info_screens.h"
+#include "game/visit_state.h"
 #include "screens/screen_writer.h"
 #include "termutil/prompts.h"
-#include "game/visit_state.h"
 
 namespace {
 
@@ -34,7 +34,9 @@ void MenuLine(Canvas& c, int row, const char* key, const char* label) {
 }
 
 // Drawn from column 1 of the row after the art's last, in light grey, or as the colour was.
-void Draw(Visit& visit, const Canvas& art, int end_row, int end_attr) { PaintScreen(visit.door, art, 1, end_row, end_attr); }
+void Draw(Visit& visit, const Canvas& art, int end_row, int end_attr) {
+  PaintScreen(visit.door, art, 1, end_row, end_attr);
+}
 
 }  // namespace
 

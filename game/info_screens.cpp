@@ -4,13 +4,13 @@
 #include "door/output.h"
 #include "game/record_store.h"
 #include "game/shown_text.h"
+#include "game/visit_state.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/high_scores.h"
 #include "termutil/colors.h"
 #include "termutil/format.h"
 #include "termutil/prompts.h"
-#include "game/visit_state.h"
 
 void ShowYourInfo(Visit& visit) {
   ResetScreen(visit.door);

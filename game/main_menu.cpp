@@ -1,17 +1,17 @@
 #include "game/main_menu.h"
 
 #include "door/caller_data.h"
+#include "door/door.h"
 #include "door/output.h"
 #include "game/club.h"
 #include "game/info_screens.h"
 #include "game/record_store.h"
 #include "game/slot_machine.h"
 #include "game/sysop_menu.h"
+#include "game/visit_state.h"
 #include "records/game_records.h"
 #include "screens/screens.h"
 #include "termutil/prompts.h"
-#include "door/door.h"
-#include "game/visit_state.h"
 
 bool CallerIsSysop(Visit& visit) {
   // Level 0 is a new install's: nobody has set it yet. Every caller's level reaches it, so only

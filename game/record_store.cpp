@@ -6,17 +6,17 @@
 
 #include "door/caller_data.h"
 #include "door/clock.h"
+#include "door/door.h"
 #include "door/ending.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/startup.h"
 #include "game/play_state.h"
+#include "game/visit_state.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/player_file.h"
 #include "termutil/format.h"
-#include "door/door.h"
-#include "game/visit_state.h"
 
 namespace {
 
@@ -31,12 +31,11 @@ void ReportPlayingOn(Visit& visit, const RecordError& error, bool* shown, const 
   EndIfSignalled(error);
   if (*shown) return;
   *shown = true;
-  LocalConsoleWriteLn(visit.door, DisplayName(error.path) + ": cannot " + error.operation + " (" + error.reason + "); playing on with the " +
-                      kept + " in memory");
+  LocalConsoleWriteLn(visit.door, DisplayName(error.path) + ": cannot " + error.operation + " (" + error.reason +
+                                      "); playing on with the " + kept + " in memory");
 }
 
 }  // namespace
-
 
 void FatalFileError(const RecordError& error) {
   EndIfSignalled(error);
@@ -72,11 +71,12 @@ void FindCaller(Visit& visit) {
   if (found.stray_bytes != 0 && !visit.notices.PlayerFileWarningShown) {
     visit.notices.PlayerFileWarningShown = true;
     LocalConsoleWriteLn(visit.door, PlayerFileName() + ": the last " + std::to_string(found.stray_bytes) +
-                        " bytes are not a whole record and are ignored");
+                                        " bytes are not a whole record and are ignored");
   }
   if (found.renumbered_record != 0)
-    LocalConsoleWriteLn(visit.door, PlayerFileName() + ": record " + std::to_string(found.renumbered_record) + " gave its number as " +
-                        std::to_string(found.claimed_number) + "; it is kept at its own place");
+    LocalConsoleWriteLn(visit.door, PlayerFileName() + ": record " + std::to_string(found.renumbered_record) +
+                                        " gave its number as " + std::to_string(found.claimed_number) +
+                                        "; it is kept at its own place");
   if (found.error) FatalFileError(found.error);
   if (found.outcome == FindResult::kFull) RefuseFullFile(visit);
 }
@@ -96,7 +96,7 @@ void StoreCaller(Visit& visit) {
   int due = 0;
   int given = 0;
   if (visit.play.PlayStarted) {
-    due = MinutesOn(visit.door) + 1;  // the minute in progress has begun
+    due = MinutesOn(visit.door) + 1;                                      // the minute in progress has begun
     given = visit.door.caller.TimeAllowed - visit.play.TimeAllowedGiven;  // F6 and F7 since the last store
   }
   int taken = 0;
@@ -119,9 +119,10 @@ void StoreCaller(Visit& visit) {
   if (stored.full) {
     LocalConsoleWriteLn(visit.door, file + " is full (32,767 records): the caller's record could not be stored");
   } else if (stored.moved) {
-    LocalConsoleWriteLn(visit.door, file + ": record " + std::to_string(was + 1) +
-                        " is another caller's now (the file was started over); the caller is stored at record " +
-                        std::to_string(visit.records.Player.RecordNo + 1));
+    LocalConsoleWriteLn(visit.door,
+                        file + ": record " + std::to_string(was + 1) +
+                            " is another caller's now (the file was started over); the caller is stored at record " +
+                            std::to_string(visit.records.Player.RecordNo + 1));
   }
 }
 
@@ -133,7 +134,9 @@ namespace {
 // time since the last one.
 void WatchMinutes(Visit& visit) {
   if (!visit.play.PlayStarted) return;
-  if (MinutesOn(visit.door) + 1 > visit.play.MinutesCharged || visit.door.caller.TimeAllowed != visit.play.TimeAllowedGiven) StoreCaller(visit);
+  if (MinutesOn(visit.door) + 1 > visit.play.MinutesCharged ||
+      visit.door.caller.TimeAllowed != visit.play.TimeAllowedGiven)
+    StoreCaller(visit);
 }
 
 }  // namespace
@@ -183,9 +186,8 @@ void ReportHallOfFameProblem(Visit& visit, const RecordError& error) {
 
 void ReportDamagedCash(Visit& visit) {
   if (visit.notices.DamagedCashRecord == 0) return;
-  LocalConsoleWriteLn(visit.door, PlayerFileName() + ": record " +
-                      std::to_string(visit.notices.DamagedCashRecord) +
-                      " holds a cash amount no play can produce; it is not used (1,000 instead)");
+  LocalConsoleWriteLn(visit.door, PlayerFileName() + ": record " + std::to_string(visit.notices.DamagedCashRecord) +
+                                      " holds a cash amount no play can produce; it is not used (1,000 instead)");
   visit.notices.DamagedCashRecord = 0;
   DoorPresent(visit.door);  // before the title covers it
 }
@@ -195,8 +197,9 @@ int32_t BetLimitInForce(Visit& visit) {
   if (limit > 0) return limit;
   if (!visit.notices.BetLimitDamageShown) {
     visit.notices.BetLimitDamageShown = true;
-    LocalConsoleWriteLn(visit.door, ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) + " takes no bet; $" +
-                        MoneyText(kBetLimitWhenUnset) + " is used until one is set");
+    LocalConsoleWriteLn(visit.door, ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) +
+                                        " takes no bet; $" + MoneyText(kBetLimitWhenUnset) +
+                                        " is used until one is set");
   }
   return kBetLimitWhenUnset;
 }

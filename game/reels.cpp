@@ -7,9 +7,9 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/random.h"
+#include "game/visit_state.h"
 #include "screens/drawing.h"
 #include "termutil/prompts.h"
-#include "game/visit_state.h"
 
 namespace {
 

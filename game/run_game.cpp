@@ -6,6 +6,7 @@
 
 #include "door/caller_data.h"
 #include "door/config.h"
+#include "door/door.h"
 #include "door/ending.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -15,6 +16,7 @@
 #include "game/random.h"
 #include "game/record_store.h"
 #include "game/visit.h"
+#include "game/visit_state.h"
 #include "platform/mount_check.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
@@ -26,8 +28,6 @@
 #include "termutil/colors.h"
 #include "termutil/format.h"
 #include "termutil/prompts.h"
-#include "door/door.h"
-#include "game/visit_state.h"
 
 void ShowLocalInfo(Visit& visit) {
   DoorSetColor(visit.door, 7, 0);
@@ -78,7 +78,8 @@ void RunVisit(Visit& visit) {
   FindCaller(visit);
   ReportDamagedCash(visit);
   LoadStoredGameState(visit);
-  visit.play.RunningJackpot = JackpotIsDamaged(visit.records.State.Jackpot) ? kJackpotStart : visit.records.State.Jackpot;
+  visit.play.RunningJackpot =
+      JackpotIsDamaged(visit.records.State.Jackpot) ? kJackpotStart : visit.records.State.Jackpot;
   ReseedGameRandom(visit.random);
   GameStateChangeResult rolled;
   const DrawNumber draw = [&visit](int32_t lo, int32_t hi) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 // `args`: none to show the settings, or any of seclevel=N, betlimit=N, bells=on|off,
 // random=on|off to change them (all or none). Stats.Dat is in DataDir(). What is shown
 // goes to *out, what went wrong to *err (one line each). Returns the exit code: 0, 2 for a bad

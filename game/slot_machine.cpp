@@ -11,6 +11,7 @@
 #include "game/record_store.h"
 #include "game/shown_text.h"
 #include "game/spin.h"
+#include "game/visit_state.h"
 #include "game/win_lights.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
@@ -19,7 +20,6 @@
 #include "termutil/colors.h"
 #include "termutil/format.h"
 #include "termutil/prompts.h"
-#include "game/visit_state.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ void ChangeBet(Visit& visit) {
     }
     const double cash = visit.records.Player.Cash;
     if (visit.play.CurrentBet > limit) ShowMachineMessage(visit, "MAX BET = $" + MoneyText(limit) + "!", kFieldWidth);
-    if (visit.play.CurrentBet > cash && visit.play.CurrentBet <= limit) ShowMachineMessage(visit, "TOO MUCH !", kFieldWidth);
+    if (visit.play.CurrentBet > cash && visit.play.CurrentBet <= limit)
+      ShowMachineMessage(visit, "TOO MUCH !", kFieldWidth);
     if (visit.play.CurrentBet <= cash && visit.play.CurrentBet <= limit) return;
   }
 }

@@ -8,8 +8,8 @@
 #include "game/random.h"
 #include "game/record_store.h"
 #include "game/reels.h"
-#include "records/game_records.h"
 #include "game/visit_state.h"
+#include "records/game_records.h"
 
 namespace {
 
@@ -79,8 +79,7 @@ void LosingSpin(Visit& visit) {
 
 void ApplyDraw(Visit& visit, int draw) {
   visit.play.LastDraw = draw;
-  if (const Outcome* outcome = OutcomeOfDraw(draw))
-    kOperations[static_cast<size_t>(outcome->id)](visit);
+  if (const Outcome* outcome = OutcomeOfDraw(draw)) kOperations[static_cast<size_t>(outcome->id)](visit);
   if (!visit.play.SpinWon) LosingSpin(visit);
 }
 

@@ -5,13 +5,13 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "game/record_store.h"
+#include "game/visit_state.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "screens/screens.h"
 #include "termutil/colors.h"
 #include "termutil/format.h"
 #include "termutil/prompts.h"
-#include "game/visit_state.h"
 
 namespace {
 

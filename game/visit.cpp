@@ -7,6 +7,7 @@
 #include "game/info_screens.h"
 #include "game/play_state.h"
 #include "game/record_store.h"
+#include "game/visit_state.h"
 #include "records/bulletins.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
@@ -16,7 +17,6 @@
 #include "screens/screens.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"
-#include "game/visit_state.h"
 
 void CheckAllowance(Visit& visit) {
   const PlayerRecord& player = visit.records.Player;
@@ -35,7 +35,8 @@ void CheckAllowance(Visit& visit) {
 
 void StartPlay(Visit& visit) {
   visit.play.CurrentBet = 0;
-  visit.play.RunningJackpot = JackpotIsDamaged(visit.records.State.Jackpot) ? kJackpotStart : visit.records.State.Jackpot;
+  visit.play.RunningJackpot =
+      JackpotIsDamaged(visit.records.State.Jackpot) ? kJackpotStart : visit.records.State.Jackpot;
   StartChargingMinutes(visit);
 }
 

@@ -4,7 +4,6 @@
 
 struct Visit;
 
-
 void CheckAllowance(Visit& visit);
 void StartPlay(Visit& visit);
 void EndOfPlay(Visit& visit);

@@ -9,10 +9,10 @@
 #include "door/output.h"
 #include "game/random.h"
 #include "game/record_store.h"
+#include "game/visit_state.h"
 #include "records/game_state.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"
-#include "game/visit_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "screens/screen_writer.h"
 
-#include "door/output.h"
 #include "door/door.h"
+#include "door/output.h"
 
 void PaintScreen(Door& door, const Canvas& art, int end_col, int end_row, int end_attr) {
   DoorUpdate update(door);

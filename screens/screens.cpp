@@ -1,10 +1,10 @@
 #include "screens/screens.h"
 
+#include "door/door.h"
 #include "screens/screen_art.h"
 #include "screens/screen_writer.h"
 #include "termutil/colors.h"
 #include "termutil/prompts.h"
-#include "door/door.h"
 
 void DrawScreen(Door& door, ScreenId id) {
   const ScreenSteps& steps = ScreenDrawSteps(id);

@@ -1,7 +1,7 @@
 #include "termutil/colors.h"
 
-#include "door/output.h"
 #include "door/door.h"
+#include "door/output.h"
 
 void ColorRed(Door& door) { DoorSetColor(door, 4, 0); }
 void ColorBlue(Door& door) { DoorSetColor(door, 1, 0); }

@@ -1,10 +1,10 @@
 #include "termutil/prompts.h"
 
+#include "door/door.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "platform/platform.h"
 #include "termutil/colors.h"
-#include "door/door.h"
 
 void Print(Door& door, std::string_view s) { DoorWrite(door, s); }
 void PrintLine(Door& door, std::string_view s) { DoorWriteLn(door, s); }

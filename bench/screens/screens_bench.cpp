@@ -20,18 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/screens/row_by_row.h"
+#include "bench/screens/updates_report.h"
 #include "door/caller_data.h"
 #include "door/caller_screen.h"
-#include "door/screen_diff.h"
 #include "door/output.h"
+#include "door/screen_diff.h"
 #include "door/serial.h"
 #include "door/startup.h"
 #include "game/random.h"
 #include "game/reels.h"
 #include "platform/ansi_interpreter.h"
 #include "platform/sim_platform.h"
-#include "bench/screens/row_by_row.h"
-#include "bench/screens/updates_report.h"
 #include "records/bulletins.h"
 #include "screens/screen_art.h"
 #include "screens/screens.h"
@@ -172,9 +172,10 @@ void PrintReport() {
     if (m.id == ScreenId::kComeBackTomorrow) door.Sent(DrawOutOfTime);
     DoorSetDifferenceUpdates(TestDoor(), false);
     const int64_t old = static_cast<int64_t>(door.Sent([&](::Door&) {
-                          if (m.id != ScreenId::kComeBackTomorrow) ResetScreen(TestDoor());
-                          SendSearchWrites(ScreenEncoding(m.id).writes);
-                        }).size());
+                                                   if (m.id != ScreenId::kComeBackTomorrow) ResetScreen(TestDoor());
+                                                   SendSearchWrites(ScreenEncoding(m.id).writes);
+                                                 })
+                                                 .size());
     DoorSetDifferenceUpdates(TestDoor(), true);
     const EncodeSpec& spec = ScreenSpec(m.id);
     const int64_t fewest = std::min(old, bytes);

@@ -105,11 +105,13 @@ Figures Play(int seed, bool differences) {
         DoorPresentForPause(TestDoor());
       return static_cast<int64_t>(sim.SentToCaller().size());
     };
-    sent([] {
-      DrawSlotMachine(TestDoor());
-      DrawStatusBar(TestVisit());
-      DrawMachineFields(TestVisit());
-    }, true);
+    sent(
+        [] {
+          DrawSlotMachine(TestDoor());
+          DrawStatusBar(TestVisit());
+          DrawMachineFields(TestVisit());
+        },
+        true);
     for (int spin = 0; spin < 51; ++spin) {
       // The S command as the machine runs it, part by part.
       int64_t whole = sent([] {
@@ -142,10 +144,12 @@ Figures Play(int seed, bool differences) {
       if (spin % 10 == 9) {
         // A bet change: the field blanked for entry, "250" typed and echoed, the fields again.
         sim.Keys("250\r", 10);
-        f.bet.Add(sent([] {
-          ChangeBet(TestVisit());
-          DrawMachineFields(TestVisit());
-        }, true));
+        f.bet.Add(sent(
+            [] {
+              ChangeBet(TestVisit());
+              DrawMachineFields(TestVisit());
+            },
+            true));
       }
     }
     // A command's echo in the command field, as each command shows it.
@@ -200,10 +204,12 @@ Figures Play(int seed, bool differences) {
       if (a >= 0 && b >= 0) f.notice_fewest.Add(a + b + bells);
     }
     sim.CallerBytes(" ", 1000);
-    f.quit.Add(sent([] {
-      DrawOutOfMoney(TestDoor());
-      DrawComeBackTomorrow(TestDoor());
-    }, true));
+    f.quit.Add(sent(
+        [] {
+          DrawOutOfMoney(TestDoor());
+          DrawComeBackTomorrow(TestDoor());
+        },
+        true));
     TestDoor().serial = SerialDriver{};
     DoorSetDifferenceUpdates(TestDoor(), true);
     SetPlatform(nullptr);

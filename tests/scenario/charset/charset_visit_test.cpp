@@ -13,8 +13,8 @@
 #include "records/data_files.h"
 #include "tests/scenario/game/visit_fixture.h"
 #include "tests/support/ansi_sys_screen.h"
-#include "tests/support/vterm_screen.h"
 #include "tests/support/test_visit.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "door/serial.h"
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
-#include "tests/support/vterm_screen.h"
 #include "tests/support/test_visit.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ TEST(CharsetQuestion, LeavesTheCallersScreenAsItWas) {
         utf8 ? term->FeedUtf8(s) : term->Feed(s);
         return term->TakeReplies();
       });
-      EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true), utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437);
+      EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true),
+                utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437);
       for (int row = 1; row <= 25; ++row)
         for (int col = 1; col <= 80; ++col) ASSERT_TRUE(LooksAlike(term->At(col, row), before.At(col, row))) << col << "," << row;
       EXPECT_EQ(term->CursorCol(), w.col);
@@ -102,7 +103,8 @@ TEST(CharsetQuestion, KeepsWhatTheCallerTypedMeanwhile) {
       if (reply.empty()) return reply;
       return (++*answers == 1 ? c.typed_before : c.typed_after) + reply;
     });
-    EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true), c.utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437);
+    EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true),
+              c.utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437);
     EXPECT_EQ(Received(), c.keys);
   }
 }
@@ -152,7 +154,8 @@ TEST(CharsetQuestion, OnlyAutoAsksAndOnlyAnAnsiCallerOnALine) {
       term->FeedUtf8(s);
       return term->TakeReplies();
     });
-    EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), c.wanted, c.ask), c.got) << CallerCharsetName(c.wanted) << " " << c.baud;
+    EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), c.wanted, c.ask), c.got)
+        << CallerCharsetName(c.wanted) << " " << c.baud;
     EXPECT_EQ(h.sim.SentToCaller(), "");
     EXPECT_EQ(h.sim.VirtualMs(), 0);
     if (c.baud != 0) {

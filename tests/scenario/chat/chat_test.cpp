@@ -11,8 +11,8 @@
 #include "door/serial.h"
 #include "platform/key_decoder.h"
 #include "tests/support/door_harness.h"
-#include "tests/support/vterm_screen.h"
 #include "tests/support/test_visit.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 

@@ -99,10 +99,11 @@ TEST(SysopLog, ALogThatCannotBeOpenedIsSaidAndTheDoorGoesOn) {
   {
     DoorHarness h;
     bool started = false;
-    EXPECT_EQ(StartAndRun(h, {"door.cfg", "--log=no/such/dir/vellora.log"}, [&] {
-                DoorStart(TestDoor());
-                started = true;
-              }),
+    EXPECT_EQ(StartAndRun(h, {"door.cfg", "--log=no/such/dir/vellora.log"},
+                          [&] {
+                            DoorStart(TestDoor());
+                            started = true;
+                          }),
               0);
     EXPECT_TRUE(started);
     EXPECT_NE(h.LocalText().find(": playing on without it"), std::string::npos) << h.LocalText();
@@ -134,10 +135,11 @@ TEST(CallerName, AliasKeysTheCallerWhenAskedAndTheRealNameOtherwise) {
     SCOPED_TRACE(k.args.back());
     DoorHarness h;
     std::string status;
-    EXPECT_EQ(StartAndRun(h, k.args, [&] {
-                DoorStart(TestDoor());
-                status = h.LocalRow(24);
-              }),
+    EXPECT_EQ(StartAndRun(h, k.args,
+                          [&] {
+                            DoorStart(TestDoor());
+                            status = h.LocalRow(24);
+                          }),
               0);
     EXPECT_EQ(TestDoor().caller.CallerName, k.name);
     EXPECT_EQ(status.rfind(std::string(" ") + k.name + " ", 0), 0u) << status;

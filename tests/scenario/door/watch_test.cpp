@@ -7,8 +7,8 @@
 #include "door/serial.h"
 #include "door/status_line.h"
 #include "tests/support/door_harness.h"
-#include "tests/support/vterm_screen.h"
 #include "tests/support/test_visit.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 

@@ -39,7 +39,8 @@ TEST_F(VisitTest, ADamagedJackpotAndBetLimitAreRefusedAndToldOnce) {
       StoreStateChange(TestVisit(), [](GameState&) { return false; });
       ReportDamagedBetLimit(TestVisit());
       BetLimitInForce(TestVisit());
-    }), 0);
+    }),
+              0);
     EXPECT_EQ(Count(run.LocalText(), "Stats.Dat: its jackpot is no amount play can leave; 50,000 is used instead"),
               int(c.jackpot_damaged))
         << run.LocalText();

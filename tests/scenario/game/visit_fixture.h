@@ -22,8 +22,8 @@
 #include "records/player_record.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/vterm_screen.h"
 #include "tests/support/test_visit.h"
+#include "tests/support/vterm_screen.h"
 
 struct CallerSpec {
   std::string name = "Ada Lovelace";

@@ -668,7 +668,8 @@ TEST_F(VisitTest, StrayBytesInThePlayerFileGetOneLinePerRun) {
     TestDoor().caller.CallerName = "Haze";
     FindCaller(TestVisit());
     FindCaller(TestVisit());
-  }), 0);
+  }),
+            0);
   EXPECT_EQ(Count(door.LocalText(), "Vellora.Dat: the last 20 bytes are not a whole record and are ignored"), 1)
       << door.LocalText();
   EXPECT_EQ(TestVisit().records.Player.RecordNo, 1);
@@ -685,7 +686,8 @@ TEST_F(VisitTest, ACallerRecordThatCannotBeWrittenIsARunTimeError) {
   TestVisit().records.Player.Cash = 1e300;  // beyond what the file's amounts hold
   EXPECT_EQ(door.Run([] { StoreCaller(TestVisit()); }), 1);
   EXPECT_EQ(TestDoor().last_report,
-            "Run-time error: cannot write Vellora.Dat: the amount of cash is too large to be stored (floating-point overflow)");
+            "Run-time error: cannot write Vellora.Dat: the amount of cash is too large to be stored (floating-point "
+            "overflow)");
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
 }
 

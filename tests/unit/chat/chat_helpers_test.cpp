@@ -9,8 +9,8 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "tests/support/door_harness.h"
-#include "tests/support/vterm_screen.h"
 #include "tests/support/test_visit.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 

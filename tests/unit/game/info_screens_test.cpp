@@ -20,8 +20,8 @@
 #include "termutil/prompts.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/vterm_screen.h"
 #include "tests/support/test_visit.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_F(InfoScreenTest, YourInfoShowsTheFiguresBesideTheLabels) {
   RunWithKey(ShowYourInfo);
   VtermScreen vt;
   DoorPresent(TestDoor());
-    vt.Feed(door.sim.SentToCaller());
+  vt.Feed(door.sim.SentToCaller());
   EXPECT_EQ(vt.RowText(12).substr(30, 7), "$ 1,000") << vt.Render();
   EXPECT_EQ(vt.At(31, 12).fg, 14);
   EXPECT_EQ(vt.At(33, 12).fg, 9) << "figures in light blue";
@@ -117,7 +117,7 @@ TEST_F(InfoScreenTest, HighScoresWithNoQualifyingPlayerShowTheBuiltInTable) {
   RunWithKey(ShowHighScores);
   VtermScreen vt;
   DoorPresent(TestDoor());
-    vt.Feed(door.sim.SentToCaller());
+  vt.Feed(door.sim.SentToCaller());
   EXPECT_EQ(vt.RowText(12).substr(16, 4), "Tarn") << vt.Render();
   const std::string& sent = door.sim.SentToCaller();
   EXPECT_EQ(sent.find("\x1b[2J"), sent.rfind("\x1b[2J")) << "cleared once";
@@ -134,7 +134,7 @@ TEST_F(InfoScreenTest, EndOfPlayMenuLeavesThePromptFree) {
   DrawEndOfPlayMenu(TestVisit());
   VtermScreen vt;
   DoorPresent(TestDoor());
-    vt.Feed(door.sim.SentToCaller());
+  vt.Feed(door.sim.SentToCaller());
   const struct {
     int row;
     const char* key;

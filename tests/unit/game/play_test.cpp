@@ -27,8 +27,8 @@
 #include "screens/screens.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/vterm_screen.h"
 #include "tests/support/test_visit.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 

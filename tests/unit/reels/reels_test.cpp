@@ -14,8 +14,8 @@
 #include "screens/screen_art.h"
 #include "screens/screens.h"
 #include "tests/support/door_harness.h"
-#include "tests/unit/screens/two_terminals.h"
 #include "tests/support/test_visit.h"
+#include "tests/unit/screens/two_terminals.h"
 
 namespace {
 

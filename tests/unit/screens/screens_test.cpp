@@ -11,8 +11,8 @@
 #include "door/output.h"
 #include "screens/screen_art.h"
 #include "tests/support/door_harness.h"
-#include "tests/unit/screens/two_terminals.h"
 #include "tests/support/test_visit.h"
+#include "tests/unit/screens/two_terminals.h"
 
 namespace {
 

@@ -379,11 +379,12 @@ TEST_F(Serial, F9EndsTheDoorWhileItWaitsForALineThatTakesNothing) {
   sim.SetLineStalled(true);
   sim.ExtendedKey(0x43, 1000);
   const std::string screen(kMaxQueuedBytes + 500, 'x');
-  EXPECT_EQ(RunDoorProgram(TestDoor(), [&] {
-              Send(screen);
-              SerialFlush(TestDoor());
-              ADD_FAILURE() << "the flush came back without F9 ending the door";
-            }),
+  EXPECT_EQ(RunDoorProgram(TestDoor(),
+                           [&] {
+                             Send(screen);
+                             SerialFlush(TestDoor());
+                             ADD_FAILURE() << "the flush came back without F9 ending the door";
+                           }),
             0);
   EXPECT_LE(sim.VirtualMs(), 1000 + 2000 + kWaitSliceMsForTest) << "the key, then the goodbye's two seconds at most";
   EXPECT_FALSE(SerialIsOpen(TestDoor()));

@@ -10,8 +10,8 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "tests/support/door_harness.h"
-#include "tests/support/vterm_screen.h"
 #include "tests/support/test_visit.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
