@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
   int code = 0;
   Door door;
-  if (!ParseCommandLine(door, argc, argv, &code)) return code;
+  if (!ParseCommandLine(argc, argv, door.config, &code)) return code;
   if (door.config.SettingsMode) {
     std::string out, err;
     code = RunSettingsCommand(door.config.Args, &out, &err);

@@ -250,7 +250,7 @@ void ChatScrollHalf(Door& door, ChatSide side) {
 }
 
 void ChatLineWrap(Door& door, uint8_t ch) {
-  const Screen& screen = LocalScreen(door);
+  const Screen& screen = door.local;
   if (screen.WhereX() != 80) {
     WriteByte(door, ch);
     return;
@@ -291,7 +291,7 @@ void ChatMode(Door& door) {
   InChatGuard in_chat(door);
   DoorCallerScreenLost(door);  // both sides type freely: the screen after it is drawn whole
   const int64_t started = Plat().MonotonicMs();
-  Screen& screen = LocalScreen(door);
+  Screen& screen = door.local;
   const int col = screen.WhereX();
   const int row = screen.WhereY();
   const int fg = DoorForeground(door);

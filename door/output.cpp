@@ -151,9 +151,6 @@ void SendHeld(Door& door) {
 
 bool SysopLinesToStderr() { return HavePlatform() && !Plat().HasKeyboard(); }
 
-Screen& LocalScreen(Door& door) { return door.local; }
-AnsiInterpreter& LocalInterpreter(Door& door) { return door.interpreter; }
-
 void DoorStatusLine(Door& door, bool clear) { DrawStatusLine(door, door.local, clear); }
 
 void LocalAnsiChar(Door& door, uint8_t c) { door.interpreter.Feed(door.local, c); }

@@ -11,8 +11,6 @@
 
 struct Door;
 
-Screen& LocalScreen(Door& door);
-AnsiInterpreter& LocalInterpreter(Door& door);
 
 void DoorWrite(Door& door, std::string_view s);
 void DoorWriteLn(Door& door, std::string_view s);

@@ -202,12 +202,12 @@ void DoorStartupError(Door& door, const std::string& message) {
   EndProgram(0);
 }
 
-bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code) {
-  door.config.Args.clear();
+bool ParseCommandLine(int argc, char** argv, DoorConfig& config, int* exit_code) {
+  config.Args.clear();
   // The log first, so that whatever goes wrong after it, the command line included, is in it.
   for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]).starts_with("--log=")) door.config.LogPath = argv[i] + 6;
-  if (!door.config.LogPath.empty()) door.config.LogError = SysopLogOpen(door.config.LogPath);
+    if (std::string_view(argv[i]).starts_with("--log=")) config.LogPath = argv[i] + 6;
+  if (!config.LogPath.empty()) config.LogError = SysopLogOpen(config.LogPath);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (AnswerHelpOrVersion(arg, {"vellora", kVelloraVersion, kUsage})) {
@@ -216,16 +216,16 @@ bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code) {
     }
     if (arg.rfind("--line=", 0) == 0) {
       std::string error;
-      if (!ParseLineSpec(arg.substr(7), &door.config.Line, &error)) {
+      if (!ParseLineSpec(arg.substr(7), &config.Line, &error)) {
         CommandLineError(arg + ": " + error);
         *exit_code = 2;
         return false;
       }
-      door.config.LineGiven = true;
+      config.LineGiven = true;
       continue;
     }
     if (arg.rfind("--charset=", 0) == 0) {
-      if (!ParseCallerCharset(arg.substr(10), &door.config.Charset)) {
+      if (!ParseCallerCharset(arg.substr(10), &config.Charset)) {
         std::fprintf(stderr, "vellora: %s: the character set is cp437, utf8 or auto\n", arg.c_str());
         *exit_code = 2;
         return false;
@@ -233,11 +233,11 @@ bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code) {
       continue;
     }
     if (arg == "--telnet") {
-      door.config.Telnet = true;
+      config.Telnet = true;
       continue;
     }
     if (arg == "--settings") {
-      door.config.SettingsMode = true;
+      config.SettingsMode = true;
       continue;
     }
     if (arg.rfind("--drop=", 0) == 0) {
@@ -246,8 +246,8 @@ bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code) {
         *exit_code = 2;
         return false;
       }
-      door.config.DropOverride = arg.substr(7);
-      door.config.DropGiven = true;
+      config.DropOverride = arg.substr(7);
+      config.DropGiven = true;
       continue;
     }
     if (arg.rfind("--log=", 0) == 0) {
@@ -265,16 +265,16 @@ bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code) {
         *exit_code = 2;
         return false;
       }
-      door.config.Name = which == "alias" ? NameChoice::kAlias : NameChoice::kReal;
+      config.Name = which == "alias" ? NameChoice::kAlias : NameChoice::kReal;
       continue;
     }
     if (arg.rfind("--seed=", 0) == 0) {
-      if (!ParseSeed(arg.substr(7), &door.config.Seed)) {
+      if (!ParseSeed(arg.substr(7), &config.Seed)) {
         CommandLineError(arg + ": the seed must be a whole number from 0 to 18446744073709551615");
         *exit_code = 2;
         return false;
       }
-      door.config.SeedGiven = true;
+      config.SeedGiven = true;
       continue;
     }
     if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
@@ -282,7 +282,7 @@ bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code) {
       *exit_code = 2;
       return false;
     }
-    door.config.Args.push_back(arg);
+    config.Args.push_back(arg);
   }
   return true;
 }
@@ -382,7 +382,7 @@ void DoorStart(Door& door) {
   // Asked before the clock starts: the caller's time is not spent waiting for their terminal.
   door.caller.Charset = DoorChooseCallerCharset(door, door.config.Charset, door.caller.AnsiEnabled);
   DoorStartClock(door);
-  Screen& screen = LocalScreen(door);
+  Screen& screen = door.local;
   screen.SetAttr(7);
   screen.SetWindow(1, 1, 80, 25);
   screen.ClearWindow();
@@ -424,7 +424,7 @@ void DoorExitHandler(Door& door) {
   DoorSetColor(door, 7, 0);
   SerialFlush(door);
   SerialClose(door);
-  Screen& screen = LocalScreen(door);
+  Screen& screen = door.local;
   screen.SetAttr(7);
   screen.SetWindow(1, 24, 80, 25);
   screen.ClearWindow();

@@ -7,10 +7,11 @@
 #include <vector>
 
 struct Door;
+struct DoorConfig;
 
 // Takes the long options out of argv; returns false (after printing) when the program should stop
 // at once with *exit_code (--help, --version, a bad option).
-bool ParseCommandLine(Door& door, int argc, char** argv, int* exit_code);
+bool ParseCommandLine(int argc, char** argv, DoorConfig& config, int* exit_code);
 void DoorStart(Door& door);
 void ReadDoorConfig(Door& door);
 void DoorExitHandler(Door& door);

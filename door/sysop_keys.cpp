@@ -51,7 +51,7 @@ void ServeSysopWhileSending(Door& door) {
 }
 
 void DoorDosShell(Door& door) {
-  Screen& screen = LocalScreen(door);
+  Screen& screen = door.local;
   const int x = screen.WhereX();
   const int y = screen.WhereY();
   const int fg = DoorForeground(door);

@@ -11,6 +11,9 @@
 
 struct Visit {
   explicit Visit(Door& on) : door(on) {}
+  // The door outlives the visit (its exit handler runs after): the minute watcher set for this
+  // visit must not outlive it.
+  ~Visit() { door.minute_watcher = nullptr; }
   Visit(const Visit&) = delete;
   Visit& operator=(const Visit&) = delete;
 

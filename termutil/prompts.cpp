@@ -81,8 +81,8 @@ void DropWaitingLocalKeys(Door& door) {
 
 void AnimatedPause(Door& door, const PromptColors& colors) {
   DropWaitingLocalKeys(door);
-  const int cx = LocalScreen(door).WhereX();
-  const int cy = LocalScreen(door).WhereY();
+  const int cx = door.local.WhereX();
+  const int cy = door.local.WhereY();
   colors.bracket(door);
   Print(door, "[");
   colors.square(door);
@@ -90,8 +90,8 @@ void AnimatedPause(Door& door, const PromptColors& colors) {
   colors.bracket(door);
   Print(door, "] ");
   colors.word(door);
-  const int px = LocalScreen(door).WhereX();
-  const int py = LocalScreen(door).WhereY();
+  const int px = door.local.WhereX();
+  const int py = door.local.WhereY();
   Print(door, "PAUSE");
   colors.bracket(door);
   Print(door, " [");

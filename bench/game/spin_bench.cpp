@@ -43,7 +43,7 @@ class Table {
     TestDoor().caller.ComPort = 1;
     TestDoor().caller.TimeAllowed = 30000;
     SerialOpen(TestDoor(), 1);
-    LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+    TestDoor().local.SetWindow(1, 1, 80, 23);
     TestVisit().records = GameRecords{};
     TestVisit().notices = SysopNotices{};
     SetDataDir(".");

@@ -41,7 +41,7 @@ void StartRemoteDoor(const LineSpec& line) {
   TestDoor().config.LineGiven = true;
   SerialOpen(TestDoor(), 1);
   SerialSetParams(TestDoor(), 57600, 8, 0, 1);
-  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+  TestDoor().local.SetWindow(1, 1, 80, 23);
   DoorStartClock(TestDoor());
 }
 

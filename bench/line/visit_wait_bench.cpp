@@ -165,7 +165,7 @@ double PauseKeyToNextScreen(bool skipping, int* frames_sent) {
   SerialOpen(TestDoor(), 1);
   SerialSetParams(TestDoor(), 2400, 8, 0, 1);
   SerialSetQueueBound(TestDoor(), skipping ? SIZE_MAX : 0);
-  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+  TestDoor().local.SetWindow(1, 1, 80, 23);
   DoorStartClock(TestDoor());
   sim.CallerBytes("k", 0);
   const std::string frame = "\x1b[22;38H\x1b[0;1;34;40mp\x1b[0;34;40mAUSE\x1b[0;34;40m\x1b[0;34;40m";  // 43 bytes

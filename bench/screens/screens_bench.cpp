@@ -48,7 +48,7 @@ struct BenchDoor {
     TestDoor().caller.CallerBaud = 2400;
     TestDoor().caller.ComPort = 1;
     SerialOpen(TestDoor(), 1);
-    LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+    TestDoor().local.SetWindow(1, 1, 80, 23);
   }
   ~BenchDoor() {
     TestDoor().serial = SerialDriver{};

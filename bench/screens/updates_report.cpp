@@ -74,7 +74,7 @@ Figures Play(int seed, bool differences) {
     TestDoor().caller.TimeAllowed = 30000;
     SerialOpen(TestDoor(), 1);
     DoorCallerScreenLost(TestDoor());
-    LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+    TestDoor().local.SetWindow(1, 1, 80, 23);
     TestVisit().records = GameRecords{};
     TestVisit().notices = SysopNotices{};
     SetDataDir(".");

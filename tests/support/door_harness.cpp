@@ -19,7 +19,7 @@ DoorHarness::DoorHarness(int baud) {
     TestDoor().caller.ComPort = 1;
     SerialOpen(TestDoor(), 1);
   }
-  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+  TestDoor().local.SetWindow(1, 1, 80, 23);
   DoorStartClock(TestDoor());
 }
 
@@ -33,7 +33,7 @@ int DoorHarness::Run(const std::function<void()>& body) { return RunDoorProgram(
 std::string DoorHarness::LocalRow(int row) const {
   std::string s;
   for (int col = 1; col <= 80; ++col) {
-    const uint8_t ch = LocalScreen(TestDoor()).At(col, row).ch;
+    const uint8_t ch = TestDoor().local.At(col, row).ch;
     s += ch == 0 ? ' ' : static_cast<char>(ch);
   }
   while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -187,8 +187,8 @@ TEST_F(SplitChat, EscapeEndsItAndTheScreenFromBeforeIsSentAgain) {
   EXPECT_EQ(v.vt.CursorRow(), 20);
   EXPECT_EQ(h.LocalRow(5), "    Before the chat");
   EXPECT_EQ(DoorForeground(TestDoor()), fg);
-  EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 10);
-  EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), 20);
+  EXPECT_EQ(TestDoor().local.WhereX(), 10);
+  EXPECT_EQ(TestDoor().local.WhereY(), 20);
 }
 
 TEST_F(SplitChat, ACallerWhoHangsUpEndsTheDoorWithTheCarrierMessage) {

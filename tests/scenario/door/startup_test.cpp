@@ -28,9 +28,9 @@ Started Start(DoorHarness& h, std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
   int code = -1;
-  EXPECT_TRUE(ParseCommandLine(TestDoor(), static_cast<int>(argv.size()), argv.data(), &code));
+  EXPECT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), TestDoor().config, &code));
   code = h.Run([] { DoorStart(TestDoor()); });
-  return {code, h.LocalText(), LocalScreen(TestDoor()).Bells()};
+  return {code, h.LocalText(), TestDoor().local.Bells()};
 }
 
 struct ConfigCase {
@@ -137,7 +137,7 @@ TEST(DoorStart, LongOptionsAreTakenOutBeforeTheClassicArguments) {
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
   int code = -1;
-  ASSERT_TRUE(ParseCommandLine(TestDoor(), static_cast<int>(argv.size()), argv.data(), &code));
+  ASSERT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), TestDoor().config, &code));
   EXPECT_EQ(TestDoor().config.Args, (std::vector<std::string>{"door.cfg", "5"}));
   EXPECT_TRUE(TestDoor().config.LineGiven);
   EXPECT_EQ(TestDoor().config.Line.kind, LineKind::kTcp);
@@ -150,7 +150,7 @@ TEST(DoorStart, LongOptionsAreTakenOutBeforeTheClassicArguments) {
     std::vector<std::string> st = {"vellora", bad};
     std::vector<char*> av;
     for (auto& s : st) av.push_back(s.data());
-    EXPECT_FALSE(ParseCommandLine(TestDoor(), 2, av.data(), &code)) << bad;
+    EXPECT_FALSE(ParseCommandLine(2, av.data(), TestDoor().config, &code)) << bad;
     EXPECT_EQ(code, 2) << bad;
   }
 }
@@ -159,16 +159,16 @@ TEST(ExitHandler, ClearsTheStatusRowsAndSkipsTheBannerAfterALostCarrier) {
   DoorHarness h(2400);
   TestDoor().config.ConfigLoaded = true;
   h.sim.DropCarrier(0);
-  LocalScreen(TestDoor()).SetWindow(1, 24, 80, 25);
-  LocalScreen(TestDoor()).SetAttr(0x70);
-  LocalScreen(TestDoor()).ClearWindow();
-  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+  TestDoor().local.SetWindow(1, 24, 80, 25);
+  TestDoor().local.SetAttr(0x70);
+  TestDoor().local.ClearWindow();
+  TestDoor().local.SetWindow(1, 1, 80, 23);
   h.sim.KeyWaiting();  // lets the drop happen
   const int code = h.Run([] {});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(h.sim.SentToCaller(), "");
-  EXPECT_EQ(LocalScreen(TestDoor()).At(1, 24).attr, 7);
-  EXPECT_EQ(LocalScreen(TestDoor()).WindowTop(), 24);
+  EXPECT_EQ(TestDoor().local.At(1, 24).attr, 7);
+  EXPECT_EQ(TestDoor().local.WindowTop(), 24);
   EXPECT_EQ(h.sim.DelayTotalMs(), 0) << "no closing pause";
 }
 
@@ -200,7 +200,7 @@ TEST(ExitHandler, AnUnexpectedExceptionStillRunsTheExitHandlerWithAReport) {
   const int code = h.Run([] { throw std::length_error("too long"); });
   EXPECT_EQ(code, 1);
   EXPECT_NE(h.LocalText().find("Run-time error: too long"), std::string::npos);
-  EXPECT_EQ(LocalScreen(TestDoor()).WindowTop(), 24) << "the exit handler ran";
+  EXPECT_EQ(TestDoor().local.WindowTop(), 24) << "the exit handler ran";
 }
 
 }  // namespace

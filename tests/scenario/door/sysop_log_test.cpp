@@ -23,7 +23,7 @@ bool Parse(std::vector<std::string> args, int* code) {
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
-  return ParseCommandLine(TestDoor(), static_cast<int>(argv.size()), argv.data(), code);
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), TestDoor().config, code);
 }
 
 // One start: options parsed, then the body (DoorStart, and whatever follows) run as main runs it.

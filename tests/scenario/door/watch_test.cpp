@@ -176,7 +176,7 @@ TEST(StatusLine, RateCentredOnColumn55AndTimesRightAligned) {
     EXPECT_EQ(row2.substr(32, 15), "[HOME] For Help");
     EXPECT_EQ(row2.substr(65), "Time Left :123");
     EXPECT_EQ(h.LocalRow(24).substr(65), "Time On  :   5");
-    EXPECT_EQ(LocalScreen(TestDoor()).At(66, 24).attr, 0x70);
+    EXPECT_EQ(TestDoor().local.At(66, 24).attr, 0x70);
   }
 }
 
@@ -195,7 +195,7 @@ TEST(StatusLine, FourDigitTimesNeverScrollTheStatusRows) {
   DoorStatusLine(TestDoor(), true);
   EXPECT_EQ(h.LocalRow(24).substr(0, 4), " Al ");
   EXPECT_EQ(h.LocalRow(25).substr(65), "Time Left :-100");
-  EXPECT_EQ(LocalScreen(TestDoor()).Bells(), 0u);
+  EXPECT_EQ(TestDoor().local.Bells(), 0u);
 }
 
 TEST(StatusLine, LeavesCursorAttributeAndWindowAsTheyWere) {
@@ -203,10 +203,10 @@ TEST(StatusLine, LeavesCursorAttributeAndWindowAsTheyWere) {
   DoorSetColor(TestDoor(), 14, 1);
   DoorGotoXY(TestDoor(), 7, 9);
   DoorStatusLine(TestDoor(), true);
-  EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 7);
-  EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), 9);
-  EXPECT_EQ(LocalScreen(TestDoor()).Attr(), 0x1E);
-  EXPECT_EQ(LocalScreen(TestDoor()).WindowBottom(), 23);
+  EXPECT_EQ(TestDoor().local.WhereX(), 7);
+  EXPECT_EQ(TestDoor().local.WhereY(), 9);
+  EXPECT_EQ(TestDoor().local.Attr(), 0x1E);
+  EXPECT_EQ(TestDoor().local.WindowBottom(), 23);
 }
 
 TEST(WaitRemoteByte, GivesUpAfterAboutTheSecondsAsked) {

@@ -37,7 +37,7 @@ Visit StartDoor(DoorHarness& h, const std::string& cfg_line2, const std::string&
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
   int code = -1;
-  EXPECT_TRUE(ParseCommandLine(TestDoor(), static_cast<int>(argv.size()), argv.data(), &code));
+  EXPECT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), TestDoor().config, &code));
   Visit v;
   v.code = h.Run([&] {
     DoorStart(TestDoor());
@@ -119,7 +119,7 @@ TEST(StartFromBoardErrors, DropFileProblemsEndTheDoorWithTheirMessage) {
     EXPECT_EQ(v.code, 0);
     EXPECT_TRUE(v.loaded);  // the long closing banner
     EXPECT_NE(v.screen_after.find(tmp.path() + k.message), std::string::npos) << v.screen_after;
-    EXPECT_GE(LocalScreen(TestDoor()).Bells(), 2u);
+    EXPECT_GE(TestDoor().local.Bells(), 2u);
   }
 }
 

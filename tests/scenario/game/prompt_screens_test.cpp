@@ -74,7 +74,7 @@ class RecordingSim : public SimPlatform {
       fed_ = SentToCaller().size();
     }
     Hash local, ansisys, vterm;
-    const Screen& s = LocalScreen(TestDoor());
+    const Screen& s = TestDoor().local;
     for (int row = 1; row <= 25; ++row)
       for (int col = 1; col <= 80; ++col) {
         local.Add(Seen(s.At(col, row).ch, s.At(col, row).attr));
@@ -100,7 +100,7 @@ class RecordingSim : public SimPlatform {
 
   void Dump(const char* text) {
     std::fprintf(dump, "picture %zu: %s\n", pictures.size(), text);
-    const Screen& s = LocalScreen(TestDoor());
+    const Screen& s = TestDoor().local;
     std::fprintf(dump, "local cursor %d,%d; caller cursor %d,%d / %d,%d\n", s.WhereX(), s.WhereY(),
                  ansisys_.CursorCol(), ansisys_.CursorRow(), vterm_.CursorCol(), vterm_.CursorRow());
     for (int row = 1; row <= 25; ++row) {

@@ -50,7 +50,7 @@ TEST(ChatWordWrap, CarriesThePartialWordToTheNextRow) {
     EXPECT_EQ(Count(sent, "\b \b"), c.erased) << c.line;
     EXPECT_EQ(sent.find("\r\n") != std::string::npos, c.line_end) << c.line;
     if (c.erased > 0) {
-      EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 80 - c.erased) << "back at the blank";
+      EXPECT_EQ(TestDoor().local.WhereX(), 80 - c.erased) << "back at the blank";
     }
   }
 }
@@ -80,7 +80,7 @@ TEST(ChatScrollHalf, KeepsTheLastFourRowsOfTheHalfOnTopInItsColour) {
       EXPECT_EQ(h.LocalRow(row), want) << "local row " << row;
       EXPECT_EQ(caller.RowText(row).substr(0, want.size() + 1), want + " ") << caller.Render();
       if (i < 4) {
-        EXPECT_EQ(LocalScreen(TestDoor()).At(1, row).attr, c.colour);
+        EXPECT_EQ(TestDoor().local.At(1, row).attr, c.colour);
         EXPECT_EQ(caller.At(1, row).fg, c.colour);
       }
     }

@@ -16,16 +16,16 @@ TEST(CombinedOutput, GotoXYSendsRowFirstAndNothingWithoutAnsi) {
   EXPECT_EQ(h.sim.SentToCaller(), "");  // gathered until the next wait
   DoorPresent(TestDoor());
   EXPECT_EQ(h.sim.SentToCaller(), "\x1b[20;5H");
-  EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 5);
-  EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), 20);
+  EXPECT_EQ(TestDoor().local.WhereX(), 5);
+  EXPECT_EQ(TestDoor().local.WhereY(), 20);
   h.sim.ClearSent();
   TestDoor().caller.AnsiEnabled = false;
   DoorGotoXY(TestDoor(), 9, 9);
   DoorSetColor(TestDoor(), 12, 8);
   DoorPresent(TestDoor());
   EXPECT_EQ(h.sim.SentToCaller(), "");
-  EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 5);
-  EXPECT_EQ(LocalScreen(TestDoor()).Attr(), 7);
+  EXPECT_EQ(TestDoor().local.WhereX(), 5);
+  EXPECT_EQ(TestDoor().local.Attr(), 7);
 }
 
 TEST(CombinedOutput, SetColorBlinkingBackground) {
@@ -33,7 +33,7 @@ TEST(CombinedOutput, SetColorBlinkingBackground) {
   DoorSetColor(TestDoor(), 12, 8);
   DoorPresent(TestDoor());
   EXPECT_EQ(h.sim.SentToCaller(), "\x1b[0;5;1;31;40m");
-  EXPECT_EQ(LocalScreen(TestDoor()).Attr(), 0x8C);
+  EXPECT_EQ(TestDoor().local.Attr(), 0x8C);
 }
 
 TEST(CombinedOutput, WriteLnSendsLineEndInGreyAndRestoresColour) {
@@ -44,7 +44,7 @@ TEST(CombinedOutput, WriteLnSendsLineEndInGreyAndRestoresColour) {
   DoorWriteLn(TestDoor(), "x");
   DoorPresent(TestDoor());
   EXPECT_EQ(h.sim.SentToCaller(), "x\x1b[0;37;40m\r\n\x1b[0;1;33;44m");
-  EXPECT_EQ(LocalScreen(TestDoor()).Attr(), 0x1E);
+  EXPECT_EQ(TestDoor().local.Attr(), 0x1E);
 }
 
 TEST(CombinedOutput, ClearScreenHomesBothSidesAndRedrawsTheStatusLine) {
@@ -57,8 +57,8 @@ TEST(CombinedOutput, ClearScreenHomesBothSidesAndRedrawsTheStatusLine) {
     DoorPresent(TestDoor());
     EXPECT_EQ(h.sim.SentToCaller(), ansi ? "\x1b[9;9Hxyz\x1b[2J\x1b[H" : "\x1b[9;9Hxyz\f") << ansi;
     EXPECT_EQ(h.LocalRow(9), "") << ansi;
-    EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 1);
-    EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), 1);
+    EXPECT_EQ(TestDoor().local.WhereX(), 1);
+    EXPECT_EQ(TestDoor().local.WhereY(), 1);
     EXPECT_EQ(h.LocalRow(24).substr(0, 4), " Al ") << "the status line is drawn, not sent";
   }
 }
@@ -79,7 +79,7 @@ TEST(CombinedOutput, ReplayScreenRedrawsBothSidesWithoutTheLastTwoCells) {
   DoorGotoXY(TestDoor(), 1, 1);
   DoorSetColor(TestDoor(), 10, 1);
   DoorWrite(TestDoor(), "Hi");
-  const Screen::Image saved = LocalScreen(TestDoor()).Save();
+  const Screen::Image saved = TestDoor().local.Save();
   DoorClearScreen(TestDoor());
   DoorPresent(TestDoor());
   ReplayScreen(TestDoor(), saved, 3, 1, 10, 1);
@@ -94,9 +94,9 @@ TEST(CombinedOutput, ReplayScreenRedrawsBothSidesWithoutTheLastTwoCells) {
   EXPECT_EQ(t.At(79, 23).attr & 0x70, 0x10) << "the last two cells are left as cleared, in the colour set first";
   EXPECT_EQ(t.CursorCol(), 3);
   EXPECT_EQ(t.CursorRow(), 1);
-  EXPECT_EQ(LocalScreen(TestDoor()).At(1, 1).ch, 'H');
-  EXPECT_EQ(LocalScreen(TestDoor()).At(78, 23).ch, 'q');
-  EXPECT_EQ(LocalScreen(TestDoor()).At(2, 24).attr, 0x70) << "status line redrawn, not replayed";
+  EXPECT_EQ(TestDoor().local.At(1, 1).ch, 'H');
+  EXPECT_EQ(TestDoor().local.At(78, 23).ch, 'q');
+  EXPECT_EQ(TestDoor().local.At(2, 24).attr, 0x70) << "status line redrawn, not replayed";
 }
 
 TEST(ScreenRect, SaveAndRestoreARectangle) {
@@ -108,7 +108,7 @@ TEST(ScreenRect, SaveAndRestoreARectangle) {
   EXPECT_EQ(buf[2], 'B');
   buf[0] = 'Z';
   RestoreScreenRect(TestDoor(), 3, 2, 4, 2, buf);
-  EXPECT_EQ(LocalScreen(TestDoor()).At(3, 2).ch, 'Z');
+  EXPECT_EQ(TestDoor().local.At(3, 2).ch, 'Z');
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ TEST(DoorEndFrame, ALineThatCannotCarryAFrameGetsOnlyTheLastOnesDifference) {
   frame("two");
   frame("won");
   EXPECT_EQ(SerialQueuedBytes(TestDoor()), queued) << "nothing queued behind the backlog";
-  EXPECT_EQ(LocalScreen(TestDoor()).At(10, 5).ch, 'w') << "the sysop sees every frame";
+  EXPECT_EQ(TestDoor().local.At(10, 5).ch, 'w') << "the sysop sees every frame";
   h.sim.SetLineStalled(false);
   DoorPresent(TestDoor());
   const std::string later = h.sim.SentToCaller().substr(after_one);
@@ -200,7 +200,7 @@ TEST(CombinedOutput, ASequenceSplitAcrossWritesIsSentWhole) {
   EXPECT_EQ(t.At(5, 5).ch, 'a');
   EXPECT_EQ(t.At(7, 5).ch, 'c');
   EXPECT_EQ(t.At(7, 5).attr, 0x0E);
-  EXPECT_EQ(LocalScreen(TestDoor()).At(7, 5).ch, 'c');
+  EXPECT_EQ(TestDoor().local.At(7, 5).ch, 'c');
 }
 
 }  // namespace

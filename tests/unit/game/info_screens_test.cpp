@@ -55,7 +55,7 @@ class InfoScreenTest : public ::testing::Test {
       for (int col = 1; col <= 80; ++col) {
         const ArtCell& want = art.At(col, row);
         if (!want.painted) continue;
-        const Cell local = LocalScreen(TestDoor()).At(col, row);
+        const Cell local = TestDoor().local.At(col, row);
         EXPECT_TRUE(CellShows(want, local.ch, local.attr))
             << "local " << col << "," << row << ": " << int(local.ch) << "/" << int(local.attr);
         const VtCell remote = vt.At(col, row);

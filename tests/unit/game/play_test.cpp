@@ -36,18 +36,18 @@ int CountOf(const std::string& s, char c) { return static_cast<int>(std::count(s
 
 std::string ScreenText(int col, int row, int len) {
   std::string s;
-  for (int i = 0; i < len; ++i) s += static_cast<char>(LocalScreen(TestDoor()).At(col + i, row).ch);
+  for (int i = 0; i < len; ++i) s += static_cast<char>(TestDoor().local.At(col + i, row).ch);
   return s;
 }
 
-uint8_t AttrAt(int col, int row) { return LocalScreen(TestDoor()).At(col, row).attr; }
+uint8_t AttrAt(int col, int row) { return TestDoor().local.At(col, row).attr; }
 
 // Which symbol a reel shows, told by the middle row of its tile (row 9): the first cells of the
 // figure differ in character or colour for every symbol.
 int SymbolOnReel(int reel) {
   const int col = ReelColumn(reel);
-  const Cell a = LocalScreen(TestDoor()).At(col + 2, kReelRow + 3);
-  const Cell b = LocalScreen(TestDoor()).At(col + 3, kReelRow + 3);
+  const Cell a = TestDoor().local.At(col + 2, kReelRow + 3);
+  const Cell b = TestDoor().local.At(col + 3, kReelRow + 3);
   if (a.ch == 0xDC && (a.attr & 0x0F) == 8) return Bar;
   if (a.ch == ' ' && b.ch == 0xDB && (b.attr & 0x0F) == 14) return Bell;
   if (a.ch != 0xDB) return -1;
@@ -222,7 +222,7 @@ TEST_F(PlayTest, LightShowsRingFourBellsAtEachEndAndLeaveTheBarDarkGrey) {
       }
       EXPECT_EQ(door.sim.VirtualMs() - before, c.ms) << "show " << c.show;
       for (int col = 1; col <= 79; ++col) {
-        ASSERT_EQ(LocalScreen(TestDoor()).At(col, 2).ch, 0xDB) << "show " << c.show << " col " << col;
+        ASSERT_EQ(TestDoor().local.At(col, 2).ch, 0xDB) << "show " << c.show << " col " << col;
         ASSERT_EQ(AttrAt(col, 2), 0x08);
       }
     }

@@ -54,7 +54,7 @@ class SysopEntryTest : public ::testing::Test {
 
   std::string LocalText(int col, int row, int len) {
     std::string s;
-    for (int i = 0; i < len; ++i) s += static_cast<char>(LocalScreen(TestDoor()).At(col + i, row).ch);
+    for (int i = 0; i < len; ++i) s += static_cast<char>(TestDoor().local.At(col + i, row).ch);
     return s;
   }
 };
@@ -64,9 +64,9 @@ TEST_F(SysopEntryTest, BetLimitQuestionIsCentredOnRowSevenAndTheAnswerGoesAtColu
   const std::string q = "Enter new Betting Limit, current = 1,000";
   const int col = 40 - static_cast<int>(q.size()) / 2;
   EXPECT_EQ(LocalText(col, 7, static_cast<int>(q.size())), q);
-  EXPECT_EQ(LocalScreen(TestDoor()).At(col, 7).attr, 0x7F) << "white on light grey";
+  EXPECT_EQ(TestDoor().local.At(col, 7).attr, 0x7F) << "white on light grey";
   EXPECT_EQ(LocalText(36, 9, 3), "250");
-  EXPECT_EQ(LocalScreen(TestDoor()).At(36, 9).attr, 0x7F);
+  EXPECT_EQ(TestDoor().local.At(36, 9).attr, 0x7F);
   EXPECT_EQ(TestVisit().records.State.BetLimit, 250);
 }
 

@@ -111,7 +111,7 @@ TEST_P(EveryTile, OverTheMachineOnReelFiveOnlyItsOwnCellsChange) {
   EXPECT_EQ(Join(ArtMismatches(Expected(t, 65), term)), "");
   EXPECT_EQ(Join(Disagreements(term)), "");
   EXPECT_EQ(term.ours.Attr(), Attr(0, 7));      // black on light grey afterwards
-  EXPECT_EQ(LocalScreen(TestDoor()).Attr(), Attr(0, 7));
+  EXPECT_EQ(TestDoor().local.Attr(), Attr(0, 7));
 }
 
 TEST_P(EveryTile, WholeWhateverWasUnderIt) {

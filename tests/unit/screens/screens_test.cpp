@@ -84,14 +84,14 @@ TEST_P(EveryScreen, ThreeReadingsAgreeAndTheCursorEndsWhereTheGameWritesNext) {
   {
     for (int row = 1; row <= 23; ++row)
       for (int col = 1; col <= 80; ++col) {
-        const Cell local = LocalScreen(TestDoor()).At(col, row), remote = t.ours.At(col, row);
+        const Cell local = TestDoor().local.At(col, row), remote = t.ours.At(col, row);
         ASSERT_EQ(local.ch, remote.ch) << col << "," << row;
         if (local.ch != ' ') {
           ASSERT_EQ(local.attr, remote.attr) << col << "," << row;
         }
       }
-    EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), sc.col);
-    EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), sc.row);
+    EXPECT_EQ(TestDoor().local.WhereX(), sc.col);
+    EXPECT_EQ(TestDoor().local.WhereY(), sc.row);
   }
   if (sc.prompt.col2 > 0) {
     const std::string row = t.vt.RowText(sc.prompt.row1).substr(sc.prompt.col1 - 1, 13);
@@ -157,7 +157,7 @@ TEST(ComeBackTomorrow, DrawnUnderTheNoticeWithItsPauseRightBelow) {
     EXPECT_EQ(t.ours.WhereY(), 23);
     EXPECT_EQ(t.vt.CursorCol(), 34);
     EXPECT_EQ(t.vt.CursorRow(), 23);
-    EXPECT_EQ(LocalScreen(TestDoor()).WhereY(), 23);
+    EXPECT_EQ(TestDoor().local.WhereY(), 23);
     EXPECT_EQ(t.ours.Attr(), 0x0F);
     // The whole prompt, brackets and the animated word, on one row.
     const std::string prompt = t.vt.RowText(23).substr(33, 13);

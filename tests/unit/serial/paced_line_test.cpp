@@ -117,7 +117,7 @@ TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameA
   SerialOpen(TestDoor(), 1);
   ASSERT_TRUE(SerialIsOpen(TestDoor()));
   SerialSetParams(TestDoor(), 2400, 8, 0, 1);
-  LocalScreen(TestDoor()).SetWindow(1, 1, 80, 23);
+  TestDoor().local.SetWindow(1, 1, 80, 23);
   DoorStartClock(TestDoor());
 
   PacedReader reader(sv[0]);

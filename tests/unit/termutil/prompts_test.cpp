@@ -130,7 +130,7 @@ TEST(PausePrompt, AnimatesUntilAKeyAndReturnsToWhereItStarted) {
   CallerRow(sent, sent.size(), 1, 1, 1, &vt);
   EXPECT_EQ(vt.CursorCol(), 34);
   EXPECT_EQ(vt.CursorRow(), 22);
-  EXPECT_EQ(LocalScreen(TestDoor()).WhereX(), 34);
+  EXPECT_EQ(TestDoor().local.WhereX(), 34);
   // The key arrived after 1 s; the prompt tests once per 800 ms cycle.
   EXPECT_EQ(h.sim.VirtualMs(), 1600);
   EXPECT_TRUE(h.sim.ScriptDone());
