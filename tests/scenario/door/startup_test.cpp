@@ -131,6 +131,23 @@ TEST(DoorStart, LocalLogonAsksUntilANameIsGiven) {
   EXPECT_FALSE(h.sim.LineWasOpened());
 }
 
+// The screen is cleared for the game right after start-up: the sysop reads this line in the log
+// (or on standard error without a console).
+TEST(DoorStart, ALockedPortRateIsToldToTheSysop) {
+  std::ifstream fixture(std::string(VELLORA_FIXTURES) + "/dropfiles/synchronet/DOOR.SYS", std::ios::binary);
+  const std::string door_sys((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(door_sys.empty());
+  TempDir dir;
+  DoorHarness h;
+  dir.Write("DOOR.SYS", door_sys);
+  dir.Write("door.cfg", "GAP\r\n" + dir.path() + "\r\nB\r\nS\r\n19200\r\n");
+  const Started s = Start(h, {dir.path() + "/door.cfg", "--log=" + dir.path() + "/door.log"});
+  EXPECT_EQ(s.code, 0);
+  EXPECT_EQ(TestDoor().config.LockedRate, 19200);
+  const std::string log = dir.Read("door.log");
+  EXPECT_NE(log.find(": Serial port locked at: 19200\n"), std::string::npos) << log;
+}
+
 TEST(DoorStart, LongOptionsAreTakenOutBeforeTheClassicArguments) {
   TestDoor().config = DoorConfig{};
   std::vector<std::string> storage = {"vellora", "--line=tcp:127.0.0.1:2323", "door.cfg", "--seed=42", "--charset=UTF-8", "5"};
