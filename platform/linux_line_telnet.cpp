@@ -74,28 +74,35 @@ class TelnetLine : public Line {
   }
 
   size_t Write(const uint8_t* data, size_t n, int timeout_ms) override {
-    // Bytes owed from before go first, so the stream keeps its order.
+    // Bytes owed from before go first, so the stream keeps its order; the 0xFF whose pair they
+    // end is counted once they have gone.
     if (!FlushOwed(timeout_ms)) return 0;
+    size_t done = 0;
+    if (pair_owed_) {
+      pair_owed_ = false;
+      if (n > 0 && data[0] == kIac) done = 1;
+    }
+    if (done == n) return done;
     std::string wire;
     wire.reserve(n + n / 8);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = done; i < n; ++i) {
       wire.push_back(static_cast<char>(data[i]));
       if (data[i] == kIac) wire.push_back(static_cast<char>(kIac));
     }
     const size_t sent = inner_->Write(reinterpret_cast<const uint8_t*>(wire.data()), wire.size(), timeout_ms);
-    // Count the door's bytes that went out whole; a doubled 0xFF cut in two owes its second half.
-    size_t done = 0, pos = 0;
-    for (; done < n; ++done) {
+    // Count the door's bytes that went out whole. A doubled 0xFF cut in two owes its second half
+    // and is not counted yet: the sender still holds it, so it keeps asking the line for room
+    // and offers it again, and the half goes out then even if the door sends nothing more.
+    for (size_t pos = 0; done < n; ++done) {
       const size_t size = data[done] == kIac ? 2 : 1;
-      if (pos + size <= sent) {
-        pos += size;
-      } else {
+      if (pos + size > sent) {
         if (pos < sent) {
           owed_.push_back(static_cast<char>(kIac));
-          ++done;
+          pair_owed_ = true;
         }
         break;
       }
+      pos += size;
     }
     return done;
   }
@@ -206,6 +213,7 @@ class TelnetLine : public Line {
   telnet_t* telnet_ = nullptr;
   std::string data_;  // the caller's bytes, parsed, not yet handed out
   std::string owed_;  // protocol bytes not yet taken by the line
+  bool pair_owed_ = false;  // owed_ ends with the second half of the door's next 0xFF
   bool after_cr_ = false;
   size_t sb_length_ = 0;  // bytes of the subnegotiation being dropped
   enum class Scan { kData, kIac, kOption, kSbOption, kSbData, kSbIac, kDropOption } scan_ = Scan::kData;

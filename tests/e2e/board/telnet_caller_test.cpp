@@ -21,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "game/outcomes.h"
+#include "game/random.h"
 #include "records/game_state_record.h"
+#include "records/player_file.h"
+#include "records/player_record.h"
 #include "tests/e2e/board/board_support.h"
 #include "tests/support/loopback.h"
 #include "tests/support/pty_runner.h"
@@ -41,12 +45,31 @@ using board::ReadFile;
 using board::TelnetCaller;
 using board::WaitExit;
 
+// The first spin's draw from `seed`: the door seeds its generator afresh just before the title
+// and draws nothing else before the first spin.
+int FirstDraw(uint64_t seed) {
+  GameRandom random;
+  SeedGameRandom(random, seed);
+  return RandomBelow(random.engine, kDrawNumbers) + 1;
+}
+
+// A seed whose first spin wins, and not the jackpot: the jackpot's screen waits for a key, and
+// the Q typed after the spin would go to it instead of to the machine.
+uint64_t SeedOfAPlainWin() {
+  for (uint64_t seed = 1;; ++seed) {
+    const Outcome* const win = OutcomeOfDraw(FirstDraw(seed));
+    if (win != nullptr && win->id != OutcomeId::kJackpot) return seed;
+  }
+}
+
 TEST(TelnetCaller, PlaysInCharacterModeOnADoor32SocketAndSeesTheConnectionClose) {
   if (access(kTelnet, X_OK) != 0) GTEST_SKIP() << "inetutils-telnet is not installed";
   TempDir dir;
   const std::string recipe = board::ReadmeLine("cd /bbs/doors/vellora && exec vellora door32.cfg --drop=/bbs/node%N --log",
                                                dir.path(), "1");
   ASSERT_FALSE(recipe.empty()) << "the README's recipe for a board's telnet socket";
+  const uint64_t seed = SeedOfAPlainWin();
+  const Outcome* const win = OutcomeOfDraw(FirstDraw(seed));
   int port = 0;
   const int listener = ListenOnLoopback(&port);
   ASSERT_GE(listener, 0);
@@ -69,7 +92,8 @@ TEST(TelnetCaller, PlaysInCharacterModeOnADoor32SocketAndSeesTheConnectionClose)
   dir.Write("data/door32.cfg", "DOOR32\r\n\r\nTest Board\r\nSysop\r\n0\r\n");
   dir.Write("node1/door32.sys", "2\r\n" + std::to_string(kHandle) +
                                     "\r\n38400\r\nTest Board\r\n12\r\nAda Lovelace\r\nada\r\n10\r\n45\r\n1\r\n1\r\n");
-  const pid_t door = board::SpawnShellLine(recipe, "/dev/null", dir.path() + "/stderr", sock, kHandle);
+  const pid_t door = board::SpawnShellLine(recipe + " --seed=" + std::to_string(seed), "/dev/null",
+                                           dir.path() + "/stderr", sock, kHandle);
   close(sock);  // the board's copy: the door holds the call now
   ASSERT_GT(door, 0);
   board::Reaper reap{door};
@@ -110,7 +134,8 @@ TEST(TelnetCaller, PlaysInCharacterModeOnADoor32SocketAndSeesTheConnectionClose)
   EXPECT_TRUE(bet_shown()) << caller.vt.Render();
   EXPECT_EQ(caller.vt.RowText(16).find("509"), std::string::npos) << caller.vt.Render();
   caller.Type("S");
-  caller.Settle(1500);  // the reels turn, perhaps the lights
+  // The reels turn and the lights flash; a Q typed before they end waits for the machine's prompt.
+  caller.Settle(1500);
   caller.Type("Q");
   ASSERT_TRUE(caller.Shows("Quit to BBS")) << caller.vt.Render();
   caller.Type("Q");
@@ -126,10 +151,15 @@ TEST(TelnetCaller, PlaysInCharacterModeOnADoor32SocketAndSeesTheConnectionClose)
   // No protocol byte reached the caller's screen: a stray IAC shows as 0xFF (a y with diaeresis).
   EXPECT_EQ(caller.raw.find('\xFF'), std::string::npos);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(caller.vt.RowText(row).find('\x98'), std::string::npos) << row;
-  // The spin happened: it raised the stored jackpot by 50,000 or paid it.
+  // The spin happened: it raised the stored jackpot, and the caller keeps the win.
   const std::string stats = dir.Read("data/Stats.Dat");
   ASSERT_GE(stats.size(), kGameStateSize);
-  EXPECT_NE(DecodeGameState(reinterpret_cast<const uint8_t*>(stats.data())).Jackpot, kDefaultJackpot);
+  EXPECT_EQ(DecodeGameState(reinterpret_cast<const uint8_t*>(stats.data())).Jackpot, kDefaultJackpot + kJackpotRise);
+  const std::string players = dir.Read("data/Vellora.Dat");
+  ASSERT_GE(players.size(), kPlayerRecordSize);
+  EXPECT_DOUBLE_EQ(DecodePlayerRecord(reinterpret_cast<const uint8_t*>(players.data())).Cash,
+                   kNewPlayerCash + win->multiple * 50.0)  // the bet of 50
+      << win->name;
   // The sysop's lines went to standard error, and none of them is an error.
   const std::string err = ReadFile(dir.path() + "/stderr");
   EXPECT_NE(err.find("vellora: Comport"), std::string::npos) << err;

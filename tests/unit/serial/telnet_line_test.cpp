@@ -155,6 +155,30 @@ TEST(TelnetLine, DoublesEveryOutgoing0xFFEvenWhenTheLineTakesOneByteAtATime) {
   }
 }
 
+// The sender keeps a 0xFF whose pair the line took only half of, so it keeps asking the line for
+// room: the second half goes out when the sender offers the byte again, not only when the door
+// happens to send something after it.
+TEST(TelnetLine, A0xFFCutInTwoIsTheSendersUntilItsSecondHalfHasGone) {
+  const std::string last = "b\xFF";
+  const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(last.data());
+  for (const int full_offers : {0, 2}) {  // the line still has no room for the first few offers
+    SCOPED_TRACE(full_offers);
+    Telnet t;
+    t.Sent();
+    t.wire.write_limit = 2;
+    EXPECT_EQ(t.line->Write(bytes, 2, 0), 1u) << "the 0xFF is not out whole";
+    EXPECT_EQ(t.Sent(), "b\xFF");
+    t.wire.write_limit = 0;
+    for (int i = 0; i < full_offers; ++i) EXPECT_EQ(t.line->Write(bytes + 1, 1, 0), 0u);
+    t.wire.write_limit = SIZE_MAX;
+    EXPECT_EQ(t.line->Write(bytes + 1, 1, 0), 1u);
+    EXPECT_EQ(t.Sent(), "\xFF") << "the second half, once";
+    const std::string next = "c";
+    EXPECT_EQ(t.line->Write(reinterpret_cast<const uint8_t*>(next.data()), 1, 0), 1u);
+    EXPECT_EQ(t.Sent(), "c");
+  }
+}
+
 // A subnegotiation a client never closes does not swallow the caller's typing for the rest of
 // the visit.
 TEST(TelnetSubnegotiation, OneNeverClosedIsGivenUpAndTheTypingAfterItIsInput) {
