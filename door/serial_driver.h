@@ -25,6 +25,7 @@ struct SerialPortState {
   uint64_t ReceiveDropped = 0;  // bytes lost because the ring was full
   uint64_t SendDropped = 0;     // bytes dropped because the line would not take them in time
 };
+
 // Serves what cannot wait while the door waits for the line to take its queue (the sysop's F9).
 using SerialWaitHook = void (*)(Door&);
 
