@@ -41,7 +41,7 @@ void JackpotWin(Visit& visit) {
   }
   visit.play.RunningJackpot = kJackpotStart;
   for (int reel = 1; reel <= 5; ++reel) {
-    DrawSymbol(visit, Bar, ReelColumn(reel), kReelRow);
+    DrawSymbol(visit.door, Bar, ReelColumn(reel), kReelRow);
     DoorDelay(visit.door, 300);
   }
   visit.play.LastLine = {Bar, Bar, Bar, Bar, Bar};

@@ -1,7 +1,6 @@
 #include "game/info_art.h"
 
 #include "game/info_screens.h"
-#include "game/visit_state.h"
 #include "screens/screen_writer.h"
 #include "termutil/prompts.h"
 
@@ -34,8 +33,8 @@ void MenuLine(Canvas& c, int row, const char* key, const char* label) {
 }
 
 // Drawn from column 1 of the row after the art's last, in light grey, or as the colour was.
-void Draw(Visit& visit, const Canvas& art, int end_row, int end_attr) {
-  PaintScreen(visit.door, art, 1, end_row, end_attr);
+void Draw(Door& door, const Canvas& art, int end_row, int end_attr) {
+  PaintScreen(door, art, 1, end_row, end_attr);
 }
 
 }  // namespace
@@ -100,6 +99,6 @@ Canvas EndOfPlayArt() {
   return c;
 }
 
-void DrawYourInfoScreen(Visit& visit) { Draw(visit, YourInfoArt(), 20, -1); }
-void DrawHighScoreScreen(Visit& visit) { Draw(visit, HighScoreArt(), 23, 0x07); }
-void DrawEndOfPlayScreen(Visit& visit) { Draw(visit, EndOfPlayArt(), 22, 0x07); }
+void DrawYourInfoScreen(Door& door) { Draw(door, YourInfoArt(), 20, -1); }
+void DrawHighScoreScreen(Door& door) { Draw(door, HighScoreArt(), 23, 0x07); }
+void DrawEndOfPlayScreen(Door& door) { Draw(door, EndOfPlayArt(), 22, 0x07); }

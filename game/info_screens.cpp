@@ -14,7 +14,7 @@
 
 void ShowYourInfo(Visit& visit) {
   ResetScreen(visit.door);
-  DrawYourInfoScreen(visit);
+  DrawYourInfoScreen(visit.door);
   ColorLightBlue(visit.door);
   const PlayerRecord& player = visit.records.Player;
   DoorGotoXY(visit.door, 33, 10);
@@ -32,7 +32,7 @@ void ShowYourInfo(Visit& visit) {
 void ShowHighScores(Visit& visit) {
   ResetScreen(visit.door);
   if (const RecordError e = RebuildHighScores(visit.records)) FatalFileError(e);
-  DrawHighScoreScreen(visit);
+  DrawHighScoreScreen(visit.door);
   const HighScoreTable& table = visit.records.HighScores;
   for (int place = 1; place <= 10; ++place) {
     if (place == 1) ColorWhite(visit.door);
@@ -46,7 +46,7 @@ void ShowHighScores(Visit& visit) {
   PausePrompt(visit.door);
 }
 
-void DrawEndOfPlayMenu(Visit& visit) {
-  ResetScreen(visit.door);
-  DrawEndOfPlayScreen(visit);
+void DrawEndOfPlayMenu(Door& door) {
+  ResetScreen(door);
+  DrawEndOfPlayScreen(door);
 }

@@ -26,12 +26,12 @@ void EndIfSignalled(const RecordError& error) {
 }
 
 // A failure the game plays on from: one line per file and run on the sysop's screen.
-void ReportPlayingOn(Visit& visit, const RecordError& error, bool* shown, const char* kept) {
+void ReportPlayingOn(Door& door, const RecordError& error, bool* shown, const char* kept) {
   if (!error) return;
   EndIfSignalled(error);
   if (*shown) return;
   *shown = true;
-  LocalConsoleWriteLn(visit.door, DisplayName(error.path) + ": cannot " + error.operation + " (" + error.reason +
+  LocalConsoleWriteLn(door, DisplayName(error.path) + ": cannot " + error.operation + " (" + error.reason +
                                       "); playing on with the " + kept + " in memory");
 }
 
@@ -48,11 +48,11 @@ namespace {
 std::string ShownName(const char* name) { return DisplayName(DataFilePath(name)); }
 std::string PlayerFileName() { return ShownName(kPlayerFileName); }
 
-[[noreturn]] void RefuseFullFile(Visit& visit) {
-  DoorWriteLn(visit.door, "");
-  DoorWriteLn(visit.door, "Sorry, the player file is full (32,767 players): no new players can join.");
-  DoorWriteLn(visit.door, "Please tell the sysop.");
-  LocalConsoleWriteLn(visit.door, PlayerFileName() + " is full (32,767 records): a new caller was turned away");
+[[noreturn]] void RefuseFullFile(Door& door) {
+  DoorWriteLn(door, "");
+  DoorWriteLn(door, "Sorry, the player file is full (32,767 players): no new players can join.");
+  DoorWriteLn(door, "Please tell the sysop.");
+  LocalConsoleWriteLn(door, PlayerFileName() + " is full (32,767 records): a new caller was turned away");
   EndProgram(0);
 }
 
@@ -78,7 +78,7 @@ void FindCaller(Visit& visit) {
                                         " gave its number as " + std::to_string(found.claimed_number) +
                                         "; it is kept at its own place");
   if (found.error) FatalFileError(found.error);
-  if (found.outcome == FindResult::kFull) RefuseFullFile(visit);
+  if (found.outcome == FindResult::kFull) RefuseFullFile(visit.door);
 }
 
 void RefreshCallerForToday(Visit& visit) {
@@ -162,7 +162,7 @@ void ReportStateChange(Visit& visit, const GameStateChangeResult& result) {
     visit.notices.JackpotDamageShown = true;
     LocalConsoleWriteLn(visit.door, file + ": its jackpot is no amount play can leave; 50,000 is used instead");
   }
-  ReportPlayingOn(visit, result.error, &visit.notices.StateProblemShown, "settings");
+  ReportPlayingOn(visit.door, result.error, &visit.notices.StateProblemShown, "settings");
 }
 
 void LoadStoredGameState(Visit& visit) {
@@ -181,7 +181,7 @@ bool StoreStateChange(Visit& visit, const GameStateChange& change) {
 }
 
 void ReportHallOfFameProblem(Visit& visit, const RecordError& error) {
-  ReportPlayingOn(visit, error, &visit.notices.HallProblemShown, "table");
+  ReportPlayingOn(visit.door, error, &visit.notices.HallProblemShown, "table");
 }
 
 void ReportDamagedCash(Visit& visit) {

@@ -125,14 +125,14 @@ const std::array<TileCell, 12>& SymbolRowCells(int symbol, int tile_row) {
   return Tiles()[TileIndex(symbol)][tile_row];
 }
 
-void DrawSymbol(Visit& visit, int symbol, int col, int row) {
+void DrawSymbol(Door& door, int symbol, int col, int row) {
   const auto& tile = Tiles()[TileIndex(symbol)];
-  DoorUpdate update(visit.door);  // the caller gets only the cells that change
+  DoorUpdate update(door);  // the caller gets only the cells that change
   for (int k = 0; k < kTileRows; ++k)
-    for (int i = 0; i < kTileCols; ++i) DoorPaintCell(visit.door, col + i, row + k, tile[k][i].ch, tile[k][i].attr);
+    for (int i = 0; i < kTileCols; ++i) DoorPaintCell(door, col + i, row + k, tile[k][i].ch, tile[k][i].attr);
   // Where writing the tile's last row would have left them.
-  DoorGotoXY(visit.door, col + kTileCols, row + kTileRows - 1);
-  DoorSetColor(visit.door, K & 15, K >> 4);
+  DoorGotoXY(door, col + kTileCols, row + kTileRows - 1);
+  DoorSetColor(door, K & 15, K >> 4);
 }
 
 int DrawRandomSymbol(Visit& visit, int reel, int exclusion_a, int exclusion_b) {
@@ -140,13 +140,13 @@ int DrawRandomSymbol(Visit& visit, int reel, int exclusion_a, int exclusion_b) {
   do {
     s = RandomBelow(visit.random.engine, kSymbolCount);
   } while (s == exclusion_a || s == exclusion_b);
-  DrawSymbol(visit, s, ReelColumn(reel), kReelRow);
+  DrawSymbol(visit.door, s, ReelColumn(reel), kReelRow);
   return s;
 }
 
-void BlankReels(Visit& visit) {
+void BlankReels(Door& door) {
   for (int reel = 1; reel <= kReelCount; ++reel) {
-    DrawSymbol(visit, kBlankTile, ReelColumn(reel), kReelRow);
-    DoorDelay(visit.door, 300);
+    DrawSymbol(door, kBlankTile, ReelColumn(reel), kReelRow);
+    DoorDelay(door, 300);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "game/outcomes.h"
 
+struct Door;
 struct Visit;
 
 // Not a Symbol: DrawSymbol's argument for the blank tile.
@@ -20,14 +21,14 @@ int ReelColumn(int reel);
 
 // Paints the tile of `symbol` (0-5, or kBlankTile) with its top-left cell at (col, row). Leaves the
 // cursor after the tile's bottom row and the colour at black on light grey.
-void DrawSymbol(Visit& visit, int symbol, int col, int row);
+void DrawSymbol(Door& door, int symbol, int col, int row);
 
 // A random symbol other than the two exclusions (a number outside 0-5 excludes nothing), drawn on
 // reel 1-5. Returns the symbol drawn.
 int DrawRandomSymbol(Visit& visit, int reel, int exclusion_a, int exclusion_b);
 
 // The blank tile on reels 1 to 5 in turn, 300 ms after each.
-void BlankReels(Visit& visit);
+void BlankReels(Door& door);
 
 // The 12 cells of one tile row (0-6) of `symbol` (or kBlankTile); for tests and benchmarks.
 struct TileCell {

@@ -41,27 +41,27 @@ void ShowLocalInfo(Visit& visit) {
   DoorPresent(visit.door);
 }
 
-void RefuseNoAnsi(Visit& visit) {
-  for (int i = 0; i < 10; ++i) NewLine(visit.door);
-  PrintLine(visit.door, CenterText("I'm sorry....  but you MUST have ANSi to Play Vellora !!"));
-  PrintLine(visit.door, CenterText("If possible, switch your setting in the BBS to ANSi and re-enter."));
-  PrintLine(visit.door, CenterText("Thank You !"));
-  NewLine(visit.door);
-  NewLine(visit.door);
-  Print(visit.door, std::string(33, ' '));
-  PlainPause(visit.door);
+void RefuseNoAnsi(Door& door) {
+  for (int i = 0; i < 10; ++i) NewLine(door);
+  PrintLine(door, CenterText("I'm sorry....  but you MUST have ANSi to Play Vellora !!"));
+  PrintLine(door, CenterText("If possible, switch your setting in the BBS to ANSi and re-enter."));
+  PrintLine(door, CenterText("Thank You !"));
+  NewLine(door);
+  NewLine(door);
+  Print(door, std::string(33, ' '));
+  PlainPause(door);
 }
 
-void ShowVersionLine(Visit& visit) {
-  Print(visit.door, std::string(30, ' '));
-  ColorCyan(visit.door);
-  Print(visit.door, "Version ");
-  ColorWhite(visit.door);
-  Print(visit.door, ":  ");
-  ColorLightCyan(visit.door);
-  PrintLine(visit.door, "v1.4");
-  Print(visit.door, std::string(31, ' '));
-  PausePrompt(visit.door);
+void ShowVersionLine(Door& door) {
+  Print(door, std::string(30, ' '));
+  ColorCyan(door);
+  Print(door, "Version ");
+  ColorWhite(door);
+  Print(door, ":  ");
+  ColorLightCyan(door);
+  PrintLine(door, "v1.4");
+  Print(door, std::string(31, ' '));
+  PausePrompt(door);
 }
 
 namespace {
@@ -72,7 +72,7 @@ void RunVisit(Visit& visit) {
   CountStoredPlayers(visit);
   ShowLocalInfo(visit);
   if (!visit.door.caller.AnsiEnabled) {
-    RefuseNoAnsi(visit);
+    RefuseNoAnsi(visit.door);
     EndProgram(0);  // no file is created or written
   }
   FindCaller(visit);
@@ -94,7 +94,7 @@ void RunVisit(Visit& visit) {
   SetBellsFlag(visit.records);
   ReseedGameRandom(visit.random);
   DrawTitleBanner(visit.door);
-  ShowVersionLine(visit);
+  ShowVersionLine(visit.door);
   CheckAllowance(visit);
   if (visit.play.MayPlay) {
     StartPlay(visit);

@@ -1,9 +1,10 @@
 // The whole visit of one caller, from door start to the final save.
 #pragma once
 
+struct Door;
 struct Visit;
 
 void RunGame(Visit& visit);
 void ShowLocalInfo(Visit& visit);
-void RefuseNoAnsi(Visit& visit);
-void ShowVersionLine(Visit& visit);
+void RefuseNoAnsi(Door& door);
+void ShowVersionLine(Door& door);

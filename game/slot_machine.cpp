@@ -31,7 +31,7 @@ constexpr int kCommandRow = 17;
 constexpr int kFieldWidth = 23;
 constexpr int kSpinMessageWidth = 18;
 
-void Blanks(Visit& visit, int n) { Print(visit.door, std::string(static_cast<size_t>(n), ' ')); }
+void Blanks(Door& door, int n) { Print(door, std::string(static_cast<size_t>(n), ' ')); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ void ChangeBet(Visit& visit) {
     {
       DoorUpdate update(visit.door);
       DoorGotoXY(visit.door, kFieldCol, kBetRow);
-      Blanks(visit, kFieldWidth);
+      Blanks(visit.door, kFieldWidth);
       DoorGotoXY(visit.door, kFieldCol, kBetRow);
     }
     visit.play.CurrentBet = DoorReadNumber(visit.door);
@@ -53,7 +53,7 @@ void ChangeBet(Visit& visit) {
       // written again as the number they are, over the whole field, and a bet of 0 as blanks.
       DoorUpdate update(visit.door);
       DoorGotoXY(visit.door, kFieldCol, kBetRow);
-      Blanks(visit, kFieldWidth);
+      Blanks(visit.door, kFieldWidth);
       DoorGotoXY(visit.door, kFieldCol, kBetRow);
       if (visit.play.CurrentBet > 0) Print(visit.door, MoneyText(visit.play.CurrentBet));
     }
@@ -95,15 +95,15 @@ void DrawMachineFields(Visit& visit) {
   ColorBlackOnGray(visit.door);
   visit.play.SpinWon = false;
   DoorGotoXY(visit.door, kFieldCol, kBetRow);
-  Blanks(visit, kFieldWidth);  // nothing of a longer text before it may stay beside the bet
+  Blanks(visit.door, kFieldWidth);  // nothing of a longer text before it may stay beside the bet
   DoorGotoXY(visit.door, kFieldCol, kBetRow);
   Print(visit.door, MoneyText(visit.play.CurrentBet));
   DoorGotoXY(visit.door, kFieldCol, kCashRow);
-  Blanks(visit, kFieldWidth);
+  Blanks(visit.door, kFieldWidth);
   DoorGotoXY(visit.door, kFieldCol, kCashRow);
   Print(visit.door, MoneyText(visit.records.Player.Cash));
   DoorGotoXY(visit.door, kCommandCol, kCommandRow);
-  Blanks(visit, kFieldWidth);
+  Blanks(visit.door, kFieldWidth);
   DoorGotoXY(visit.door, kCommandCol, kCommandRow);
 }
 
@@ -112,7 +112,7 @@ void ShowMachineMessage(Visit& visit, std::string_view text, int width) {
   {
     DoorUpdate update(visit.door);
     DoorGotoXY(visit.door, kCommandCol, kCommandRow);
-    Blanks(visit, width);
+    Blanks(visit.door, width);
     DoorGotoXY(visit.door, kCommandCol, kCommandRow);
     if (bells) Print(visit.door, "\a\a\a");
     Print(visit.door, text);
@@ -121,7 +121,7 @@ void ShowMachineMessage(Visit& visit, std::string_view text, int width) {
   DoorDelay(visit.door, 2500);
   DoorUpdate update(visit.door);
   DoorGotoXY(visit.door, kCommandCol, kCommandRow);
-  Blanks(visit, width);
+  Blanks(visit.door, width);
   DoorGotoXY(visit.door, kCommandCol, kCommandRow);
 }
 
@@ -139,7 +139,7 @@ void DrawStatusBar(Visit& visit) {
   DoorUpdate update(visit.door);
   DoorSetColor(visit.door, 15, 2);
   DoorGotoXY(visit.door, 2, 23);
-  Blanks(visit, 78);
+  Blanks(visit.door, 78);
   DoorGotoXY(visit.door, 3, 23);
   Print(visit.door, ShownName(visit.records.Player.Name));
   DoorGotoXY(visit.door, 31, 23);

@@ -55,7 +55,7 @@ void FiveBells(Visit& visit) { ApplyWinningOutcome(visit, OutcomeId::kFiveBells)
 void DrawReelLine(Visit& visit, const ReelLine& line) {
   visit.play.LastLine = line;
   for (int reel = 1; reel <= 5; ++reel) {
-    DrawSymbol(visit, line[reel - 1], ReelColumn(reel), kReelRow);
+    DrawSymbol(visit.door, line[reel - 1], ReelColumn(reel), kReelRow);
     DoorDelay(visit.door, kReelDelayMs);
   }
 }
@@ -85,7 +85,7 @@ void ApplyDraw(Visit& visit, int draw) {
 
 void SpinDraw(Visit& visit) {
   visit.play.SpinWon = false;
-  BlankReels(visit);
+  BlankReels(visit.door);
   RaiseJackpot(visit);
   ApplyDraw(visit, RandomBelow(visit.random.engine, kDrawNumbers) + 1);
 }

@@ -15,29 +15,29 @@
 
 namespace {
 
-void CenteredPrompt(Visit& visit, const std::string& prompt) {
-  DoorGotoXY(visit.door, 40 - static_cast<int>(prompt.size()) / 2, 7);
-  ColorWhiteOnGray(visit.door);
-  Print(visit.door, prompt);
+void CenteredPrompt(Door& door, const std::string& prompt) {
+  DoorGotoXY(door, 40 - static_cast<int>(prompt.size()) / 2, 7);
+  ColorWhiteOnGray(door);
+  Print(door, prompt);
 }
 
-void BlankEntry(Visit& visit) {
-  DoorGotoXY(visit.door, 36, 9);
-  RepeatChar(visit.door, ' ', 22);
-  DoorGotoXY(visit.door, 36, 9);
+void BlankEntry(Door& door) {
+  DoorGotoXY(door, 36, 9);
+  RepeatChar(door, ' ', 22);
+  DoorGotoXY(door, 36, 9);
 }
 
 // The name of the command, then white and the 250 ms of every menu echo.
-void EndEcho(Visit& visit) {
-  ColorWhite(visit.door);
-  DoorDelay(visit.door, 250);
+void EndEcho(Door& door) {
+  ColorWhite(door);
+  DoorDelay(door, 250);
 }
 
 }  // namespace
 
 void BetLimitEntry(Visit& visit) {
   for (;;) {
-    CenteredPrompt(visit, "Enter new Betting Limit, current = " + MoneyText(visit.records.State.BetLimit));
+    CenteredPrompt(visit.door, "Enter new Betting Limit, current = " + MoneyText(visit.records.State.BetLimit));
     DoorGotoXY(visit.door, 36, 9);
     const int32_t value = DoorReadNumber(visit.door);
     if (value >= 1 && value <= kMaxBetLimit) {
@@ -45,18 +45,18 @@ void BetLimitEntry(Visit& visit) {
       return;
     }
     if (value > kMaxBetLimit) {
-      BlankEntry(visit);
+      BlankEntry(visit.door);
       if (BellsFlag(visit.records)) Print(visit.door, "\a\a\a");
       Print(visit.door, "MAX BET = $1,000,000!");
       if (BellsFlag(visit.records)) Print(visit.door, "\a\a\a");
       DoorDelay(visit.door, 2500);
-      BlankEntry(visit);
+      BlankEntry(visit.door);
     }
   }
 }
 
 void SecLevelEntry(Visit& visit) {
-  CenteredPrompt(visit, "Enter new SevLevel, current = " + FormatNumber(visit.records.State.SecLevel));
+  CenteredPrompt(visit.door, "Enter new SevLevel, current = " + FormatNumber(visit.records.State.SecLevel));
   DoorGotoXY(visit.door, 36, 9);
   std::string line;
   ReadLine(visit.door, line, 4);
@@ -74,11 +74,11 @@ void SysopMenu(Visit& visit) {
     switch (key) {
       case '?':
         Print(visit.door, "Redraw Screen");
-        EndEcho(visit);
+        EndEcho(visit.door);
         break;
       case 'Q':
         Print(visit.door, "Quit to Main");
-        EndEcho(visit);
+        EndEcho(visit.door);
         return;
       case 'T':
         // Each setting is changed on what the file holds now, and alone: another node's settings
@@ -88,7 +88,7 @@ void SysopMenu(Visit& visit) {
           return true;
         });
         Print(visit.door, state.BellsOn == 1 ? "Bells toggled ON" : "Bells toggled OFF");
-        EndEcho(visit);
+        EndEcho(visit.door);
         SetBellsFlag(visit.records);
         break;
       case 'R':
@@ -97,11 +97,11 @@ void SysopMenu(Visit& visit) {
           return true;
         });
         Print(visit.door, state.RandomMaxBet ? "Rand. Max. toggled ON" : "Rand. Max. toggled OFF");
-        EndEcho(visit);
+        EndEcho(visit.door);
         break;
       case 'B':
         Print(visit.door, "Bet Limit");
-        EndEcho(visit);
+        EndEcho(visit.door);
         DrawSettingEntry(visit.door);
         BetLimitEntry(visit);
         StoreStateChange(visit, [limit = state.BetLimit](GameState& s) {
@@ -111,7 +111,7 @@ void SysopMenu(Visit& visit) {
         break;
       case 'S':
         Print(visit.door, "SecLevel");
-        EndEcho(visit);
+        EndEcho(visit.door);
         DrawSettingEntry(visit.door);
         SecLevelEntry(visit);
         StoreStateChange(visit, [level = state.SecLevel](GameState& s) {

@@ -47,7 +47,7 @@ void EndOfPlay(Visit& visit) {
   if (const RecordError e = SaveHighScores(visit.records)) FatalFileError(e);
   bool quit = false;
   do {
-    DrawEndOfPlayMenu(visit);
+    DrawEndOfPlayMenu(visit.door);
     DoorGotoXY(visit.door, 35, 16);
     switch (MenuChoice(visit.door, "HYQ?")) {
       case '?':
@@ -68,7 +68,7 @@ void EndOfPlay(Visit& visit) {
         if (const RecordError e = LoadHighScores(visit.records)) FatalFileError(e);
         if (const RecordError e = WriteTopTenBulletin(visit.records.HighScores)) FatalFileError(e);
         if (const RecordError e = WriteBillionsBulletin(visit.records.HallOfFame)) FatalFileError(e);
-        ShowSignOff(visit);
+        ShowSignOff(visit.door);
         quit = true;
         break;
     }
@@ -76,16 +76,16 @@ void EndOfPlay(Visit& visit) {
   if (DoorMinutesLeft(visit.door) < kMinutesToPlay) DrawOutOfTime(visit.door);
 }
 
-void ShowSignOff(Visit& visit) {
-  for (int i = 0; i < 8; ++i) NewLine(visit.door);
-  ColorCyan(visit.door);
-  Print(visit.door, "Vellora ");
-  ColorLightCyan(visit.door);
-  PrintLine(visit.door, "v1.4 ");
-  ColorCyan(visit.door);
-  Print(visit.door, "Compiled ");
-  ColorWhite(visit.door);
-  Print(visit.door, ": ");
-  ColorCyan(visit.door);
-  PrintLine(visit.door, "07/xx/93");
+void ShowSignOff(Door& door) {
+  for (int i = 0; i < 8; ++i) NewLine(door);
+  ColorCyan(door);
+  Print(door, "Vellora ");
+  ColorLightCyan(door);
+  PrintLine(door, "v1.4 ");
+  ColorCyan(door);
+  Print(door, "Compiled ");
+  ColorWhite(door);
+  Print(door, ": ");
+  ColorCyan(door);
+  PrintLine(door, "07/xx/93");
 }

@@ -2,10 +2,11 @@
 // play with its menu.
 #pragma once
 
+struct Door;
 struct Visit;
 
 void CheckAllowance(Visit& visit);
 void StartPlay(Visit& visit);
 void EndOfPlay(Visit& visit);
 // The last screen of a visit: the version and the date it was compiled.
-void ShowSignOff(Visit& visit);
+void ShowSignOff(Door& door);

@@ -43,39 +43,39 @@ class ShowClock {
   int64_t due_;
 };
 
-void PacedRepeat(Visit& visit, ShowClock& clock, uint8_t ch, int count, int delay_ms) {
+void PacedRepeat(Door& door, ShowClock& clock, uint8_t ch, int count, int delay_ms) {
   const std::string one(1, static_cast<char>(ch));
   for (int i = 0; i < count; ++i) {
-    Print(visit.door, one);
+    Print(door, one);
     clock.Wait(delay_ms);
   }
 }
 
-void Bells(Visit& visit, bool on) {
-  if (on) Print(visit.door, "\a\a\a\a");
+void Bells(Door& door, bool on) {
+  if (on) Print(door, "\a\a\a\a");
 }
 
 // Five pieces from column 7: first, second, first, second, first.
-void Flash(Visit& visit, const std::string& first, void (*first_color)(Door&), const std::string& second,
+void Flash(Door& door, const std::string& first, void (*first_color)(Door&), const std::string& second,
            void (*second_color)(Door&)) {
-  DoorUpdate update(visit.door);
-  DoorGotoXY(visit.door, 7, 2);
+  DoorUpdate update(door);
+  DoorGotoXY(door, 7, 2);
   for (int i = 0; i < 5; ++i) {
     if (i % 2 == 0) {
-      first_color(visit.door);
-      Print(visit.door, first);
+      first_color(door);
+      Print(door, first);
     } else {
-      second_color(visit.door);
-      Print(visit.door, second);
+      second_color(door);
+      Print(door, second);
     }
   }
 }
 
 }  // namespace
 
-void SlowRepeat(Visit& visit, uint8_t ch, int count, int delay_ms) {
-  ShowClock clock(visit.door);
-  PacedRepeat(visit, clock, ch, count, delay_ms);
+void SlowRepeat(Door& door, uint8_t ch, int count, int delay_ms) {
+  ShowClock clock(door);
+  PacedRepeat(door, clock, ch, count, delay_ms);
 }
 
 void WinLightsShow(Visit& visit, int show) {
@@ -85,20 +85,20 @@ void WinLightsShow(Visit& visit, int show) {
   if (show == 0) {
     ColorRed(visit.door);
     DoorGotoXY(visit.door, 3, 2);
-    Bells(visit, bells);
+    Bells(visit.door, bells);
     for (uint8_t ch : {kFull, kLight, kMedium, kDark}) {
       DoorGotoXY(visit.door, 3, 2);
-      PacedRepeat(visit, clock, ch, 75, 5);
+      PacedRepeat(visit.door, clock, ch, 75, 5);
     }
     DoorGotoXY(visit.door, 3, 2);
-    Bells(visit, bells);
+    Bells(visit.door, bells);
     ColorDarkGray(visit.door);
-    PacedRepeat(visit, clock, kFull, 75, 5);
+    PacedRepeat(visit.door, clock, kFull, 75, 5);
     clock.Wait(50);
   } else if (show == 1) {
-    Bells(visit, bells);
+    Bells(visit.door, bells);
     for (int i = 0; i < 5; ++i) {
-      Flash(visit, kFlashA, ColorRed, kFlashB, ColorDarkGray);
+      Flash(visit.door, kFlashA, ColorRed, kFlashB, ColorDarkGray);
       clock.Wait(500);
       {
         DoorUpdate update(visit.door);
@@ -108,16 +108,16 @@ void WinLightsShow(Visit& visit, int show) {
       }
       clock.Wait(250);
     }
-    Bells(visit, bells);
+    Bells(visit.door, bells);
   } else {
-    Bells(visit, bells);
+    Bells(visit.door, bells);
     for (int i = 0; i < 5; ++i) {
-      Flash(visit, kFlashA, ColorRed, kFlashB, ColorDarkGray);
+      Flash(visit.door, kFlashA, ColorRed, kFlashB, ColorDarkGray);
       clock.Wait(500);
-      Flash(visit, kFlashC, ColorDarkGray, kFlashD, ColorRed);
+      Flash(visit.door, kFlashC, ColorDarkGray, kFlashD, ColorRed);
       clock.Wait(500);
     }
-    Bells(visit, bells);
+    Bells(visit.door, bells);
   }
   // Row 2 ends dark grey again, as the machine's art has it.
   {

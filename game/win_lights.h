@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+struct Door;
 struct Visit;
 
 void WinLights(Visit& visit);
@@ -10,4 +11,4 @@ void WinLights(Visit& visit);
 void WinLightsShow(Visit& visit, int show);
 
 // Writes ch count times, waiting delay_ms after each; nothing when count <= 0.
-void SlowRepeat(Visit& visit, uint8_t ch, int count, int delay_ms);
+void SlowRepeat(Door& door, uint8_t ch, int count, int delay_ms);

@@ -99,7 +99,7 @@ void BM_SpinReels(benchmark::State& state) {
     table.sim.ClearSent();
     draw = draw % 999 + 1;  // every number but the jackpot's in turn
     TestVisit().play.SpinWon = false;
-    BlankReels(TestVisit());
+    BlankReels(TestDoor());
     ApplyDraw(TestVisit(), draw);
     bytes += static_cast<int64_t>(table.sim.SentToCaller().size());
     ++spins;

@@ -197,7 +197,7 @@ void PrintReport() {
   door.Sent(DrawSlotMachine);
   SeedGameRandom(TestVisit().random, 1993);
   const std::string spin = door.Sent([](::Door&) {
-    BlankReels(TestVisit());
+    BlankReels(TestDoor());
     for (int reel = 1; reel <= kReelCount; ++reel) DrawRandomSymbol(TestVisit(), reel, 10, 10);
   });
   // The same tiles plainly: a full colour change at every change of attribute along each row.

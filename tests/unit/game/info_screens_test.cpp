@@ -69,7 +69,7 @@ class InfoScreenTest : public ::testing::Test {
 TEST_F(InfoScreenTest, ArtLooksTheSameOnBothTerminals) {
   const struct {
     const char* name;
-    void (*draw)(Visit&);
+    void (*draw)(Door&);
     Canvas (*art)();
   } screens[] = {{"your info", DrawYourInfoScreen, YourInfoArt},
                  {"high scores", DrawHighScoreScreen, HighScoreArt},
@@ -79,7 +79,7 @@ TEST_F(InfoScreenTest, ArtLooksTheSameOnBothTerminals) {
     SCOPED_TRACE(s.name);
     door.sim.ClearSent();
     ResetScreen(TestDoor());
-    s.draw(TestVisit());
+    s.draw(TestDoor());
     DoorPresent(TestDoor());
     vt.Feed(door.sim.SentToCaller());
     ExpectSameEverywhere(s.art(), vt, 1, 23);
@@ -131,7 +131,7 @@ TEST_F(InfoScreenTest, HighScoresWithNoQualifyingPlayerShowTheBuiltInTable) {
 }
 
 TEST_F(InfoScreenTest, EndOfPlayMenuLeavesThePromptFree) {
-  DrawEndOfPlayMenu(TestVisit());
+  DrawEndOfPlayMenu(TestDoor());
   VtermScreen vt;
   DoorPresent(TestDoor());
   vt.Feed(door.sim.SentToCaller());

@@ -306,10 +306,10 @@ TEST_F(PlayTest, LocalInformationGoesToTheSysopOnlyWithThePlayerCount) {
 TEST_F(PlayTest, SlowRepeatWritesNothingForNoCount) {
   for (int count : {0, -3}) {
     door.sim.ClearSent();
-    SlowRepeat(TestVisit(), 'x', count, 5);
+    SlowRepeat(TestDoor(), 'x', count, 5);
     EXPECT_EQ(door.sim.SentToCaller(), "");
   }
-  SlowRepeat(TestVisit(), 'x', 3, 5);
+  SlowRepeat(TestDoor(), 'x', 3, 5);
   EXPECT_EQ(door.sim.SentToCaller(), "xxx");
 }
 

@@ -105,7 +105,7 @@ TEST_P(EveryTile, OverTheMachineOnReelFiveOnlyItsOwnCellsChange) {
   const Tile& t = GetParam();
   DoorHarness h(2400);
   std::string bytes = Sent(h, [] { DrawSlotMachine(TestDoor()); });
-  bytes += Sent(h, [&] { DrawSymbol(TestVisit(), t.symbol, ReelColumn(5), kReelRow); });
+  bytes += Sent(h, [&] { DrawSymbol(TestDoor(), t.symbol, ReelColumn(5), kReelRow); });
   TwoTerminals term;
   term.Feed(bytes);
   EXPECT_EQ(Join(ArtMismatches(Expected(t, 65), term)), "");
@@ -121,9 +121,9 @@ TEST_P(EveryTile, WholeWhateverWasUnderIt) {
   std::string bytes = Sent(h, [] { DrawSlotMachine(TestDoor()); });
   bytes += Sent(h, [&] {
     DoorWrite(TestDoor(), "\x1b[0;5;1;31;44m");
-    DrawSymbol(TestVisit(), Bar, ReelColumn(2), kReelRow);
+    DrawSymbol(TestDoor(), Bar, ReelColumn(2), kReelRow);
     DoorWrite(TestDoor(), "\x1b[0;5;1;32;41m");
-    DrawSymbol(TestVisit(), t.symbol, ReelColumn(2), kReelRow);
+    DrawSymbol(TestDoor(), t.symbol, ReelColumn(2), kReelRow);
   });
   TwoTerminals term;
   term.Feed(bytes);
@@ -177,10 +177,10 @@ TEST(BlankReels, LeftToRightThreeHundredMillisecondsEach) {
   DoorHarness h(2400);
   std::string bytes = Sent(h, [] { DrawSlotMachine(TestDoor()); });
   bytes += Sent(h, [] {
-    for (int reel = 1; reel <= 5; ++reel) DrawSymbol(TestVisit(), Cherry + reel % 6, ReelColumn(reel), kReelRow);
+    for (int reel = 1; reel <= 5; ++reel) DrawSymbol(TestDoor(), Cherry + reel % 6, ReelColumn(reel), kReelRow);
   });
   const int64_t before = h.sim.VirtualMs();
-  const std::string blanking = Sent(h, [] { BlankReels(TestVisit()); });
+  const std::string blanking = Sent(h, [] { BlankReels(TestDoor()); });
   EXPECT_EQ(h.sim.VirtualMs() - before, 1500);
   // During the k-th pause the caller sees reels 1 to k blank and the others as they were.
   const std::vector<size_t> marks = h.sim.SentAtDelays();
