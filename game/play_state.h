@@ -17,8 +17,9 @@ struct PlayState {
   bool LeaveMachine = false;             // end the machine loop after this pass
   bool SpinWon = false;                  // the last spin paid
   int16_t LightsAllowed = 1;             // win lights may follow a win (not after the jackpot)
-  // The caller's minutes once play has started: every minute begun on the door's clock is taken
-  // from the record as it begins, so a visit cut short however it ends has paid what it used.
+  // The caller's minutes once play has started: every whole minute on the door's clock is taken
+  // from the record as it completes, so what the caller is shown as left is what the record holds,
+  // and a visit cut short however it ends has paid every minute it completed.
   int MinutesCharged = 0;                // minutes of the door's clock taken from the record
   int TimeAllowedGiven = 0;              // the door's time limit as last set from the record
 

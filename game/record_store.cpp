@@ -96,7 +96,7 @@ void StoreCaller(Visit& visit) {
   int due = 0;
   int given = 0;
   if (visit.play.PlayStarted) {
-    due = MinutesOn(visit.door) + 1;                                      // the minute in progress has begun
+    due = MinutesOn(visit.door);                                          // whole minutes completed
     given = visit.door.caller.TimeAllowed - visit.play.TimeAllowedGiven;  // F6 and F7 since the last store
   }
   int taken = 0;
@@ -110,8 +110,8 @@ void StoreCaller(Visit& visit) {
   if (stored.error) FatalFileError(stored.error);
   if (visit.play.PlayStarted && !stored.full) {
     visit.play.MinutesCharged += taken;
-    // The minutes taken and those the record has left: when none was left for a minute begun, the
-    // limit is reached now.
+    // The minutes taken and those the record has left: when none was left for a minute completed
+    // (another node of the caller used them), the limit is reached now.
     visit.door.caller.TimeAllowed = static_cast<int16_t>(visit.records.Player.MinutesLeft + visit.play.MinutesCharged);
     visit.play.TimeAllowedGiven = visit.door.caller.TimeAllowed;
   }
@@ -130,11 +130,11 @@ void StoreSpinResult(Visit& visit) { StoreCaller(visit); }
 
 namespace {
 
-// At each look of the door's waits: a store only when a minute has begun or the sysop changed the
-// time since the last one.
+// At each look of the door's waits: a store only when a minute has been completed or the sysop
+// changed the time since the last one.
 void WatchMinutes(Visit& visit) {
   if (!visit.play.PlayStarted) return;
-  if (MinutesOn(visit.door) + 1 > visit.play.MinutesCharged ||
+  if (MinutesOn(visit.door) > visit.play.MinutesCharged ||
       visit.door.caller.TimeAllowed != visit.play.TimeAllowedGiven)
     StoreCaller(visit);
 }

@@ -27,8 +27,9 @@ void RefreshCallerForToday(Visit& visit);
 void RestartPlayersWithCaller(Visit& visit);
 
 // The caller's record stored (ChangePlayer: what this visit changed is added to what the file
-// holds). Once play has started the same transaction takes from the record every minute begun on
-// the door's clock and not yet taken, and the sysop's gifts and cuts of time since the last store;
+// holds). Once play has started the same transaction takes from the record every whole minute
+// completed on the door's clock and not yet taken, and the sysop's gifts and cuts of time since the
+// last store, so the record holds what the caller is shown as left;
 // the door's time limit then follows what the record has left, so nodes of the same caller share
 // one allowance. A player file that cannot be written stops the door with the run-time report; a
 // record found elsewhere after another node's club reset, or a full file, gets a line on the sysop's
@@ -36,11 +37,11 @@ void RestartPlayersWithCaller(Visit& visit);
 void StoreCaller(Visit& visit);
 // The caller's record stored with the spin's cash and the minutes used so far.
 void StoreSpinResult(Visit& visit);
-// The start of play: from here on the minutes are taken as they begin (StoreCaller, and the door's
-// waits at every new minute).
+// The start of play: from here on the minutes are taken as each one completes (StoreCaller, and the
+// door's waits at every whole minute).
 void StartChargingMinutes(Visit& visit);
-// Every ending of a visit passes here: the minutes begun and not yet taken, LastPlayed = today, and
-// the record stored, once the caller's record has been read.
+// Every ending of a visit passes here: the whole minutes not yet taken (the part of a minute left
+// is not charged), LastPlayed = today, and the record stored, once the caller's record has been read.
 void StoreCallerAtEnd(Visit& visit);
 
 // One change of Stats.Dat (ChangeGameState). A failure gets one line on the sysop's screen and the

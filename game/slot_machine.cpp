@@ -157,7 +157,7 @@ void MachineChecks(Visit& visit) {
     DrawComeBackTomorrow(visit.door);
     visit.play.LeaveMachine = true;
   }
-  // The door's minutes left: the record holds what is left beyond the minute in progress.
+  // The door's minutes left: it follows the record, which another node of the caller may have used.
   if (DoorMinutesLeft(visit.door) < 1) {
     DrawOutOfTime(visit.door);
     DrawComeBackTomorrow(visit.door);

@@ -42,7 +42,7 @@ TEST_F(VisitTest, FirstVisitEverQuitAtOnceStillEndsThePlay) {
   EXPECT_EQ(players[0].RecordNo, 0);
   EXPECT_EQ(players[0].Name, "Ada Lovelace");
   EXPECT_DOUBLE_EQ(players[0].Cash, 1000);
-  EXPECT_EQ(players[0].MinutesLeft, 29) << "the daily 30, not the board's 60, less the minute begun";
+  EXPECT_EQ(players[0].MinutesLeft, 30) << "the daily 30, not the board's 60; no whole minute was played";
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
 
   const GameState state = StoredState();
@@ -96,7 +96,7 @@ struct AllowanceCase {
   bool out_of_time;
   bool out_of_money;
   double cash_after;
-  int16_t minutes_after;  // -1: the day's 30 less the one minute begun
+  int16_t minutes_after;  // -1: the day's 30 (a visit of seconds plays no whole minute)
 };
 
 class AllowanceTest : public VisitTest, public ::testing::WithParamInterface<AllowanceCase> {};
@@ -119,7 +119,7 @@ TEST_P(AllowanceTest, ScreensAndStoredMinutes) {
   const auto players = StoredPlayers();
   ASSERT_EQ(players.size(), 1u);
   EXPECT_DOUBLE_EQ(players[0].Cash, c.cash_after);
-  EXPECT_EQ(players[0].MinutesLeft, c.minutes_after < 0 ? 29 : c.minutes_after);
+  EXPECT_EQ(players[0].MinutesLeft, c.minutes_after < 0 ? 30 : c.minutes_after);
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
 }
 
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AllowanceCase{"OutOfMinutesToday", 500, 0, kTodayText, false, true, false, 500, 0},
         AllowanceCase{"ExactlyOneMinuteIsNotLetIn", 500, 1, kTodayText, false, true, false, 500, 1},
-        AllowanceCase{"TwoMinutesPlay", 500, 2, kTodayText, true, false, false, 500, 1},
+        AllowanceCase{"TwoMinutesPlay", 500, 2, kTodayText, true, false, false, 500, 2},
         AllowanceCase{"OutOfMoneyKeepsMinutes", 0, 20, kTodayText, false, false, true, 0, 20},
         AllowanceCase{"OutOfBoth", 0, 0, kTodayText, false, true, true, 0, 0},
         AllowanceCase{"NewDayGivesMinutes", 500, 0, kYesterdayText, true, false, false, 500, -1},
@@ -340,7 +340,7 @@ TEST_P(BillionTest, OnlyMoreThanABillionJoinsTheClub) {
   const BillionCase& c = GetParam();
   StoreState(Settings(1000));
   StorePlayer(0, "Grace Hopper", 5000, 30, kTodayText);
-  StorePlayer(1, "Ada Lovelace", c.cash, 30, kTodayText);
+  StorePlayer(1, "Ada Lovelace", c.cash, 20, kTodayText);
   Types(" ");
   Types("P");
   Types(" ");
@@ -364,7 +364,7 @@ TEST_P(BillionTest, OnlyMoreThanABillionJoinsTheClub) {
   EXPECT_EQ(players[0].RecordNo, 0);
   EXPECT_EQ(players[0].Name, "Ada Lovelace");
   EXPECT_DOUBLE_EQ(players[0].Cash, 1000);
-  EXPECT_EQ(players[0].MinutesLeft, 29) << "the visit's minutes, not a fresh day's";
+  EXPECT_EQ(players[0].MinutesLeft, 20) << "the visit's minutes, not a fresh day's";
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
   EXPECT_EQ(hall.Names[0], "Ada Lovelace");
   EXPECT_EQ(hall.Dates[0], kTodayText);
@@ -502,7 +502,7 @@ TEST_F(VisitTest, UnderTwoMinutesAtTheMachineEndsItAfterThePass) {
   EXPECT_TRUE(SentHas("Quit to BBS"));
   EXPECT_TRUE(SentHas("Outta Time!"));
   EXPECT_FALSE(SentHas("Compiled "));
-  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 0) << "the third minute was begun";
+  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1) << "two whole minutes played; the part of the third is not charged";
 }
 
 TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
@@ -515,7 +515,7 @@ TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
   EXPECT_TRUE(SentHas("Outta Time!"));
   EXPECT_FALSE(SentHas("Compiled "));
   EXPECT_FALSE(dir.Exists("SLOT_TOP.ANS"));
-  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 0) << "the third minute was begun";
+  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1) << "two whole minutes played; the part of the third is not charged";
 }
 
 TEST_F(VisitTest, QuitWithUnderTwoMinutesPublishesThenShowsOutOfTime) {
