@@ -29,6 +29,8 @@ constexpr int kCashRow = 18;
 constexpr int kCommandCol = 46;
 constexpr int kCommandRow = 17;
 constexpr int kFieldWidth = 23;
+// What a bet can cover (columns 42-60): the panel's arrows at 61-63 stay until B blanks the field.
+constexpr int kBetShownWidth = 19;
 constexpr int kSpinMessageWidth = 18;
 
 void Blanks(Door& door, int n) { Print(door, std::string(static_cast<size_t>(n), ' ')); }
@@ -95,7 +97,7 @@ void DrawMachineFields(Visit& visit) {
   ColorBlackOnGray(visit.door);
   visit.play.SpinWon = false;
   DoorGotoXY(visit.door, kFieldCol, kBetRow);
-  Blanks(visit.door, kFieldWidth);  // nothing of a longer text before it may stay beside the bet
+  Blanks(visit.door, kBetShownWidth);  // nothing of a longer text before it may stay beside the bet
   DoorGotoXY(visit.door, kFieldCol, kBetRow);
   Print(visit.door, MoneyText(visit.play.CurrentBet));
   DoorGotoXY(visit.door, kFieldCol, kCashRow);

@@ -205,6 +205,29 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{"ArrowsAndControlBytesAreNotEchoed", 1000, 300, {"5\x1b[D\x1bOA\x01" "0\x1b[1;5C\r"}, {}, 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The bet's arrows at columns 61-63 of row 16 stay through every pass until the first B, whose
+// blanks of the whole field erase them; the cash row's are blanked at every pass.
+TEST_F(VisitTest, TheBetArrowsStayUntilTheFirstChangeOfBet) {
+  StoreState(Settings(1000));
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("S");  // a pass without a bet: the fields drawn again
+  Types("B");
+  Types("5\r");
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+  VtermScreen before_b;
+  ScreenBefore(&before_b, "Change Bet", 2);  // the echo of B, after the panel's own "B - Change Bet"
+  EXPECT_EQ(before_b.RowText(16).substr(60, 3), "\xAE\xAE\xAE") << before_b.Render();
+  EXPECT_EQ(before_b.RowText(16).substr(41, 19), "0" + std::string(18, ' '));
+  VtermScreen after_b;
+  ScreenBeforeScreenWith(&after_b, "Quit to BBS");
+  EXPECT_EQ(after_b.RowText(16).substr(41, 23), "5" + std::string(22, ' ')) << after_b.Render();
+}
+
 TEST_F(VisitTest, SpinWithoutABetSaysBetFirstAndStillStores) {
   StoreState(Settings(1000));
   StorePlayer(0, "Ada Lovelace", 1000, 30, kYesterdayText);
