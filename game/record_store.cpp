@@ -192,20 +192,13 @@ void ReportDamagedCash(Visit& visit) {
   DoorPresent(visit.door);  // before the title covers it
 }
 
-int32_t BetLimitInForce(Visit& visit) {
-  const int32_t limit = visit.records.State.BetLimit;
-  if (limit > 0) return limit;
-  if (!visit.notices.BetLimitDamageShown) {
-    visit.notices.BetLimitDamageShown = true;
-    LocalConsoleWriteLn(visit.door, ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) +
-                                        " takes no bet; $" + MoneyText(kBetLimitWhenUnset) +
-                                        " is used until one is set");
-  }
-  return kBetLimitWhenUnset;
-}
+int32_t BetLimitInForce(const Visit& visit) { return std::max<int32_t>(0, visit.records.State.BetLimit); }
 
-void ReportDamagedBetLimit(Visit& visit) {
-  if (visit.records.State.BetLimit > 0) return;
-  BetLimitInForce(visit);
+void ReportUnsetBetLimit(Visit& visit) {
+  const int32_t limit = visit.records.State.BetLimit;
+  if (limit > 0 || visit.notices.BetLimitUnsetShown) return;
+  visit.notices.BetLimitUnsetShown = true;
+  LocalConsoleWriteLn(visit.door, ShownName(kGameStateFileName) + ": no bet limit is set ($" + MoneyText(limit) +
+                                      "): every bet is refused until one is set (vellora --settings betlimit=N)");
   DoorPresent(visit.door);  // before the title covers it
 }

@@ -61,11 +61,8 @@ void ReportHallOfFameProblem(Visit& visit, const RecordError& error);
 // The sysop's line for a caller whose stored cash was damage (visit.notices.DamagedCashRecord), once.
 void ReportDamagedCash(Visit& visit);
 
-// What a bet limit of 0 or less is replaced by: such a limit takes no bet at all, so it is damage
-// (or a new install's limit that was never set) and is not used. The smallest the daily draw gives.
-constexpr int32_t kBetLimitWhenUnset = 1000;
-// The bet limit in force: Stats.Dat's, or kBetLimitWhenUnset in place of one of 0 or less, with a
-// line on the sysop's screen once per run.
-int32_t BetLimitInForce(Visit& visit);
-// The same line at start-up, with the others the sysop reads before the title.
-void ReportDamagedBetLimit(Visit& visit);
+// The bet limit in force: Stats.Dat's, and 0 for one of 0 or less (a new install's or a converted
+// file's before the sysop sets one), under which every bet is refused: "MAX BET = $0!".
+int32_t BetLimitInForce(const Visit& visit);
+// The sysop told at start-up, with the lines read before the title, that no limit is set.
+void ReportUnsetBetLimit(Visit& visit);

@@ -87,7 +87,7 @@ void RunVisit(Visit& visit) {
   };
   DailyRoll(visit.records, TodayString(), draw, &rolled);
   ReportStateChange(visit, rolled);
-  ReportDamagedBetLimit(visit);
+  ReportUnsetBetLimit(visit);
   RefreshCallerForToday(visit);
   if (const RecordError e = LoadHighScores(visit.records)) FatalFileError(e);
   ReportHallOfFameProblem(visit, LoadHallOfFame(visit.records));

@@ -40,7 +40,7 @@ void Blanks(Door& door, int n) { Print(door, std::string(static_cast<size_t>(n),
 void ChangeBet(Visit& visit) {
   Print(visit.door, "Change Bet");
   DoorDelay(visit.door, 250);
-  const double limit = BetLimitInForce(visit);  // never 0 or less: a limit that takes no bet is damage
+  const double limit = BetLimitInForce(visit);  // 0 when none is set: every bet is refused
   for (;;) {
     {
       DoorUpdate update(visit.door);

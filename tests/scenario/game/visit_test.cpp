@@ -189,10 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{"OverBothShowsOnlyTheLimit", 1000, 300, {"2000\r", "300\r"}, {"MAX BET = $1,000!"}, 300},
         BetCase{"NothingTyped", 1000, 300, {"\r"}, {}, 0},
         BetCase{"LetterTyped", 1000, 300, {"ten\r"}, {}, 0},
-        // A limit that takes no bet is not used: bets up to $1,000 are taken in its place.
-        BetCase{"UnsetLimitIsNotUsed", 0, 3000, {"2000\r", "1000\r"}, {"MAX BET = $1,000!"}, 1000},
+        // No limit set (0, or less in a damaged file): every bet is refused, and only 0 leaves.
+        BetCase{"UnsetLimitRefusesEveryBet", 0, 3000, {"2000\r", "1\r", "0\r"}, {"MAX BET = $0!", "MAX BET = $0!"}, 0},
         BetCase{"OutOfRangeNumberIsZero", 1000, 300, {"99999999999\r"}, {}, 0},
-        BetCase{"DamagedNegativeLimitIsNotUsed", -5, 3000, {"1001\r", "1\r"}, {"MAX BET = $1,000!"}, 1},
+        BetCase{"NegativeLimitRefusesEveryBet", -5, 3000, {"1\r", "\r"}, {"MAX BET = $0!"}, 0},
         // The field shows the bet made, whatever form it was typed in.
         BetCase{"LeadingZeros", 1000, 300, {"007\r"}, {}, 7},
         BetCase{"PlusSign", 1000, 300, {"+5\r"}, {}, 5},
