@@ -14,6 +14,7 @@
 #include "game/play_state.h"
 #include "game/visit_state.h"
 #include "records/data_files.h"
+#include "records/day_order.h"
 #include "records/game_records.h"
 #include "records/player_file.h"
 #include "termutil/format.h"
@@ -81,8 +82,10 @@ void FindCaller(Visit& visit) {
   if (found.outcome == FindResult::kFull) RefuseFullFile(visit.door);
 }
 
+std::string PlayDay(const Visit& visit) { return LaterDay(TodayString(), visit.records.State.LastDay); }
+
 void RefreshCallerForToday(Visit& visit) {
-  if (const RecordError e = PlayerDailyRefresh(visit.records, TodayString()).error) FatalFileError(e);
+  if (const RecordError e = PlayerDailyRefresh(visit.records, PlayDay(visit)).error) FatalFileError(e);
 }
 
 void RestartPlayersWithCaller(Visit& visit) {
@@ -152,7 +155,7 @@ void StartChargingMinutes(Visit& visit) {
 void StoreCallerAtEnd(Visit& visit) {
   SetMinuteWatcher(visit.door, nullptr);
   if (!visit.records.PlayerStored) return;
-  visit.records.Player.LastPlayed = TodayString();
+  visit.records.Player.LastPlayed = PlayDay(visit);
   StoreCaller(visit);
 }
 

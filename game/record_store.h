@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "records/data_files.h"
 #include "records/game_records.h"
@@ -21,7 +22,10 @@ void CountStoredPlayers(Visit& visit);
 // gave another number get a line on the sysop's screen; a new caller when the file is full is
 // turned away with a message to caller and sysop, and the door ends, the file left as it is.
 void FindCaller(Visit& visit);
-// The first visit of a day (PlayerDailyRefresh, today from the clock).
+// The day this node plays on: today by its clock, or the game's last day when a machine whose clock
+// is ahead has seen a later one, so a caller who moves between machines never gets a day twice.
+std::string PlayDay(const Visit& visit);
+// The first visit of a day (PlayerDailyRefresh on the PlayDay), after the day's roll.
 void RefreshCallerForToday(Visit& visit);
 // The file started over with the caller as its only record (RestartPlayerFile), kept as the current player.
 void RestartPlayersWithCaller(Visit& visit);
@@ -41,7 +45,8 @@ void StoreSpinResult(Visit& visit);
 // door's waits at every whole minute).
 void StartChargingMinutes(Visit& visit);
 // Every ending of a visit passes here: the whole minutes not yet taken (the part of a minute left
-// is not charged), LastPlayed = today, and the record stored, once the caller's record has been read.
+// is not charged), LastPlayed = the PlayDay, and the record stored, once the caller's record has
+// been read.
 void StoreCallerAtEnd(Visit& visit);
 
 // One change of Stats.Dat (ChangeGameState). A failure gets one line on the sysop's screen and the
