@@ -10,6 +10,7 @@
 #include "door/ending.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "door/serial.h"
 #include "door/startup.h"
 #include "game/main_menu.h"
 #include "game/play_state.h"
@@ -104,6 +105,21 @@ void RunVisit(Visit& visit) {
   EndProgram(0);  // the last store is made on the way out, as for every other ending
 }
 
+// A run-time error ends the visit: the sysop has the report, and the caller, still on the line,
+// gets one line before the goodbye instead of a line that just closes (the shared directory gone,
+// a volume stopped, a disk that failed).
+void TellCallerTheGameStops(Door& door) {
+  try {
+    if (CallerIsRemote(door) && !CarrierDetected(door)) return;
+    DoorGotoXY(door, 1, 23);
+    DoorSetColor(door, 14, 0);
+    DoorWriteLn(door, "");
+    DoorWriteLn(door, kGameStopsText);
+  } catch (const ProgramEnd&) {
+    // A signal or a line gone meanwhile: the ending goes on as it was.
+  }
+}
+
 }  // namespace
 
 void RunGame(Visit& visit) {
@@ -117,6 +133,7 @@ void RunGame(Visit& visit) {
     } catch (...) {
       // The file that failed may fail again: the first report is the one the sysop needs.
     }
+    TellCallerTheGameStops(visit.door);
     throw;
   } catch (...) {
     StoreCallerAtEnd(visit);  // a store that fails reports itself in place of the ending

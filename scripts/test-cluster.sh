@@ -74,6 +74,12 @@ our_glusterd() {
   [ -n "$glusterd_pid" ]
 }
 
+# A mount in the table: mountpoint alone misses one whose volume has stopped (its stat fails with
+# "Transport endpoint is not connected"), and that one must go too.
+mounted() {
+  mountpoint -q "$1" 2>/dev/null || awk -v m="$1" '$2 == m { found = 1 } END { exit !found }' /proc/self/mounts
+}
+
 cleanup() {
   if [ -n "$books_pid" ]; then
     kill "$books_pid" 2>/dev/null  # timeout passes it on to the nodes' driver
@@ -83,11 +89,11 @@ cleanup() {
   for m in "$mnt_a" "$mnt_b"; do
     [ -n "$m" ] || continue
     for _ in $(seq 20); do
-      mountpoint -q "$m" || break
+      mounted "$m" || break
       timeout -k 5 30 umount "$m" 2>/dev/null && break
       sleep 0.5
     done
-    mountpoint -q "$m" && umount -l "$m"
+    mounted "$m" && umount -l "$m"
   done
   if our_glusterd; then
     if g volume info "$volume" >/dev/null 2>&1; then

@@ -671,7 +671,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlayerFileCase{"directory",
                        [](const TempDir& d, const std::string&) { std::filesystem::create_directory(d.path() + "/Vellora.Dat"); },
-                       1, "Run-time error: cannot open Vellora.Dat: Is a directory", "", false},
+                       1, "Run-time error: cannot open Vellora.Dat: Is a directory", kGameStopsText, false},
         PlayerFileCase{"full",
                        [](const TempDir& d, const std::string& one) {
                          d.Write("Vellora.Dat", one);
@@ -712,6 +712,39 @@ TEST_F(VisitTest, ACallerRecordThatCannotBeWrittenIsARunTimeError) {
             "Run-time error: cannot write Vellora.Dat: the amount of cash is too large to be stored (floating-point "
             "overflow)");
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The shared directory goes away under a caller at the machine (a volume stopped, a disk gone): the
+// sysop gets the report, and the caller one line before the goodbye, not a line that just closes.
+TEST_F(VisitTest, TheDirectoryGoneStopsTheVisitWithALineForTheCaller) {
+  StoreState(Settings(1000));
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
+  bool gone = false;
+  door.sim.SetCallerTerminal([&](std::string_view) {
+    if (!gone && door.sim.SentToCaller().find("Current Cash") != std::string::npos) {
+      gone = true;
+      std::filesystem::remove_all(dir.path());
+    }
+    return std::string();
+  });
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("B10\r");
+  Types("S");
+  EXPECT_EQ(Visit(), 1);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(TestDoor().last_report.rfind("Run-time error: cannot ", 0), 0u) << TestDoor().last_report;
+  const size_t told = Sent().find(kGameStopsText);
+  ASSERT_NE(told, std::string::npos);
+  EXPECT_NE(Sent().find("Thanks for playing Vellora!", told), std::string::npos) << "then the goodbye";
+  VtermScreen end;
+  ScreenBefore(&end);
+  EXPECT_TRUE(end.Contains(kGameStopsText)) << end.Render();
 }
 
 }  // namespace
