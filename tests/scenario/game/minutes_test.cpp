@@ -142,6 +142,21 @@ TEST_F(VisitTest, TheRecordHoldsWhatTheCallerIsShownAsEachMinuteCompletes) {
   EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 28);
 }
 
+// Minutes completed while the sysop chats with the caller are stored as they complete too.
+TEST_F(VisitTest, MinutesInTheSysopsChatAreStoredAsTheyComplete) {
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
+  RecordWatch watch(door.sim, dir.path());
+  door.sim.CallerTypes(" ");
+  door.sim.ExtendedKey(kF10, 10000);
+  door.sim.CallerTypes("x", 125000);  // typed into the chat 2 min 15 s into the visit
+  door.sim.Key(27, 5000);             // the sysop's ESC ends the chat
+  door.sim.CallerTypes("qQ");
+  EXPECT_EQ(Visit(), 0);
+  ASSERT_TRUE(SentHas("Chat Mode"));
+  EXPECT_EQ(watch.MinutesAt(137000), 28) << "two minutes completed in the chat, stored before it ended";
+  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 28);
+}
+
 // Another node of the same caller used the record's minutes meanwhile: this node's limit follows
 // what the record has left at its next store, and it overruns the day by at most the minute it is in.
 TEST_F(VisitTest, MinutesAnotherNodeUsedEndThisNodesPlay) {
