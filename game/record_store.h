@@ -66,8 +66,8 @@ void ReportHallOfFameProblem(Visit& visit, const RecordError& error);
 // The sysop's line for a caller whose stored cash was damage (visit.notices.DamagedCashRecord), once.
 void ReportDamagedCash(Visit& visit);
 
-// The bet limit in force: Stats.Dat's, and 0 for one of 0 or less (a new install's or a converted
-// file's before the sysop sets one), under which every bet is refused: "MAX BET = $0!".
+// The bet limit in force: Stats.Dat's, and 0 for one of 0 or less (none was ever drawn or set, or
+// the file is damaged), under which every bet is refused: "MAX BET = $0!".
 int32_t BetLimitInForce(const Visit& visit);
 // The sysop told at start-up, with the lines read before the title, that no limit is set.
 void ReportUnsetBetLimit(Visit& visit);
