@@ -16,6 +16,7 @@
 #include "game/random.h"
 #include "game/record_store.h"
 #include "game/visit.h"
+#include "game/visit_log.h"
 #include "game/visit_state.h"
 #include "platform/mount_check.h"
 #include "records/data_files.h"
@@ -66,7 +67,7 @@ void ShowVersionLine(Door& door) {
 
 namespace {
 
-void RunVisit(Visit& visit) {
+void RunVisit(Visit& visit, VisitTrace& trace) {
   DoorStart(visit.door);
   if (visit.door.config.SeedGiven) visit.random.fixed_seed = visit.door.config.Seed;
   CountStoredPlayers(visit);
@@ -75,6 +76,7 @@ void RunVisit(Visit& visit) {
     RefuseNoAnsi(visit.door);
     EndProgram(0);  // no file is created or written
   }
+  EnterPresence(visit, trace);
   FindCaller(visit);
   ReportDamagedCash(visit);
   LoadStoredGameState(visit);
@@ -89,6 +91,7 @@ void RunVisit(Visit& visit) {
   ReportStateChange(visit, rolled);
   ReportDamagedBetLimit(visit);
   RefreshCallerForToday(visit);
+  LogVisitEntered(visit, trace);
   if (const RecordError e = LoadHighScores(visit.records)) FatalFileError(e);
   ReportHallOfFameProblem(visit, LoadHallOfFame(visit.records));
   SetBellsFlag(visit.records);
@@ -101,7 +104,8 @@ void RunVisit(Visit& visit) {
     MainMenu(visit);
   }
   EndOfPlay(visit);
-  EndProgram(0);  // the last store is made on the way out, as for every other ending
+  // The last store is made on the way out, as for every other ending.
+  EndProgram(0, visit.play.Quit ? EndKind::kQuit : EndKind::kTime);
 }
 
 }  // namespace
@@ -109,17 +113,34 @@ void RunVisit(Visit& visit) {
 void RunGame(Visit& visit) {
   // Every ending of a visit (Q, time, idle, hang-up, F9, a signal, a run-time error) unwinds through
   // here, so the caller's record is stored with the minutes used whichever it was.
+  // The presence and the log's closing line follow the last store, so a sysop who sees the node gone
+  // finds the record as the visit left it.
+  VisitTrace trace;
   try {
-    RunVisit(visit);
-  } catch (const RunTimeError&) {
+    RunVisit(visit, trace);
+  } catch (const RunTimeError& error) {
     try {
       StoreCallerAtEnd(visit);
     } catch (...) {
       // The file that failed may fail again: the first report is the one the sysop needs.
     }
+    LogVisitLeft(visit, trace, "an error: " + error.report);
+    throw;
+  } catch (const ProgramEnd& end) {
+    try {
+      StoreCallerAtEnd(visit);
+    } catch (const RunTimeError& error) {
+      LogVisitLeft(visit, trace, "an error: " + error.report);  // reported in place of the ending
+      throw;
+    } catch (...) {
+      LogVisitLeft(visit, trace, EndingText(visit, end.kind));  // a signal cut the store's lock wait
+      throw;
+    }
+    LogVisitLeft(visit, trace, EndingText(visit, end.kind));
     throw;
   } catch (...) {
-    StoreCallerAtEnd(visit);  // a store that fails reports itself in place of the ending
+    StoreCallerAtEnd(visit);
+    LogVisitLeft(visit, trace, "an error");
     throw;
   }
 }
