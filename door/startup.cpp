@@ -35,6 +35,9 @@ constexpr const char* kUsage =
     "Usage: vellora CONFIG [/L | IRQ] [--line=LINE] [--telnet] [--charset=SET]\n"
     "               [--drop=DIR] [--log=FILE] [--name=real|alias] [--seed=N]\n"
     "       vellora --settings [seclevel=N] [betlimit=N] [bells=on|off] [random=on|off]\n"
+    "       vellora --players [--by=cash|name] | --player NAME|#N [cash=N] [minutes=N]\n"
+    "       vellora --remove-player NAME|#N | --who | --bulletins | --scores-json\n"
+    "       vellora --new-season [--keep-club|--clear-club]\n"
     "A slot-machine door for bulletin board systems.\n"
     "\n"
     "  CONFIG          the door configuration file (five lines: BBS type, drop-file\n"
@@ -59,7 +62,19 @@ constexpr const char* kUsage =
     "                  change them: seclevel=1-9999 betlimit=1-1000000 bells=on|off random=on|off\n"
     "  --seed=N        seed the random source (a reproducible run)\n"
     "  --help          show this help and exit\n"
-    "  --version       show the version and exit\n";
+    "  --version       show the version and exit\n"
+    "Sysop commands, on the data files in the working directory (safe while nodes play):\n"
+    "  --players       every player: name, cash, minutes left today, last played;\n"
+    "                  --by=cash (richest first, the default) or --by=name\n"
+    "  --player NAME   one player (found as the game finds a caller; #N for record N);\n"
+    "                  cash=N minutes=N set them, cash=+N cash=-N minutes=+N add or take\n"
+    "  --remove-player NAME  remove a record (not while that caller plays)\n"
+    "  --who           the nodes in the door now: node, caller, since when, cash\n"
+    "  --bulletins     write SLOT_TOP.ANS and BILLIONS.ANS now, as a caller's exit does\n"
+    "  --new-season    start the players, top ten and jackpot afresh (the old files are\n"
+    "                  kept in Season-DATE/; settings and the club stay, --clear-club\n"
+    "                  clears the club); refused while anyone plays\n"
+    "  --scores-json   the top ten, club, jackpot and who is playing as JSON\n";
 
 bool ParseSeed(const std::string& text, uint64_t* seed) {
   NumberSyntax decimal;

@@ -1,7 +1,6 @@
 #include "game/visit_log.h"
 
 #include <csignal>
-#include <ctime>
 #include <string>
 
 #include "door/caller_data.h"
@@ -11,6 +10,7 @@
 #include "door/serial.h"
 #include "door/sysop_log.h"
 #include "game/record_store.h"
+#include "game/sysop_tool_text.h"
 #include "game/visit_state.h"
 #include "platform/files.h"
 #include "records/player_record.h"
@@ -21,17 +21,6 @@ namespace {
 void LogLine(const std::string& cp437_text) {
   SysopLogFlush();  // a line being gathered goes out on its own
   SysopLogWrite(cp437_text + "\n");
-}
-
-std::string Dollars(double amount) { return "$" + MoneyText(amount); }
-
-std::string LocalTimeText(int64_t since) {
-  const time_t t = static_cast<time_t>(since);
-  tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
 }
 
 }  // namespace
@@ -58,6 +47,7 @@ void EnterPresence(Visit& visit, VisitTrace& trace) {
 
 void LogVisitEntered(Visit& visit, VisitTrace& trace) {
   const PlayerRecord& p = visit.records.Player;
+  trace.presence.NoteRecord(visit.records.PlayerNo);
   trace.entered = true;
   trace.cash_at_entry = p.Cash;
   trace.minutes_at_entry = p.MinutesLeft;

@@ -197,3 +197,13 @@ PlayerChangeResult RemoveStoredPlayer(const PlayerSelector& who,
   if (const int err = f.file.Close()) result.error = RecordError::Of("close", f.path, err);
   return result;
 }
+
+const PlayerEntry* FindPlayingRecord(const PlayerBook& book, const std::string& name, int hint) {
+  if (hint >= 0 && hint < static_cast<int>(book.entries.size())) {
+    const PlayerEntry& e = book.entries[static_cast<size_t>(hint)];
+    if (PlayerNameMatches(e.record.Name, name)) return &e;
+  }
+  for (const PlayerEntry& e : book.entries)
+    if (PlayerNameMatches(e.record.Name, name)) return &e;
+  return nullptr;
+}

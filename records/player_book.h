@@ -64,3 +64,7 @@ PlayerChangeResult ChangeStoredPlayer(const PlayerSelector& who, const PlayerEdi
 // lock (is the caller playing now?) and returns why not, or "".
 PlayerChangeResult RemoveStoredPlayer(const PlayerSelector& who,
                                       const std::function<std::string(const PlayerRecord&)>& may_remove);
+
+// The record of a caller who is playing: at the place their node found it (`hint`, 0-based) while it
+// is still theirs, else by name (records move); null when the file no longer holds one.
+const PlayerEntry* FindPlayingRecord(const PlayerBook& book, const std::string& name, int hint);

@@ -153,6 +153,12 @@ RecordError NodePresence::Enter(const PresenceSlot& slot, std::vector<PresenceSl
   return {};
 }
 
+void NodePresence::NoteRecord(int16_t record_no) {
+  if (!slot_lock_.Held()) return;
+  slot_.RecordNo = record_no;
+  (void)WriteSlot(file_, slot_at_, slot_);  // only a hint: the tools also look by name
+}
+
 void NodePresence::Leave() noexcept {
   if (slot_lock_.Held()) {
     slot_.Playing = false;

@@ -53,6 +53,8 @@ class NodePresence {
   RecordError Enter(const PresenceSlot& slot, std::vector<PresenceSlot>* vanished);
   // The slot marked ended and the locks dropped; nothing when not entered. Never throws.
   void Leave() noexcept;
+  // The caller's record number, once found, written into the slot (a hint for the sysop's tools).
+  void NoteRecord(int16_t record_no);
   bool Entered() const { return slot_lock_.Held(); }
 
  private:
