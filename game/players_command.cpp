@@ -178,7 +178,9 @@ int RunPlayersCommand(const std::vector<std::string>& args, std::string* out, st
       return !a->damage.cash && a->record.Cash > b->record.Cash;
     });
   }
-  std::string text = "     #  Name                                          Cash Minutes  Last played\n";
+  char header[128];
+  std::snprintf(header, sizeof header, "%6s  %-30s  %18s %7s  %s\n", "#", "Name", "Cash", "Minutes", "Last played");
+  std::string text = header;
   for (const PlayerEntry* e : order) text += ListLine(*e);
   text += std::to_string(book.entries.size()) + (book.entries.size() == 1 ? " player" : " players") + ", by " +
           (by_name ? "name" : "cash");
