@@ -2,10 +2,13 @@
 // what the files hold after.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/scores_json.h"
@@ -306,6 +309,28 @@ TEST_F(SysopTools, ANewSeasonKeepsACopyAndStartsThePlayersTopTenAndJackpotAfresh
   ASSERT_EQ(Run("--new-season", {"--clear-club"}), 0) << err;
   EXPECT_EQ(DecodeHallOfFameTable(reinterpret_cast<const uint8_t*>(dir.Read("Hallfame.Dat").data())), BuiltInHallOfFame());
   EXPECT_EQ(Run("--new-season", {"--all"}), 2);
+}
+
+TEST_F(SysopTools, ANodeThatStartsWhileTheDoorIsShutWaitsUntilItOpens) {
+  std::atomic<bool> entered{false};
+  std::thread node;
+  {
+    PresenceGate gate;
+    bool closed = false;
+    std::vector<PresenceSlot> playing;
+    ASSERT_FALSE(gate.Close(&closed, &playing));
+    ASSERT_TRUE(closed);
+    node = std::thread([&] {
+      NodePresence presence;
+      std::vector<PresenceSlot> vanished;
+      EXPECT_FALSE(presence.Enter(Slot(1, "Jo Player"), &vanished));
+      entered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(entered) << "a node came in while the door was shut";
+  }
+  node.join();
+  EXPECT_TRUE(entered);
 }
 
 TEST_F(SysopTools, TheScoresAsJsonEscapeNamesAndRankAsTheBulletin) {
