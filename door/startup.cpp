@@ -61,8 +61,6 @@ constexpr const char* kUsage =
     "  --settings      show the sysop settings in Stats.Dat (in the data directory), or\n"
     "                  change them: seclevel=1-9999 betlimit=1-1000000 bells=on|off random=on|off\n"
     "  --seed=N        seed the random source (a reproducible run)\n"
-    "  --help          show this help and exit\n"
-    "  --version       show the version and exit\n"
     "Sysop commands, on the data files in the working directory (safe while nodes play):\n"
     "  --players       every player: name, cash, minutes left today, last played;\n"
     "                  --by=cash (richest first, the default) or --by=name\n"
@@ -74,7 +72,9 @@ constexpr const char* kUsage =
     "  --new-season    start the players, top ten and jackpot afresh (the old files are\n"
     "                  kept in Season-DATE/; settings and the club stay, --clear-club\n"
     "                  clears the club); refused while anyone plays\n"
-    "  --scores-json   the top ten, club, jackpot and who is playing as JSON\n";
+    "  --scores-json   the top ten, club, jackpot and who is playing as JSON\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n";
 
 bool ParseSeed(const std::string& text, uint64_t* seed) {
   NumberSyntax decimal;

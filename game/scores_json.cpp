@@ -1,8 +1,8 @@
 #include "game/scores_json.h"
 
 #include <cstdio>
-#include <ctime>
 
+#include "game/sysop_tool_text.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -34,12 +34,7 @@ std::string JsonString(const std::string& cp437) {
 }
 
 std::string JsonTime(int64_t seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  tm local{};
-  localtime_r(&t, &local);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string s = text;
+  std::string s = LocalTimeText(seconds, "%Y-%m-%dT%H:%M:%S%z");
   if (s.size() >= 5) s.insert(s.size() - 2, ":");  // +0100 -> +01:00
   return s;
 }

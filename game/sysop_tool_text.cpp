@@ -16,12 +16,12 @@ std::string PaddedName(const std::string& cp437, size_t width) {
 
 std::string Dollars(double amount) { return (amount < 0 ? "-$" : "$") + MoneyText(amount < 0 ? -amount : amount); }
 
-std::string LocalTimeText(int64_t seconds) {
+std::string LocalTimeText(int64_t seconds, const char* format) {
   const time_t t = static_cast<time_t>(seconds);
   tm local{};
   localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  char text[64];
+  std::strftime(text, sizeof text, format, &local);
   return text;
 }
 

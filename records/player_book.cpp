@@ -45,14 +45,21 @@ RecordError ReadWhole(const FileHandle& file, const std::string& path, std::vect
   return {};
 }
 
-std::vector<PlayerEntry> Matches(const std::vector<PlayerEntry>& entries, const PlayerSelector& who) {
-  std::vector<PlayerEntry> out;
+// The places (0-based) of the records `who` names.
+std::vector<size_t> MatchingPlaces(const std::vector<PlayerEntry>& entries, const PlayerSelector& who) {
+  std::vector<size_t> out;
   if (who.number > 0) {
-    if (who.number <= static_cast<int>(entries.size())) out.push_back(entries[static_cast<size_t>(who.number - 1)]);
+    if (who.number <= static_cast<int>(entries.size())) out.push_back(static_cast<size_t>(who.number - 1));
     return out;
   }
-  for (const PlayerEntry& e : entries)
-    if (PlayerNameMatches(e.record.Name, who.name)) out.push_back(e);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (PlayerNameMatches(entries[i].record.Name, who.name)) out.push_back(i);
+  return out;
+}
+
+std::vector<PlayerEntry> Matches(const std::vector<PlayerEntry>& entries, const PlayerSelector& who) {
+  std::vector<PlayerEntry> out;
+  for (const size_t i : MatchingPlaces(entries, who)) out.push_back(entries[i]);
   return out;
 }
 
@@ -131,12 +138,7 @@ bool ParsePlayerSelector(const std::string& text, PlayerSelector* out) {
 
 std::vector<const PlayerEntry*> FindPlayers(const PlayerBook& book, const PlayerSelector& who) {
   std::vector<const PlayerEntry*> out;
-  if (who.number > 0) {
-    if (who.number <= static_cast<int>(book.entries.size())) out.push_back(&book.entries[static_cast<size_t>(who.number - 1)]);
-    return out;
-  }
-  for (const PlayerEntry& e : book.entries)
-    if (PlayerNameMatches(e.record.Name, who.name)) out.push_back(&e);
+  for (const size_t i : MatchingPlaces(book.entries, who)) out.push_back(&book.entries[i]);
   return out;
 }
 
