@@ -139,7 +139,7 @@ void RunGame(Visit& visit) {
     LogVisitLeft(visit, trace, EndingText(visit, end.kind));
     throw;
   } catch (...) {
-    StoreCallerAtEnd(visit);
+    StoreCallerAtEnd(visit);  // a store that fails reports itself in place of the ending
     LogVisitLeft(visit, trace, "an error");
     throw;
   }
