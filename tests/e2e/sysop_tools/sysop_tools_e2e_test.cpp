@@ -116,12 +116,14 @@ struct Board {
 
 TEST(SysopTools, WhoIsPlayingForgetsNodesThatQuitHangUpOrAreKilledAndTheLogTellsEachVisit) {
   Board board;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     Node& n = board.Start(i, i + 1, 300 + i);
     ASSERT_TRUE(n.EnterMachine(10)) << n.vt.Render();
   }
   ASSERT_TRUE(board.nodes[0]->Spin().has_value());
-  EXPECT_EQ(WhoNames(board.game.path()), (std::vector<std::string>{Name(0), Name(1), Name(2)}));
+  EXPECT_EQ(WhoNames(board.game.path()), (std::vector<std::string>{Name(0), Name(1), Name(2), Name(3)}));
+  board.nodes[3]->door.Kill(SIGTERM);
+  EXPECT_EQ(board.nodes[3]->WaitExit(), 0);
   const ToolRun who = Tool(board.game.path(), {"--who"});
   EXPECT_NE(who.out.find("   2  Node Caller B"), std::string::npos) << who.out;
 
@@ -146,9 +148,10 @@ TEST(SysopTools, WhoIsPlayingForgetsNodesThatQuitHangUpOrAreKilledAndTheLogTells
       << log;
   EXPECT_NE(log.find("node 3: Entered: Node Caller C"), std::string::npos);
   EXPECT_EQ(LeftLine(log, Name(2)), "") << "a node killed outright says nothing";
+  EXPECT_NE(LeftLine(log, Name(3)).find("Node Caller D, signal SIGTERM; 0 spins"), std::string::npos) << log;
 
   // The killed node's next start tells the sysop how its last visit ended.
-  Node& again = board.Start(3, 3, 310);
+  Node& again = board.Start(4, 3, 310);
   ASSERT_TRUE(again.EnterMachine(10));
   log = board.log();
   EXPECT_NE(log.find("node 3: Node 3's last visit (Node Caller C, since "), std::string::npos) << log;
