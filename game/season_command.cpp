@@ -116,11 +116,9 @@ int RunNewSeasonCommand(const std::vector<std::string>& args, std::string* out, 
     kept += (kept.empty() ? "" : ", ") + DisplayName(path);
   }
 
+  // A failure from here on may leave the season half begun: the copy says how it was.
+  const std::string kept_note = " (the files as they were are in " + DisplayName(dir) + ")";
   GameRecords records;
-  if (const RecordError e = EmptyPlayerFile()) {
-    *err = FailureText(e);
-    return 1;
-  }
   bool state_exists = false;
   DataFilePath(kGameStateFileName, &state_exists);
   if (state_exists) {
@@ -129,9 +127,15 @@ int RunNewSeasonCommand(const std::vector<std::string>& args, std::string* out, 
       return true;
     });
     if (r.error || r.short_size >= 0) {
-      *err = r.error ? FailureText(r.error) : "Stats.Dat is too short: run vellupgrade first";
+      *err = (r.error ? FailureText(r.error) : "Stats.Dat is too short: run vellupgrade first") + kept_note;
       return 1;
     }
+  }
+  // After the jackpot, so that a Stats.Dat the game cannot use either stops the reset before it
+  // touches the players.
+  if (const RecordError e = EmptyPlayerFile()) {
+    *err = FailureText(e) + kept_note;
+    return 1;
   }
   if (clear_club) {
     bool exists = false;
@@ -139,12 +143,12 @@ int RunNewSeasonCommand(const std::vector<std::string>& args, std::string* out, 
     uint8_t table[kHallOfFameTableSize];
     EncodeHallOfFameTable(BuiltInHallOfFame(), table);
     if (const int e = ReplaceFileWithContent(path, table, sizeof table)) {
-      *err = FailureText(RecordError::Of("write", path, e));
+      *err = FailureText(RecordError::Of("write", path, e)) + kept_note;
       return 1;
     }
   }
   if (const RecordError e = WriteBulletinsNow(records)) {
-    *err = FailureText(e);
+    *err = FailureText(e) + kept_note;
     return 1;
   }
   *out = "A new season: the players, the top ten and the jackpot start afresh";
