@@ -34,11 +34,18 @@ std::string CashText(const PlayerEntry& e) { return e.damage.cash ? "damaged" : 
 
 std::string DateText(const PlayerEntry& e) { return e.damage.date ? "?" : e.record.LastPlayed; }
 
-std::string ListLine(const PlayerEntry& e) {
+// What the caller has to play today: a record last played on an earlier day gets the day's 30 at
+// the next visit.
+int MinutesToday(const PlayerRecord& r, const std::string& today) {
+  return r.LastPlayed == today ? r.MinutesLeft : kDailyMinutes;
+}
+
+std::string ListLine(const PlayerEntry& e, const std::string& today) {
   char head[16];
   std::snprintf(head, sizeof head, "%6d  ", e.place + 1);
   char tail[64];
-  std::snprintf(tail, sizeof tail, "  %18s %7d  %-11s", CashText(e).c_str(), e.record.MinutesLeft, DateText(e).c_str());
+  std::snprintf(tail, sizeof tail, "  %18s %7d  %-11s", CashText(e).c_str(), MinutesToday(e.record, today),
+                DateText(e).c_str());
   std::string line = head + PaddedName(e.record.Name, 30) + tail;
   const std::string damage = DamageText(e);
   if (!damage.empty()) line += " (" + damage + ")";
@@ -66,7 +73,10 @@ std::string ShowEntry(const PlayerEntry& e, const std::vector<PresenceSlot>& pla
          (e.damage.cash ? std::string("damaged (no amount play can reach; the caller plays with $1,000 instead)")
                         : Dollars(e.record.Cash)) +
          "\n";
-  out += "Minutes left : " + std::to_string(e.record.MinutesLeft) + " (on " + DateText(e) + ")\n";
+  const std::string today = ToolToday();
+  out += "Minutes left : " + std::to_string(MinutesToday(e.record, today)) + " today";
+  if (e.record.LastPlayed != today) out += " (" + std::to_string(e.record.MinutesLeft) + " were left on " + DateText(e) + ")";
+  out += "\n";
   out += "Last played  : " + NameUtf8(e.record.LastPlayed) + (e.damage.date ? " (damaged)" : "") + "\n";
   if (const PresenceSlot* s = PlayingAs(playing, e.record)) out += "Playing now  : " + PlayingText(*s) + "\n";
   return out;
@@ -132,7 +142,7 @@ std::string ApplyEdits(const Edits& e, PlayerRecord& r) {
   if (e.minutes.given) {
     const std::string today = ToolToday();
     // Minutes are the day's: a record last played on another day would get 30 afresh at its next visit.
-    const int base = r.LastPlayed == today ? r.MinutesLeft : kDailyMinutes;
+    const int base = MinutesToday(r, today);
     const double minutes = e.minutes.relative ? base + e.minutes.value : e.minutes.value;
     if (minutes < 0 || minutes > kLargestMinutes)
       return "the minutes would be " + std::to_string(static_cast<int>(minutes)) + ", outside 0 to 9999";
@@ -179,9 +189,10 @@ int RunPlayersCommand(const std::vector<std::string>& args, std::string* out, st
     });
   }
   char header[128];
-  std::snprintf(header, sizeof header, "%6s  %-30s  %18s %7s  %s\n", "#", "Name", "Cash", "Minutes", "Last played");
+  std::snprintf(header, sizeof header, "%6s  %-30s  %18s %7s  %s\n", "#", "Name", "Cash", "Today", "Last played");
   std::string text = header;
-  for (const PlayerEntry* e : order) text += ListLine(*e);
+  const std::string today = ToolToday();
+  for (const PlayerEntry* e : order) text += ListLine(*e, today);
   text += std::to_string(book.entries.size()) + (book.entries.size() == 1 ? " player" : " players") + ", by " +
           (by_name ? "name" : "cash");
   if (book.stray_bytes > 0)

@@ -60,8 +60,8 @@ std::string FixtureFile() {
   std::string damaged = Record(7, "Bad\x1b[2J", 0, 30, "13/45/99");
   const uint8_t huge[6] = {0xFF, 0, 0, 0, 0, 0x7F};  // about 1.7e38 dollars
   damaged.replace(33, 6, reinterpret_cast<const char*>(huge), 6);
-  return Record(0, "Jo Player", 1240, 27, "01/04/27") + Record(1, "Red Fox", 500, 30, "Never") + damaged +
-         Record(3, "RED FOX", 700, 12, "01/03/27") + Record(4, "Zed \"Q\" \\ \x82", 90, 5, "12/31/26") +
+  return Record(0, "Jo Player", 1240, 27, "06/01/93") + Record(1, "Red Fox", 500, 30, "Never") + damaged +
+         Record(3, "RED FOX", 700, 12, "06/02/93") + Record(4, "Zed \"Q\" \\ \x82", 90, 5, "06/03/93") +
          std::string(10, '\x55');  // a cut-off record at the end
 }
 
@@ -102,7 +102,7 @@ TEST_F(SysopTools, TheListShowsEveryRecordSortedAndTheDamagedAsDamagedChangingNo
   ASSERT_EQ(Run("--players", {}), 0) << err;
   std::vector<std::string> lines = Lines(out);
   ASSERT_EQ(lines.size(), 7u) << out;
-  EXPECT_EQ(lines[1], "     1  Jo Player                                   $1,240      27  01/04/27");
+  EXPECT_EQ(lines[1], "     1  Jo Player                                   $1,240      30  06/01/93");
   EXPECT_NE(lines[2].find("RED FOX"), std::string::npos);
   EXPECT_NE(lines[3].find("Red Fox"), std::string::npos);
   EXPECT_NE(lines[4].find("Zed \"Q\" \\ \xC3\xA9"), std::string::npos) << "code page 437 shown as UTF-8";
@@ -148,6 +148,9 @@ TEST_F(SysopTools, APlayerIsFoundAsTheGameFindsACallerAndTwoMatchesAreSaid) {
 }
 
 TEST_F(SysopTools, AChangeWritesOnlyItsRecordAndMinutesBecomeToday) {
+  // Today's minutes: the stored 27 were an earlier day's, and the day's 30 come at the next visit.
+  ASSERT_EQ(Run("--player", {"Jo Player"}), 0);
+  EXPECT_NE(out.find("Minutes left : 30 today (27 were left on 06/01/93)"), std::string::npos) << out;
   ASSERT_EQ(Run("--player", {"Jo Player", "cash=+10", "minutes=45"}), 0) << err;
   std::vector<PlayerRecord> after = Stored();
   ASSERT_EQ(after.size(), 5u);
