@@ -40,7 +40,10 @@ void EnterPresence(Visit& visit, VisitTrace& trace) {
                                         "); the sysop's tools will not see this node playing");
   }
   for (const PresenceSlot& gone : vanished)
-    LocalConsoleWriteLn(visit.door, "Node " + std::to_string(gone.Node) + "'s last visit (" + gone.Name + ", since " +
+    // On a shared directory the node numbers of two machines may be the same: the other one is named.
+    LocalConsoleWriteLn(visit.door, "Node " + std::to_string(gone.Node) +
+                                        (gone.Host.empty() || gone.Host == slot.Host ? "" : " on " + gone.Host) +
+                                        "'s last visit (" + gone.Name + ", since " +
                                         LocalTimeText(gone.Since) +
                                         ") ended without a word: the door was killed or its machine stopped");
 }
