@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "door/config.h"
 #include "door/door.h"
@@ -8,11 +9,25 @@
 #include "door/startup.h"
 #include "game/run_game.h"
 #include "game/settings_command.h"
+#include "game/sysop_commands.h"
 #include "game/visit_state.h"
 #include "platform/linux_platform.h"
 
 int main(int argc, char** argv) {
   int code = 0;
+  if (const std::string command = SysopCommandOf(argc, argv); !command.empty()) {
+    std::vector<std::string> args;
+    bool taken = false;
+    for (int i = 1; i < argc; ++i) {
+      if (!taken && command == argv[i]) taken = true;
+      else args.emplace_back(argv[i]);
+    }
+    std::string out, err;
+    code = RunSysopCommand(command, args, &out, &err);
+    std::fputs(out.c_str(), stdout);
+    if (!err.empty()) std::fprintf(stderr, "vellora: %s\n", err.c_str());
+    return code;
+  }
   Door door;
   if (!ParseCommandLine(argc, argv, door.config, &code)) return code;
   if (door.config.SettingsMode) {

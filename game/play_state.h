@@ -23,6 +23,12 @@ struct PlayState {
   int MinutesCharged = 0;                // minutes of the door's clock taken from the record
   int TimeAllowedGiven = 0;              // the door's time limit as last set from the record
 
+  // For the sysop's log of the visit: what the spins did, apart from what others changed meanwhile.
+  int Spins = 0;
+  double SpinNet = 0;                    // cash won less cash bet and lost, jackpots included
+  double JackpotsWon = 0;
+  bool Quit = false;                     // left through Q of the end-of-play menu
+
   // What the last spin drew and showed, for tests and benchmarks to look at.
   int LastDraw = 0;
   ReelLine LastLine{};
