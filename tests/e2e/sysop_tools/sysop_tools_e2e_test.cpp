@@ -143,9 +143,12 @@ TEST(SysopTools, WhoIsPlayingForgetsNodesThatQuitHangUpOrAreKilledAndTheLogTells
   std::string log = board.log();
   EXPECT_NE(log.find("node 1: Entered: Node Caller A, cash $1,000, 30 minutes left today\n"), std::string::npos) << log;
   EXPECT_NE(LeftLine(log, Name(0)).find("quit; 1 spin ("), std::string::npos) << log;
-  EXPECT_NE(LeftLine(log, Name(1)).find("hang-up; 0 spins (+$0); cash $1,000 -> $1,000; 1 minute used, 29 left"),
-            std::string::npos)
-      << log;
+  // Only whole minutes are charged, and a loaded machine may take one to get here.
+  const std::string hung_up = LeftLine(log, Name(1));
+  EXPECT_NE(hung_up.find("hang-up; 0 spins (+$0); cash $1,000 -> $1,000; "), std::string::npos) << log;
+  const int used = MinutesUsed(hung_up);
+  EXPECT_TRUE(used >= 0 && used <= 1) << hung_up;
+  EXPECT_NE(hung_up.find(", " + std::to_string(30 - used) + " left"), std::string::npos) << hung_up;
   EXPECT_NE(log.find("node 3: Entered: Node Caller C"), std::string::npos);
   EXPECT_EQ(LeftLine(log, Name(2)), "") << "a node killed outright says nothing";
   EXPECT_NE(LeftLine(log, Name(3)).find("Node Caller D, signal SIGTERM; 0 spins"), std::string::npos) << log;

@@ -17,13 +17,13 @@ constexpr uint8_t kF9 = 0x43;
 
 const LogCase kCases[] = {
     {"Quit", [](SimPlatform& s) { s.CallerTypes(" qQ", 3000); },
-     "Left: Ada Lovelace, quit; 0 spins (+$0); cash $1,000 -> $1,000; 1 minute used, 29 left"},
+     "Left: Ada Lovelace, quit; 0 spins (+$0); cash $1,000 -> $1,000; 0 minutes used, 30 left"},
     {"HangUp", [](SimPlatform& s) { s.CallerTypes(" "); s.DropCarrier(150000); },
-     "Left: Ada Lovelace, hang-up; 0 spins (+$0); cash $1,000 -> $1,000; 3 minutes used, 27 left"},
+     "Left: Ada Lovelace, hang-up; 0 spins (+$0); cash $1,000 -> $1,000; 2 minutes used, 28 left"},
     {"Idle", [](SimPlatform& s) { s.CallerTypes(" "); },
-     "Left: Ada Lovelace, idle; 0 spins (+$0); cash $1,000 -> $1,000; 4 minutes used, 26 left"},
+     "Left: Ada Lovelace, idle; 0 spins (+$0); cash $1,000 -> $1,000; 3 minutes used, 27 left"},
     {"F9", [](SimPlatform& s) { s.CallerTypes(" "); s.ExtendedKey(kF9, 70000); },
-     "Left: Ada Lovelace, F9 (the sysop); 0 spins (+$0); cash $1,000 -> $1,000; 2 minutes used, 28 left"},
+     "Left: Ada Lovelace, F9 (the sysop); 0 spins (+$0); cash $1,000 -> $1,000; 1 minute used, 29 left"},
     {"Time", [](SimPlatform& s) { s.CallerTypes(" "); },
      "Left: Ada Lovelace, out of time; 0 spins (+$0); cash $1,000 -> $1,000; 3 minutes used, 0 left", 3},
     // Two spins of $10 at the machine, then the caller hangs up.
