@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -219,6 +220,14 @@ TEST(StandardError, EveryStartUpErrorReachesItAsOneLineAndTheCodeStaysZero) {
   }
 }
 
+TEST(StandardError, NoArgumentsSayWhereTheUsageIs) {
+  TempDir tmp;
+  Door d(tmp.path(), {});
+  ASSERT_EQ(d.Wait(), 0);
+  EXPECT_NE(d.Err().find("vellora: ERROR: Config file name not specified on command line!\n"), std::string::npos);
+  EXPECT_NE(d.Err().find("vellora --help"), std::string::npos) << d.Err();
+}
+
 TEST(StandardError, ARunTimeWarningReachesItAndTheDoorPlaysOn) {
   TempDir tmp;
   Write(tmp.path() + "/door.cfg", "GAP\r\n" + tmp.path() + "/\r\nTest Board\r\nSysop\r\n0\r\n");
@@ -326,6 +335,30 @@ TEST(Settings, ShowsTheDefaultsWithoutMakingAFileAndChangesThemBothWays) {
             "Bet limit        : $5,000 (the random bet limit draws a new one each day)\n"
             "Bells            : on\n"
             "Random bet limit : on\n");
+}
+
+// Run as root in a data directory that belongs to the door's user, the settings leave a Stats.Dat
+// that user can write; a door run as that user then plays.
+TEST(Settings, AsRootTheFilesItMakesBelongToTheDataDirectorysOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  TempDir tmp;
+  ASSERT_EQ(chown(tmp.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  Door set(tmp.path(), {"--settings", "seclevel=100"});
+  ASSERT_EQ(set.Wait(), 0) << set.Err();
+  struct stat st {};
+  ASSERT_EQ(stat((tmp.path() + "/Stats.Dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  EXPECT_EQ(st.st_gid, nobody->pw_gid);
+  EXPECT_EQ(StatsIn(tmp.path()).SecLevel, 100);
+  // A Stats.Dat root made before, which that user cannot write, is said plainly and left alone.
+  ASSERT_EQ(chown((tmp.path() + "/Stats.Dat").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod((tmp.path() + "/Stats.Dat").c_str(), 0644), 0);
+  Door again(tmp.path(), {"--settings", "seclevel=5"});
+  EXPECT_EQ(again.Wait(), 1);
+  EXPECT_NE(again.Err().find("Permission denied"), std::string::npos) << again.Err();
+  EXPECT_EQ(StatsIn(tmp.path()).SecLevel, 100);
 }
 
 TEST(Settings, BadArgumentsChangeNothing) {
