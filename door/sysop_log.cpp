@@ -14,7 +14,7 @@ namespace {
 AppendFile gLog;
 int gNode = -1;
 std::string gLine;  // the line being gathered
-bool gCallerOnStdio = false;
+bool gStderrIsCallers = false;  // told before the line takes standard input and output away
 
 void EmitLine() {
   if (!gLine.empty() && gLog.IsOpen()) {
@@ -68,9 +68,9 @@ void SysopLogAppendUtf8(std::string_view line) {
   (void)gLog.Append(text);
 }
 
-void SysopLogSetCallerOnStdio(bool on_stdio) { gCallerOnStdio = on_stdio; }
+void SysopLogSetCallerOnStdio(bool on_stdio) { gStderrIsCallers = on_stdio && StderrIsTerminalOfStdio(); }
 
-bool SysopLinesKeptOffStderr() { return gCallerOnStdio && gLog.IsOpen() && StderrIsTerminalOfStdio(); }
+bool SysopLinesKeptOffStderr() { return gStderrIsCallers && gLog.IsOpen(); }
 
 void SysopStderrLine(std::string_view utf8_line) {
   if (SysopLinesKeptOffStderr()) return;

@@ -220,6 +220,35 @@ TEST(StandardError, EveryStartUpErrorReachesItAsOneLineAndTheCodeStaysZero) {
   }
 }
 
+// A board that runs the door on a pseudo-terminal (--line=stdio): standard error is the caller's
+// screen. With a log, the sysop's lines go there alone; without one they stay on standard error,
+// each ending CR LF, since the terminal may be in raw mode (here its output processing is off).
+TEST(StandardError, OnTheCallersTerminalTheLinesGoToTheLogOrEndCrLf) {
+  TempDir tmp;
+  Write(tmp.path() + "/door.cfg", "GAP\r\n" + tmp.path() + "/\r\nTest Board\r\nSysop\r\n0\r\n");
+  const std::string door = "stty -opost; exec '" + kBin + "' door.cfg --line=stdio";
+  {
+    PtyRunner run;
+    std::string error;
+    ASSERT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", door}, .cwd = tmp.path(), .env = PtyRunner::BaseEnv()},
+                          &error))
+        << error;
+    EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
+    EXPECT_NE(run.Output().find("vellora: ERROR: " + tmp.path() + "/DOOR.SYS not found!\r\n"), std::string::npos)
+        << run.Output();
+  }
+  PtyRunner run;
+  std::string error;
+  ASSERT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", door + " --log=door.log"}, .cwd = tmp.path(),
+                         .env = PtyRunner::BaseEnv()},
+                        &error))
+      << error;
+  EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
+  EXPECT_EQ(run.Output().find("vellora"), std::string::npos) << run.Output();
+  EXPECT_NE(ReadFile(tmp.path() + "/door.log").find("ERROR: " + tmp.path() + "/DOOR.SYS not found!\n"),
+            std::string::npos);
+}
+
 TEST(StandardError, NoArgumentsSayWhereTheUsageIs) {
   TempDir tmp;
   Door d(tmp.path(), {});

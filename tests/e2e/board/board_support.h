@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -59,6 +60,25 @@ inline std::string ReadmeLine(const std::string& start, const std::string& root,
     return line;
   }
   return {};
+}
+
+// Whether the vellora running in `cwd` (the door in its data directory) is the program file
+// `built`, compared byte for byte through /proc/PID/exe; *seen says which program ran.
+inline bool RunningDoorIs(const std::string& cwd, const std::string& built, std::string* seen) {
+  std::error_code ec;
+  const auto want = std::filesystem::canonical(cwd, ec);
+  *seen = "no vellora running in " + cwd;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code e1, e2;
+    const auto dir = std::filesystem::read_symlink(entry.path() / "cwd", e1);
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", e2);
+    if (e1 || e2 || dir != want || exe.filename() != "vellora") continue;
+    *seen = exe.string();
+    return ReadFile(entry.path().string() + "/exe") == ReadFile(built);
+  }
+  return false;
 }
 
 // The environment a board gives its doors: the built door first on PATH.

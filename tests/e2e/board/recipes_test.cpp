@@ -97,11 +97,12 @@ TEST(Recipes, StdioOnAPseudoTerminalPutsTheStartUpErrorInTheLog) {
                                       board.root(), "1");
   ASSERT_NE(line.find("--log="), std::string::npos) << "the README's stdio recipe keeps a log: " << line;
   {
-    // No DOOR.SYS yet: the error reaches the caller's screen, which the board clears; the log keeps it.
+    // No DOOR.SYS yet: the error is in the log, and not on the caller's screen.
     PtyRunner run;
     std::string error;
     ASSERT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", line}, .cwd = board.root(), .env = board::BoardEnv()}, &error)) << error;
     EXPECT_EQ(run.WaitExit(kPatienceMs), 0) << run.Output();
+    EXPECT_EQ(run.Output().find("not found"), std::string::npos) << run.Output();
   }
   const std::string expected_error = " node ?: ERROR: " + board.root() + "/node1/DOOR.SYS not found!\n";
   EXPECT_NE(board.Log().find(expected_error), std::string::npos) << board.Log();
@@ -127,6 +128,9 @@ TEST(Recipes, StdioOnAPseudoTerminalPutsTheStartUpErrorInTheLog) {
   ASSERT_TRUE(shows("Quit to BBS")) << vt.Render();
   ASSERT_TRUE(run.Write("Q"));
   EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
+  // The sysop's lines are in the log, none on the caller's screen.
+  EXPECT_EQ(run.Output().find("Comport"), std::string::npos) << run.Output();
+  EXPECT_EQ(run.Output().find("vellora:"), std::string::npos) << run.Output();
   const std::string log = board.Log();
   EXPECT_NE(log.find(" node 1: Comport "), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR", log.find(expected_error) + expected_error.size()), std::string::npos) << log;
@@ -206,8 +210,9 @@ const char* const kInetd = "/usr/sbin/inetutils-inetd";
 const char* const kTelnetd = "/usr/sbin/telnetd";
 const char* const kTelnet = "/usr/bin/telnet";
 
-// The README's login script, between its "#!/bin/sh" line and the end of its code block.
-std::string ReadmeLoginScript(const std::string& root, const std::string& user) {
+// The README's login script, between its "#!/bin/sh" line and the end of its code block, with the
+// door installed in `bin_dir`.
+std::string ReadmeLoginScript(const std::string& root, const std::string& user, const std::string& bin_dir) {
   const std::string readme = ReadFile(board::kReadme);
   const size_t start = readme.find("    #!/bin/sh\n    # telnetd starts this");
   if (start == std::string::npos) return {};
@@ -216,8 +221,8 @@ std::string ReadmeLoginScript(const std::string& root, const std::string& user) 
   for (std::string line; std::getline(in, line) && line.rfind("    ", 0) == 0;) script += line.substr(4) + "\n";
   board::ReplaceAll(&script, "/bbs/doors/vellora", root + "/data");
   board::ReplaceAll(&script, "/bbs/logs", root + "/logs");
-  // The door installed in /usr/local/bin, here the one just built.
-  board::ReplaceAll(&script, "PATH=/usr/local/bin:", "PATH=" + std::string(VELLORA_BIN_DIR) + ":/usr/local/bin:");
+  // The door installed in /usr/local/bin, here a copy of the one just built.
+  board::ReplaceAll(&script, "PATH=/usr/local/bin:", "PATH=" + bin_dir + ":/usr/local/bin:");
   board::ReplaceAll(&script, "runuser -u vellora", "runuser -u " + user);
   board::ReplaceAll(&script, "chown -R vellora", "chown -R " + user);
   return script;
@@ -239,7 +244,14 @@ TEST(Recipes, InetdAndTelnetdAsWrittenPlayWithARealTelnetClient) {
   BoardTree board("door.cfg", "GAP");
   // The door's user: nobody stands in for the README's vellora user.
   for (const char* d : {"", "/data", "/logs"}) chmod((board.root() + d).c_str(), 0777);
-  const std::string script = ReadmeLoginScript(board.root(), "nobody");
+  // The built door, copied where its user can reach it: the build tree may be in a directory that
+  // user cannot enter (a checkout under /root).
+  const std::string bin_dir = board.root() + "/bin";
+  std::filesystem::create_directory(bin_dir);
+  std::filesystem::copy_file(board::kDoorBin, bin_dir + "/vellora");
+  chmod(bin_dir.c_str(), 0755);
+  chmod((bin_dir + "/vellora").c_str(), 0755);
+  const std::string script = ReadmeLoginScript(board.root(), "nobody", bin_dir);
   ASSERT_NE(script.find("PATH="), std::string::npos) << "the README's login script";
   const std::string login = board.tmp.Write("vellora-login", script);
   chmod(login.c_str(), 0755);
@@ -289,11 +301,15 @@ TEST(Recipes, InetdAndTelnetdAsWrittenPlayWithARealTelnetClient) {
   ASSERT_TRUE(caller.Shows("Version")) << caller.vt.Render();
   ASSERT_TRUE(caller.Type(" "));
   ASSERT_TRUE(caller.Shows("Play Vellora")) << caller.vt.Render();
+  // The door that runs is the one built, not another vellora found further along PATH.
+  std::string ran;
+  EXPECT_TRUE(board::RunningDoorIs(board.root() + "/data", board::kDoorBin, &ran)) << "not the door built: " << ran;
   ASSERT_TRUE(caller.Type("Q"));
   ASSERT_TRUE(caller.Shows("Quit to BBS")) << caller.vt.Render();
   ASSERT_TRUE(caller.Type("Q"));
   EXPECT_TRUE(caller.client.ReadUntil("Connection closed by foreign host", kPatienceMs)) << caller.client.Output();
   EXPECT_TRUE(caller.client.WaitExit(kPatienceMs).has_value());
+  EXPECT_EQ(caller.raw.find("Comport"), std::string::npos) << "a sysop line on the caller's screen";
 
   EXPECT_NE(ReadFile(board.root() + "/data/Vellora.Dat").find("Ada Lovelace"), std::string::npos)
       << "the caller's record, written as the door's user";
