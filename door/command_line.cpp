@@ -8,7 +8,7 @@
 
 #include "door/charset_choice.h"
 #include "door/config.h"
-#include "door/startup.h"
+#include "door/version.h"
 #include "door/sysop_log.h"
 #include "platform/numbers.h"
 #include "platform/program_info.h"

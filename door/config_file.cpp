@@ -10,7 +10,7 @@
 #include "door/dropfiles.h"
 #include "door/local_logon.h"
 #include "door/output.h"
-#include "door/startup.h"
+#include "door/startup_error.h"
 #include "door/sysop_log.h"
 #include "platform/files.h"
 #include "platform/numbers.h"

@@ -11,7 +11,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
-#include "door/startup.h"
+#include "door/version.h"
 #include "door/sysop_log.h"
 #include "platform/platform.h"
 

@@ -5,7 +5,7 @@
 #include "door/door.h"
 #include "door/ending.h"
 #include "door/output.h"
-#include "door/startup.h"
+#include "door/startup_error.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "door/startup.h"
 
-#include <cstring>
 #include <string>
 
 #include "door/caller_data.h"
@@ -18,31 +17,11 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 
-const char* const kVelloraVersion = "1.4";
-
 namespace {
 
 const char kSquare[] = "\xFE ";  // "■ " in code page 437
 
-void TwoBells(Door& door) { LocalConsoleWrite(door, "\a\a"); }
-
-// A log that could not be opened is told once, as a sysop line, where the sysop will see it: after
-// the screen is set up, or before a start-up error that comes first.
-void TellLogProblem(Door& door) {
-  if (door.config.LogError == 0 || door.log_problem_told) return;
-  door.log_problem_told = true;
-  LocalConsoleWriteLn(door, std::string(kSquare) + "The log '" + door.config.LogPath + "' cannot be opened (" +
-                                std::strerror(door.config.LogError) + "): playing on without it");
-}
-
 }  // namespace
-
-void DoorStartupError(Door& door, const std::string& message) {
-  TellLogProblem(door);
-  TwoBells(door);
-  LocalConsoleWriteLn(door, message);
-  EndProgram(0);
-}
 
 void DoorStart(Door& door) {
   SerialSetWaitHook(door, ServeSysopWhileSending);  // the sysop's status keys while a screen goes out
@@ -80,5 +59,5 @@ void DoorStart(Door& door) {
   screen.ClearWindow();
   screen.SetWindow(1, 1, 80, 23);
   DoorStatusLine(door, true);
-  TellLogProblem(door);
+  DoorTellLogProblem(door);
 }

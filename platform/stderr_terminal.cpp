@@ -1,6 +1,7 @@
 #include "platform/stderr_terminal.h"
 
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +25,11 @@ bool StderrIsTerminalOfStdio() {
 
 void StderrWriteLine(std::string_view line) {
   std::string text(line);
-  text += StderrIsTerminal() ? "\r\n" : "\n";
+  // A terminal whose output processing is off (raw, as the door leaves a caller's) moves down a
+  // line without going back to the left on LF alone; one that has it on adds the CR itself.
+  termios t{};
+  const bool adds_cr = tcgetattr(STDERR_FILENO, &t) == 0 && (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
+  text += StderrIsTerminal() && !adds_cr ? "\r\n" : "\n";
   std::fflush(stderr);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);

@@ -8,5 +8,6 @@
 bool StderrIsTerminal();
 bool StderrIsTerminalOfStdio();
 
-// Writes `line` and its line end (CR LF on a terminal, LF elsewhere) to standard error at once.
+// Writes `line` and its line end to standard error at once: on a terminal the line arrives ended
+// CR LF (the terminal adds the CR itself unless its output processing is off), elsewhere LF.
 void StderrWriteLine(std::string_view line);

@@ -95,8 +95,10 @@ for pkg in $(comm -13 <(echo "$before") <(all_installed)); do
         ;;
       /lib/systemd/system/*.service | /lib/systemd/system/*.socket | /lib/systemd/system/*.timer | \
         /usr/lib/systemd/system/*.service | /usr/lib/systemd/system/*.socket | /usr/lib/systemd/system/*.timer)
+        # As the package's own scripts would call it (it refuses to run otherwise).
         if command -v deb-systemd-helper >/dev/null 2>&1; then
-          deb-systemd-helper disable "${file##*/}" >/dev/null 2>&1 || true
+          DPKG_MAINTSCRIPT_PACKAGE=$pkg DPKG_MAINTSCRIPT_NAME=postinst \
+            deb-systemd-helper disable "${file##*/}" >/dev/null 2>&1 || true
         fi
         ;;
     esac
