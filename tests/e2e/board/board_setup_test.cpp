@@ -44,7 +44,9 @@ struct Door {
 
   int caller_keys = -1;  // the caller's end of standard input, when the caller stays on the line
 
-  Door(const std::string& in_dir, std::vector<std::string> args, bool caller_stays = false) : dir(in_dir) {
+  Door(const std::string& in_dir, std::vector<std::string> args, bool caller_stays = false,
+       const std::vector<std::string>& extra_env = {})
+      : dir(in_dir) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     int keys[2] = {-1, -1};
@@ -66,6 +68,7 @@ struct Door {
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_s = PtyRunner::BaseEnv();
+    env_s.insert(env_s.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> env;
     for (std::string& e : env_s) env.push_back(e.data());
     env.push_back(nullptr);
@@ -374,7 +377,10 @@ TEST(Settings, AsRootTheFilesItMakesBelongToTheDataDirectorysOwner) {
   ASSERT_NE(nobody, nullptr);
   TempDir tmp;
   ASSERT_EQ(chown(tmp.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-  Door set(tmp.path(), {"--settings", "seclevel=100"});
+  // A process that has changed its identity cannot be looked at by the leak checker of a
+  // sanitizer build (it stops the door's end with an error), so that one check is off here.
+  const std::vector<std::string> no_leak_check = {"ASAN_OPTIONS=detect_leaks=0"};
+  Door set(tmp.path(), {"--settings", "seclevel=100"}, false, no_leak_check);
   ASSERT_EQ(set.Wait(), 0) << set.Err();
   struct stat st {};
   ASSERT_EQ(stat((tmp.path() + "/Stats.Dat").c_str(), &st), 0);
@@ -384,7 +390,7 @@ TEST(Settings, AsRootTheFilesItMakesBelongToTheDataDirectorysOwner) {
   // A Stats.Dat root made before, which that user cannot write, is said plainly and left alone.
   ASSERT_EQ(chown((tmp.path() + "/Stats.Dat").c_str(), 0, 0), 0);
   ASSERT_EQ(chmod((tmp.path() + "/Stats.Dat").c_str(), 0644), 0);
-  Door again(tmp.path(), {"--settings", "seclevel=5"});
+  Door again(tmp.path(), {"--settings", "seclevel=5"}, false, no_leak_check);
   EXPECT_EQ(again.Wait(), 1);
   EXPECT_NE(again.Err().find("Permission denied"), std::string::npos) << again.Err();
   EXPECT_EQ(StatsIn(tmp.path()).SecLevel, 100);
