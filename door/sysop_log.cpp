@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/log_file.h"
+#include "platform/stderr_terminal.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ namespace {
 AppendFile gLog;
 int gNode = -1;
 std::string gLine;  // the line being gathered
+bool gStderrIsCallers = false;  // told before the line takes standard input and output away
 
 void EmitLine() {
   if (!gLine.empty() && gLog.IsOpen()) {
@@ -64,6 +66,15 @@ void SysopLogAppendUtf8(std::string_view line) {
     if (static_cast<uint8_t>(c) >= 32 && c != 127) text += c;
   text += '\n';
   (void)gLog.Append(text);
+}
+
+void SysopLogSetCallerOnStdio(bool on_stdio) { gStderrIsCallers = on_stdio && StderrIsTerminalOfStdio(); }
+
+bool SysopLinesKeptOffStderr() { return gStderrIsCallers && gLog.IsOpen(); }
+
+void SysopStderrLine(std::string_view utf8_line) {
+  if (SysopLinesKeptOffStderr()) return;
+  StderrWriteLine("vellora: " + std::string(utf8_line));
 }
 
 std::string SysopLogLine(const WallClock& when, int node, std::string_view text) {

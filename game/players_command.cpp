@@ -162,7 +162,9 @@ bool Selector(const std::string& text, PlayerSelector* who, std::string* err) {
 
 int RunPlayersCommand(const std::vector<std::string>& args, std::string* out, std::string* err) {
   bool by_name = false;
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--by" && i + 1 < args.size()) arg += "=" + args[++i];  // --by name, as --by=name
     if (arg == "--by=cash") by_name = false;
     else if (arg == "--by=name") by_name = true;
     else {

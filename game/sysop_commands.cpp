@@ -20,7 +20,7 @@ constexpr Command kCommands[] = {
 std::string SysopCommandOf(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "--version") return "";  // answered as for the door
+    if (arg == "-h" || arg == "--help" || arg == "--version") return "";  // answered as for the door
     for (const Command& c : kCommands)
       if (arg == c.name) return c.name;
   }
