@@ -108,6 +108,8 @@ bool ParseCommandLine(int argc, char** argv, DoorConfig& config, int* exit_code)
     if (arg.starts_with("--log=")) config.LogPath = arg.substr(6);
     if (arg == "--line=stdio") SysopLogSetCallerOnStdio(true);
   }
+  // Standard error is then the caller's screen, and a sysop line needs a place of its own.
+  if (config.LogPath.empty() && SysopLinesKeptOffStderr()) config.LogPath = kDefaultSysopLog;
   if (!config.LogPath.empty()) config.LogError = SysopLogOpen(config.LogPath);
   const ProgramInfo info{"vellora", kVelloraVersion, kUsage};
   for (const std::string& arg : args) {

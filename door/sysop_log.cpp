@@ -70,7 +70,7 @@ void SysopLogAppendUtf8(std::string_view line) {
 
 void SysopLogSetCallerOnStdio(bool on_stdio) { gStderrIsCallers = on_stdio && StderrIsTerminalOfStdio(); }
 
-bool SysopLinesKeptOffStderr() { return gStderrIsCallers && gLog.IsOpen(); }
+bool SysopLinesKeptOffStderr() { return gStderrIsCallers; }
 
 void SysopStderrLine(std::string_view utf8_line) {
   if (SysopLinesKeptOffStderr()) return;

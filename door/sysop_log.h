@@ -26,8 +26,10 @@ void SysopLogFlush();
 
 // Standard error as a place for the sysop's lines. With the caller on standard I/O (--line=stdio)
 // and standard error that same terminal, it is the caller's screen: a sysop line there would show
-// before the title, so with a log open the lines go to the log (and the console) alone. Told from
-// the command line, before the line takes standard input and output over.
+// before the title, so the lines go to the log (and the console) alone: the one named, or
+// kDefaultSysopLog in the data directory when none is. Told from the command line, before the line
+// takes standard input and output over.
+inline constexpr const char* kDefaultSysopLog = "vellora.log";
 void SysopLogSetCallerOnStdio(bool on_stdio);
 bool SysopLinesKeptOffStderr();
 // "vellora: " and the line (UTF-8) on standard error, ended CR LF on a terminal.

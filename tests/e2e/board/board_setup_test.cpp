@@ -224,32 +224,31 @@ TEST(StandardError, EveryStartUpErrorReachesItAsOneLineAndTheCodeStaysZero) {
 }
 
 // A board that runs the door on a pseudo-terminal (--line=stdio): standard error is the caller's
-// screen. With a log, the sysop's lines go there alone; without one they stay on standard error,
-// each ending CR LF, since the terminal may be in raw mode (here its output processing is off).
+// screen. The sysop's lines go to the log alone (vellora.log in the data directory when none is
+// named). A line that does reach a terminal ends CR LF, since the terminal may be in raw mode
+// (here its output processing is off).
 TEST(StandardError, OnTheCallersTerminalTheLinesGoToTheLogOrEndCrLf) {
   TempDir tmp;
   Write(tmp.path() + "/door.cfg", "GAP\r\n" + tmp.path() + "/\r\nTest Board\r\nSysop\r\n0\r\n");
   const std::string door = "stty -opost; exec '" + kBin + "' door.cfg --line=stdio";
-  {
+  const auto run_door = [&](const std::string& line, int code = 0) {
     PtyRunner run;
     std::string error;
-    ASSERT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", door}, .cwd = tmp.path(), .env = PtyRunner::BaseEnv()},
+    EXPECT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", line}, .cwd = tmp.path(), .env = PtyRunner::BaseEnv()},
                           &error))
         << error;
-    EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
-    EXPECT_NE(run.Output().find("vellora: ERROR: " + tmp.path() + "/DOOR.SYS not found!\r\n"), std::string::npos)
-        << run.Output();
+    EXPECT_EQ(run.WaitExit(kPatienceMs), code);
+    return run.Output();
+  };
+  const std::string not_found = "ERROR: " + tmp.path() + "/DOOR.SYS not found!\n";
+  for (const char* log : {"door.log", "vellora.log"}) {
+    SCOPED_TRACE(log);
+    const std::string shown = run_door(door + (std::string(log) == "door.log" ? " --log=door.log" : ""));
+    EXPECT_EQ(shown.find("vellora"), std::string::npos) << shown;
+    EXPECT_NE(ReadFile(tmp.path() + "/" + log).find(not_found), std::string::npos);
   }
-  PtyRunner run;
-  std::string error;
-  ASSERT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", door + " --log=door.log"}, .cwd = tmp.path(),
-                         .env = PtyRunner::BaseEnv()},
-                        &error))
-      << error;
-  EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
-  EXPECT_EQ(run.Output().find("vellora"), std::string::npos) << run.Output();
-  EXPECT_NE(ReadFile(tmp.path() + "/door.log").find("ERROR: " + tmp.path() + "/DOOR.SYS not found!\n"),
-            std::string::npos);
+  const std::string shown = run_door("stty -opost; exec '" + kBin + "' --no-such-option", 2);
+  EXPECT_NE(shown.find("vellora: unknown option --no-such-option (see vellora --help)\r\n"), std::string::npos) << shown;
 }
 
 TEST(StandardError, NoArgumentsSayWhereTheUsageIs) {

@@ -140,6 +140,26 @@ TEST(Recipes, StdioOnAPseudoTerminalPutsTheStartUpErrorInTheLog) {
   EXPECT_EQ(log.find("ERROR", log.find(expected_error) + expected_error.size()), std::string::npos) << log;
 }
 
+// A sysop who leaves --log out of the stdio line still keeps the caller's screen clean: the lines
+// go to the log in the data directory.
+TEST(Recipes, StdioOnAPseudoTerminalWithoutALogKeepsSysopLinesInTheDataDirectory) {
+  BoardTree board("door.cfg", "GAP");
+  std::string line = ReadmeLine("cd /bbs/doors/vellora && exec vellora door.cfg --drop=/bbs/node%N --line=stdio",
+                                board.root(), "1");
+  const size_t at = line.find(" --log=");
+  ASSERT_NE(at, std::string::npos) << line;
+  const size_t end = line.find(' ', at + 1);
+  line.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  PtyRunner run;
+  std::string error;
+  ASSERT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", line}, .cwd = board.root(), .env = board::BoardEnv()}, &error)) << error;
+  EXPECT_EQ(run.WaitExit(kPatienceMs), 0) << run.Output();
+  EXPECT_EQ(run.Output().find("not found"), std::string::npos) << run.Output();
+  EXPECT_EQ(run.Output().find("vellora:"), std::string::npos) << run.Output();
+  const std::string log = ReadFile(board.root() + "/data/vellora.log");
+  EXPECT_NE(log.find(" node ?: ERROR: " + board.root() + "/node1/DOOR.SYS not found!\n"), std::string::npos) << log;
+}
+
 TEST(Recipes, ADoor32HandleOfMinusOneWithTheBoardsLoopbackPortPlays) {
   BoardTree board("door32.cfg", "DOOR32");
   board.tmp.Write("node2/DOOR32.SYS", Door32("-1", 2));
