@@ -102,6 +102,7 @@ int64_t SimPlatform::LineRoomAtMs(Line* line) const {
 void SimPlatform::Consume() {
   while (!script_.empty() && script_.front().due_ms >= 0 && script_.front().due_ms <= now_ms_) {
     Event& e = script_.front();
+    if (e.kind != Kind::kDrop) event_marks_.push_back(sent_.size());
     switch (e.kind) {
       case Kind::kKey:
         pending_keys_ += e.bytes;

@@ -46,12 +46,15 @@ class SimPlatform : public Platform {
     line_writes_.clear();
     delay_marks_.clear();
     input_marks_.clear();
+    event_marks_.clear();
     answers_.clear();
   }
   // How much had been sent when each delay began (what the caller looks at during it), and when
   // the door began each wait for input (what the caller answers).
   const std::vector<size_t>& SentAtDelays() const { return delay_marks_; }
   const std::vector<size_t>& SentAtInputWaits() const { return input_marks_; }
+  // How much had been sent when each scripted key or caller's byte came (what they answered).
+  const std::vector<size_t>& SentAtEvents() const { return event_marks_; }
   int ShellRuns() const { return shell_runs_; }
   int Presents() const { return presents_; }
   const Screen& LastPresented() const { return last_presented_; }
@@ -135,6 +138,7 @@ class SimPlatform : public Platform {
   std::string sent_;
   std::vector<size_t> delay_marks_;
   std::vector<size_t> input_marks_;
+  std::vector<size_t> event_marks_;
   CallerTerminal terminal_;
   int shell_runs_ = 0;
   int presents_ = 0;
