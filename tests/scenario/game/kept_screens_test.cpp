@@ -2,7 +2,7 @@
 // the caller typed, the screen as a terminal that wraps at once and as libvterm show it, cell for
 // cell and cursor for cursor (kept in tests/fixtures/screens/kept_visits.txt), and the bulletins
 // the visit writes, byte for byte. At a PAUSE prompt the word itself animates, so its letters are
-// compared without case or colour, and the cursor must stand just after it.
+// compared without case or colour, and the cursor must stand just after it while it waits.
 //
 // VELLORA_WRITE_KEPT_SCREENS=1 writes the file afresh from the build under test.
 #include <gtest/gtest.h>
@@ -253,10 +253,12 @@ TEST_F(KeptScreens, EveryScreenAtEveryKeyAndTheBulletinsAreAsTheyWere) {
         EXPECT_EQ(got[i].hash, want.hash) << "the cells differ";
         EXPECT_EQ(got[i].pause_col, want.pause_col);
         EXPECT_EQ(got[i].pause_row, want.pause_row);
-        if (want.pause_row == 0) {
-          EXPECT_EQ(got[i].col, want.col);
-          EXPECT_EQ(got[i].row, want.row);
-        }
+        // At a waiting PAUSE prompt the cursor stands after the word, where the letters leave it;
+        // the kept screens had it inside the word, where the last changed letter left it.
+        const bool at_pause = want.pause_row > 0 && want.row == want.pause_row && want.col >= want.pause_col &&
+                              want.col <= want.pause_col + 5;
+        EXPECT_EQ(got[i].col, at_pause ? want.pause_col + 5 : want.col);
+        EXPECT_EQ(got[i].row, want.row);
       }
     };
     check("immediate", r.immediate);
