@@ -10,6 +10,7 @@
 #include "door/screen_diff.h"
 #include "platform/platform.h"
 #include "door/serial.h"
+#include "door/wait.h"
 #include "platform/ansi_interpreter.h"
 
 namespace {
@@ -164,6 +165,8 @@ void RemoteWrite(Door& door, std::string_view s) {
     m.want.Feed(static_cast<uint8_t>(c));
   }
   if (m.depth == 0) SendFrame(door);
+  // Whatever the game writes between two waits, the queue stays bounded.
+  if (SerialQueuedBytes(door) > kHardQueueLimit) DoorFlushLine(door);
 }
 
 void DoorNewCallerScreen(Door& door) {
@@ -252,18 +255,14 @@ void DoorSendFrames(Door& door) {
   if (door.model.depth == 0 && !door.model.held) SendFrame(door);
 }
 
-void DoorPresentForPause(Door& door) {
+void DoorShow(Door& door, bool settle) {
   door.model.depth = 0;  // an update never spans a wait
-  DoorSendFrames(door);
-  SerialFlush(door);
-  CheckDropped(door);
-  if (HavePlatform()) Plat().Present(door.local);
-}
-
-void DoorPresent(Door& door) {
-  door.model.depth = 0;
-  SendFrame(door);  // a frame held back too: the caller answers what they see
-  Settle(door);  // the caller may type now: the cursor is where the door means it to be
+  if (settle) {
+    SendFrame(door);  // a frame held back too: the caller answers what they see
+    Settle(door);     // the caller may type now: the cursor is where the door means it to be
+  } else {
+    DoorSendFrames(door);
+  }
   SerialFlush(door);
   CheckDropped(door);
   if (HavePlatform()) Plat().Present(door.local);

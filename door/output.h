@@ -38,11 +38,14 @@ void ReplayScreen(Door& door, const Screen::Image& saved, int col, int row, int 
 // The sysop's status line, drawn afresh on the local screen.
 void DoorStatusLine(Door& door, bool clear);
 
-// Sends pending line output and shows the screen on the sysop's display: before every wait.
+// Sends the caller's frames and shows the screen on the sysop's display, then lets the line's
+// queue come within its bound (door/wait.cpp): before every wait.
 void DoorPresent(Door& door);
 // The same before a pause, where no key is read: the caller's cursor may stay where the last
 // update left it.
 void DoorPresentForPause(Door& door);
+// The sending and showing alone, which never waits (the one wait's own present).
+void DoorShow(Door& door, bool settle);
 
 // Updates: between DoorBeginUpdate and the end of the update the door's writes and paints make one
 // frame, drawn as what it changes on the caller's screen (or as written where the picture cannot

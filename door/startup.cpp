@@ -14,6 +14,7 @@
 #include "door/dropfiles.h"
 #include "door/ending.h"
 #include "door/input.h"
+#include "door/wait.h"
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/status_line.h"
@@ -353,7 +354,6 @@ void ReadDoorConfig(Door& door) {
 }
 
 void DoorStart(Door& door) {
-  SerialSetWaitHook(door, ServeSysopWhileSending);  // the sysop's status keys while a screen goes out
   door.config.ConfigLoaded = false;
   ReadDoorConfig(door);
   if (door.config.Args.size() >= 2) {
@@ -422,8 +422,7 @@ void DoorExitHandler(Door& door) {
     // A signal during the closing pause: finish putting things back.
   }
   DoorSetColor(door, 7, 0);
-  SerialFlush(door);
-  SerialClose(door);
+  DoorCloseLine(door);
   Screen& screen = door.local;
   screen.SetAttr(7);
   screen.SetWindow(1, 24, 80, 25);

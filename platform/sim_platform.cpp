@@ -184,6 +184,7 @@ size_t SimPlatform::PeekKeys(uint8_t* out, size_t max) {
 
 void SimPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   ++wait_calls_;
+  if (look_ && now_ms_ >= look_at_ms_) std::exchange(look_, nullptr)();
   if (input_marks_.empty() || input_marks_.back() != sent_.size()) input_marks_.push_back(sent_.size());
   Arm();
   Consume();

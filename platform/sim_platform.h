@@ -34,6 +34,12 @@ class SimPlatform : public Platform {
   using CallerTerminal = std::function<std::string(std::string_view sent)>;
   void SetCallerTerminal(CallerTerminal terminal) { terminal_ = std::move(terminal); }
   bool ScriptDone() const;
+  // Runs `look` once, in the first wait for input at or after virtual time `at_ms`: what a node
+  // killed then would have left behind.
+  void LookAt(int64_t at_ms, std::function<void()> look) {
+    look_at_ms_ = at_ms;
+    look_ = std::move(look);
+  }
 
   // --- Clock. Wall time is `start` plus the virtual time elapsed.
   void SetWallClock(const WallClock& start);
@@ -139,6 +145,8 @@ class SimPlatform : public Platform {
   std::vector<size_t> delay_marks_;
   std::vector<size_t> input_marks_;
   std::vector<size_t> event_marks_;
+  int64_t look_at_ms_ = -1;
+  std::function<void()> look_;
   CallerTerminal terminal_;
   int shell_runs_ = 0;
   int presents_ = 0;

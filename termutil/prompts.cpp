@@ -100,9 +100,9 @@ void AnimatedPause(Door& door, const PromptColors& colors) {
   colors.bracket(door);
   Print(door, "]");
 
-  int64_t idle_start = 0;
-  int strikes = 0;
-  DoorWatchStart(door, &idle_start, &strikes);
+  // The frames' pauses hold the idle and time limits of the key the prompt waits for.
+  KeyWatch watch;
+  DoorWatchStart(door, &watch);
   for (;;) {
     for (const char* frame : kFrames) {
       // Painted for the sysop every time; the caller gets what changed, when the line has room.
@@ -120,10 +120,9 @@ void AnimatedPause(Door& door, const PromptColors& colors) {
         i = j;
       }
       DoorEndFrame(door, kFrameMs);
-      DoorDelay(door, kFrameMs);
+      DoorDelay(door, kFrameMs, &watch);
     }
     if (DoorKeyPressed(door)) break;
-    DoorWatch(door, &idle_start, &strikes);
   }
   DoorReadKey(door);
   DoorGotoXY(door, cx, cy);

@@ -24,6 +24,7 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/startup.h"
+#include "door/wait.h"
 #include "game/play_state.h"
 #include "game/random.h"
 #include "game/record_store.h"
@@ -184,7 +185,7 @@ double PauseKeyToNextScreen(bool skipping, int* frames_sent) {
     DoorReadKey(TestDoor());
     DoorWrite(TestDoor(), "\x1b[2JNEXT");
     DoorPresent(TestDoor());
-    SerialClose(TestDoor());
+    DoorCloseLine(TestDoor());
   } catch (const ProgramEnd&) {
   }
   const std::string& sent = sim.SentToCaller();

@@ -25,6 +25,7 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/startup.h"
+#include "door/wait.h"
 #include "platform/linux_platform.h"
 #include "tests/support/test_visit.h"
 
@@ -166,7 +167,7 @@ TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameA
   }
   ASSERT_EQ(write(sv[0], "q", 1), 1);
   door.join();
-  SerialClose(TestDoor());
+  DoorCloseLine(TestDoor());
   SetPlatform(nullptr);
   close(sv[0]);
 
