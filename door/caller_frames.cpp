@@ -2,6 +2,7 @@
 // have; at each present the frame function turns what they have and that picture into bytes, and
 // what was sent becomes what they have. Nothing is sent from a destructor: an update only closes,
 // and its frame goes out at the next write, paint or present outside an update.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -15,9 +16,7 @@
 
 namespace {
 
-void SendToLine(Door& door, std::string_view s) {
-  for (char c : s) SerialSendByte(door, static_cast<uint8_t>(c));
-}
+void SendToLine(Door& door, std::string_view s) { SerialSend(door, s); }
 
 bool Placed(const CallerScreen& s) { return s.CursorKnown() && !s.WrapPending(); }
 
@@ -72,11 +71,15 @@ void EndPaint(Door& door) {
   if (want.AttrInForce() >= 0) w.bytes += SgrStep(w.paint_attr, want.AttrInForce());
 }
 
-// Whether the line carries `bytes` more within `ms`, after what it already holds. A line with
-// nothing queued always takes the frame, so even one too slow for the frame rate shows some.
+// Whether the line carries `bytes` more within `ms` after what it already holds: by the door's own
+// socket, and by the model of the caller's end at the rate the board or the sysop set, whichever
+// is further behind (relays, modems and bridges between hold what the socket does not show). A
+// line with nothing queued always takes the frame, so even one too slow for the frame rate shows
+// some.
 bool LineCarries(Door& door, size_t bytes, int64_t ms) {
-  const int64_t queued = SerialQueuedMs(door);
-  if (queued <= 0) return true;
+  const int64_t socket = SerialQueuedMs(door);
+  const int64_t queued = std::max(socket, SerialCallerBehindMs(door));
+  if (socket <= 0 && queued <= ms) return true;
   const int64_t rate = SerialLineBytesPerSecond(door);
   const int64_t own = rate > 0 ? static_cast<int64_t>(bytes) * 1000 / rate : 0;
   return queued + own <= ms;
@@ -150,7 +153,9 @@ void Settle(Door& door) {
 
 void RemoteWrite(Door& door, std::string_view s) {
   CallerModel& m = door.model;
-  if (m.depth == 0) SendFrame(door);  // a frame held back or closed goes out first
+  // A frame closed goes out first; one held back for the line takes this write in, so what
+  // follows an animation (a new screen) replaces it rather than waits behind it.
+  if (m.depth == 0 && !m.held) SendFrame(door);
   BeginFrame(door);
   EndPaint(door);
   for (const char c : s) {
@@ -164,23 +169,24 @@ void RemoteWrite(Door& door, std::string_view s) {
     m.written.bytes += c;
     m.want.Feed(static_cast<uint8_t>(c));
   }
-  if (m.depth == 0) SendFrame(door);
+  if (m.depth == 0 && !m.held) SendFrame(door);
   // Whatever the game writes between two waits, the queue stays bounded.
   if (SerialQueuedBytes(door) > kHardQueueLimit) DoorFlushLine(door);
 }
 
 void DoorNewCallerScreen(Door& door) {
-  // Nothing drawn before the clear matters any more; the clear goes out as itself, so a new
-  // screen starts from it whatever line noise did to the old one.
+  // Nothing of the old screen still to be sent matters any more: the clear replaces it, and goes
+  // out as itself, so a new screen starts from it whatever line noise did to the old one.
   CallerModel& m = door.model;
-  if (m.depth == 0) SendFrame(door);
+  if (m.depth == 0 && !m.held) SendFrame(door);
   BeginFrame(door);
   EndPaint(door);
   if (m.depth == 0) {
     m.pending = m.held = false;
-    if (m.written.settle) SendToLine(door, SettleFrame(m.has, m.written.col, m.written.row, m.written.attr).bytes);
+    const int attr = m.want.AttrInForce();  // the screen is cleared in the door's colour
+    if (attr >= 0 && attr != m.has.AttrInForce()) SendToLine(door, SgrStep(m.has.AttrInForce(), attr));
     SendToLine(door, "\x1b[2J\x1b[H");
-    m.has = m.want;
+    if (attr >= 0) m.has.SetAttr(attr);
     m.has.Clear();
     m.want = m.has;
     return;
@@ -194,7 +200,7 @@ void DoorPaintCell(Door& door, int col, int row, uint8_t ch, uint8_t attr) {
   if (row <= door.local.WindowBottom()) door.local.Set(col, row, Cell{ch, attr});
   if (!CallerIsRemote(door) || row > CallerScreen::kRows) return;
   CallerModel& m = door.model;
-  if (m.depth == 0) SendFrame(door);
+  if (m.depth == 0 && !m.held) SendFrame(door);
   BeginFrame(door);
   m.want.Paint(col, row, ch, attr);
   // The same cell as plain bytes, for a caller whose screen is to be drawn as written.
@@ -213,7 +219,7 @@ void DoorPaintCell(Door& door, int col, int row, uint8_t ch, uint8_t attr) {
   w.paint_attr = attr;
   w.paint_row = row;
   w.paint_col = col < CallerScreen::kCols ? col + 1 : -1;
-  if (m.depth == 0) SendFrame(door);
+  if (m.depth == 0 && !m.held) SendFrame(door);
 }
 
 void DoorBeginUpdate(Door& door) { ++door.model.depth; }

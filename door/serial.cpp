@@ -219,6 +219,7 @@ void SerialOpen(Door& door, int port) {
       door.serial.last_take_ms = -1;
   door.serial.measured_bps = 0;
   door.serial.line_free_ms = static_cast<double>(Now());
+  door.serial.caller_free_ms = static_cast<double>(Now());
   door.serial.send_deadline_ms = -1;  // a line just opened is no ending's
   door.serial.strict_deadline = false;
   s.RingHead = s.RingTail = 0;
@@ -241,8 +242,24 @@ void SerialClose(Door& door) {
 }
 
 void SerialSendByte(Door& door, uint8_t b) {
-  if (!PortState(door).Open) return;
-  door.serial.out.push_back(static_cast<char>(b));
+  const char c = static_cast<char>(b);
+  SerialSend(door, std::string_view(&c, 1));
+}
+
+void SerialSend(Door& door, std::string_view bytes) {
+  if (!PortState(door).Open || bytes.empty()) return;
+  SerialDriver& d = door.serial;
+  d.out.append(bytes);
+  // The caller's end of the line at the rate the board or the sysop set, whatever the door's own
+  // socket lets through: relays, modems and bridges between hold what the kernel does not show.
+  const int32_t bps = d.given_bps > 0 ? d.given_bps : kDefaultBytesPerSecond;
+  d.caller_free_ms = std::max(d.caller_free_ms, static_cast<double>(Now())) +
+                     static_cast<double>(bytes.size()) * 1000.0 / bps;
+}
+
+int64_t SerialCallerBehindMs(Door& door) {
+  if (!PortState(door).Open) return 0;
+  return std::max<int64_t>(0, static_cast<int64_t>(door.serial.caller_free_ms - static_cast<double>(Now()) + 0.999));
 }
 
 void SerialFlush(Door& door) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "door/serial_driver.h"
 
@@ -15,6 +16,10 @@ void SerialOpen(Door& door, int port);
 void SerialSetParams(Door& door, int32_t rate, int data_bits, int parity, int stop_bits);
 void SerialClose(Door& door);
 void SerialSendByte(Door& door, uint8_t b);
+void SerialSend(Door& door, std::string_view bytes);
+// How far the caller is behind what was queued, at the rate set (the drop file's or the locked
+// rate), whatever the door's own socket says: the model of a line that does not answer.
+int64_t SerialCallerBehindMs(Door& door);
 bool SerialCharReady(Door& door);
 uint8_t SerialReadByte(Door& door);
 // Copies up to `max` received bytes from the front of the ring without taking them.
