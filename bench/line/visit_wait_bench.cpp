@@ -29,9 +29,9 @@
 #include "game/random.h"
 #include "game/record_store.h"
 #include "game/run_game.h"
-#include "platform/sim_platform.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
+#include "tests/support/sim_platform.h"
 #include "tests/support/test_visit.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "door/serial.h"
 #include "door/startup.h"
 #include "door/wait.h"
-#include "platform/sim_platform.h"
+#include "tests/support/sim_platform.h"
 #include "tests/support/test_visit.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sim_platform.h"
+#include "tests/support/sim_platform.h"
 
 #include <algorithm>
 #include <ctime>
