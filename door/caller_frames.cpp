@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "door/caller_reports.h"
 #include "door/door.h"
 #include "door/output.h"
 #include "door/screen_diff.h"
 #include "platform/platform.h"
 #include "door/serial.h"
+#include "door/watch.h"
 #include "door/wait.h"
 #include "platform/ansi_interpreter.h"
 
@@ -71,12 +73,15 @@ void EndPaint(Door& door) {
   if (want.AttrInForce() >= 0) w.bytes += SgrStep(w.paint_attr, want.AttrInForce());
 }
 
-// Whether the line carries `bytes` more within `ms` after what it already holds: by the door's own
+// Whether the line carries `bytes` more within `ms` after what it already holds: where the
+// terminal answers, once it has said it has everything sent; and by the door's own
 // socket, and by the model of the caller's end at the rate the board or the sysop set, whichever
 // is further behind (relays, modems and bridges between hold what the socket does not show). A
 // line with nothing queued always takes the frame, so even one too slow for the frame rate shows
 // some.
 bool LineCarries(Door& door, size_t bytes, int64_t ms) {
+  DoorCallerKeyReady(door);  // takes the caller's answers waiting in front of what they typed
+  if (!DoorCallerHasAll(door)) return false;
   const int64_t socket = SerialQueuedMs(door);
   const int64_t queued = std::max(socket, SerialCallerBehindMs(door));
   if (socket <= 0 && queued <= ms) return true;
@@ -133,6 +138,7 @@ bool SendFrame(Door& door, int64_t frame_ms = -1) {
   }
   m.pending = false;
   m.held = false;
+  if (frame_ms >= 0) DoorAskCaller(door);  // after frames: has the caller got them yet?
   return true;
 }
 
@@ -189,6 +195,7 @@ void DoorNewCallerScreen(Door& door) {
     if (attr >= 0) m.has.SetAttr(attr);
     m.has.Clear();
     m.want = m.has;
+    m.asks_after_screen = true;
     return;
   }
   m.written.bytes += "\x1b[2J\x1b[H";
@@ -268,6 +275,10 @@ void DoorShow(Door& door, bool settle) {
     Settle(door);     // the caller may type now: the cursor is where the door means it to be
   } else {
     DoorSendFrames(door);
+  }
+  if (door.model.asks_after_screen && !door.model.pending) {
+    door.model.asks_after_screen = false;
+    DoorAskCaller(door);  // after each screen: what has the caller got?
   }
   SerialFlush(door);
   CheckDropped(door);

@@ -23,6 +23,15 @@ struct WrittenBytes {
   int paint_col = -1, paint_row = -1, paint_attr = -1;
 };
 
+// What the caller's terminal said it has (door/caller_reports.cpp).
+struct CallerReports {
+  bool answers = false;   // the terminal answered the start-up probe
+  bool asked = false;     // a question is open
+  int64_t due_ms = 0;     // an answer not come by then never comes
+  uint64_t asked_at = 0;  // bytes queued for the caller up to the open question, itself included
+  uint64_t seen = 0;      // the caller has every byte up to here
+};
+
 struct CallerModel {
   CallerScreen has;   // what the caller has: exactly what was sent
   CallerScreen want;  // what they must have
@@ -33,4 +42,5 @@ struct CallerModel {
   int depth = 0;               // open updates: their writes and paints are one frame
   uint64_t dropped = 0;        // the serial driver's count of dropped bytes when last looked at
   bool differences = true;     // false: everything goes out as written (for measuring)
+  bool asks_after_screen = false;  // a new screen went out: the caller is asked once it is drawn
 };

@@ -37,6 +37,7 @@ struct Door {
   std::string stderr_line;      // a sysop line being gathered for standard error
   SerialDriver serial;
   CallerModel model;
+  CallerReports reports;
   int64_t clock_start_ms = 0;  // the platform's monotonic time when the door's clock started
   MinuteKeeper* minute_keeper = nullptr;  // the game, once play starts (door/clock.h)
   CallerSequence keys;

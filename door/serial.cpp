@@ -250,12 +250,15 @@ void SerialSend(Door& door, std::string_view bytes) {
   if (!PortState(door).Open || bytes.empty()) return;
   SerialDriver& d = door.serial;
   d.out.append(bytes);
+  d.queued_total += bytes.size();
   // The caller's end of the line at the rate the board or the sysop set, whatever the door's own
   // socket lets through: relays, modems and bridges between hold what the kernel does not show.
   const int32_t bps = d.given_bps > 0 ? d.given_bps : kDefaultBytesPerSecond;
   d.caller_free_ms = std::max(d.caller_free_ms, static_cast<double>(Now())) +
                      static_cast<double>(bytes.size()) * 1000.0 / bps;
 }
+
+uint64_t SerialQueuedTotal(Door& door) { return door.serial.queued_total; }
 
 int64_t SerialCallerBehindMs(Door& door) {
   if (!PortState(door).Open) return 0;

@@ -17,6 +17,8 @@ void SerialSetParams(Door& door, int32_t rate, int data_bits, int parity, int st
 void SerialClose(Door& door);
 void SerialSendByte(Door& door, uint8_t b);
 void SerialSend(Door& door, std::string_view bytes);
+// Every byte ever queued for the caller.
+uint64_t SerialQueuedTotal(Door& door);
 // How far the caller is behind what was queued, at the rate set (the drop file's or the locked
 // rate), whatever the door's own socket says: the model of a line that does not answer.
 int64_t SerialCallerBehindMs(Door& door);

@@ -4,6 +4,7 @@
 
 #include "door/caller_data.h"
 #include "door/caller_keys.h"
+#include "door/caller_reports.h"
 #include "door/clock.h"
 #include "door/door.h"
 #include "door/ending.h"
@@ -35,7 +36,9 @@ bool DoorCallerKeyReady(Door& door, int64_t* retry_ms) {
       return true;
     }
     if (h.kind == CallerInputHead::kSequence) {
-      // Cursor and function keys move nothing here: as if no key had come.
+      // Cursor and function keys move nothing here: as if no key had come. A cursor report is
+      // the caller's terminal telling what it has, never a key.
+      if (IsCursorReport(head, h.length)) NoteCallerReport(door);
       SerialSkip(door, h.length);
       door.keys.unfinished_since = -1;
       continue;

@@ -46,8 +46,10 @@ int64_t NowMs() {
 class PacedReader {
  public:
   // With `relay` > 0 a relay between (a board's, a modem's buffer) takes up to that many bytes
-  // from the door's socket at once and hands them on at the line's rate.
-  explicit PacedReader(int fd, size_t relay = 0) : fd_(fd), relay_limit_(relay), thread_([this] { Run(); }) {}
+  // from the door's socket at once and hands them on at the line's rate; with `answers` the
+  // caller's terminal answers each cursor-report question when it reaches it.
+  explicit PacedReader(int fd, size_t relay = 0, bool answers = false)
+      : fd_(fd), relay_limit_(relay), answers_(answers), thread_([this] { Run(); }) {}
   ~PacedReader() {
     stop_ = true;
     thread_.join();
@@ -91,9 +93,12 @@ class PacedReader {
         if (n == 0) continue;
         tokens -= static_cast<double>(n);
         std::lock_guard<std::mutex> lock(mu_);
+        const size_t from = got_.size() < 3 ? 0 : got_.size() - 3;
         got_.append(relay_, 0, n);
         relay_.erase(0, n);
         times_.insert(times_.end(), n, now);
+        for (size_t at = got_.find("\x1b[6n", from); answers_ && at != std::string::npos; at = got_.find("\x1b[6n", at + 1))
+          if (write(fd_, "\x1b[1;1R", 6) != 6) break;
         continue;
       }
       if (tokens < 1) continue;
@@ -110,6 +115,7 @@ class PacedReader {
   }
   int fd_;
   size_t relay_limit_;
+  bool answers_;
   std::string relay_;  // the relay's own thread state: only Run touches it
   std::atomic<bool> stop_{false};
   std::mutex mu_;
@@ -212,31 +218,33 @@ TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameA
   EXPECT_GE(true_enough * 10, sent_frames.size() * 9) << true_enough << " of " << sent_frames.size();
 }
 
-// A board's relay or a modem that holds 4 KB beyond the door's socket, a 240 byte/s line behind it,
-// a terminal that answers nothing and a drop file that says 2400: the door's own socket always
-// looks empty, so only the rate the drop file gives can pace the animation. A key at the prompt
-// must get the next screen about as soon as on a fast line, with no old frame queued before it.
-TEST(PacedLine, ThroughARelayThatHolds4KBAKeyAtAPromptGetsTheNextScreenAsOnAFastLine) {
+// A board's relay or a modem that holds 4 KB beyond the door's socket, a 240 byte/s line behind it:
+// the door's own socket always looks empty. What the caller has is known from their terminal's
+// answers where it gives them (the board wrote 38400 for a telnet caller), else from the rate the
+// drop file gives (2400, a terminal that answers nothing). A key at the prompt must get the next
+// screen about as soon as on a fast line, with no old frame queued before it.
+void KeyThroughARelay(bool answers, int32_t drop_file_rate) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   LinuxPlatform platform{std::nullopt};
   SetPlatform(&platform);
   FreshTestVisit();
-  TestDoor().caller.CallerBaud = 2400;
+  TestDoor().caller.CallerBaud = drop_file_rate;
   TestDoor().caller.ComPort = 1;
   TestDoor().caller.TimeAllowed = 60;
   TestDoor().caller.AnsiEnabled = true;
+  TestDoor().reports.answers = answers;  // as the start-up probe found
   TestDoor().config.Line.kind = LineKind::kFd;
   TestDoor().config.Line.fd = sv[1];
   TestDoor().config.LineGiven = true;
   SerialOpen(TestDoor(), 1);
   ASSERT_TRUE(SerialIsOpen(TestDoor()));
-  SerialSetParams(TestDoor(), 2400, 8, 0, 1);
+  SerialSetParams(TestDoor(), drop_file_rate, 8, 0, 1);
   TestDoor().local.SetWindow(1, 1, 80, 23);
   DoorStartClock(TestDoor());
 
-  PacedReader reader(sv[0], 4096);
-  const std::string screen(1200, 's');
+  PacedReader reader(sv[0], 4096, answers);
+  const std::string screen(600, 's');
   // Frames that change every letter, more bytes a second than the line carries at ten a second.
   const std::string words[2] = {"pAuSeWaItInGfOrAkEyX", "PaUsEwAiTiNgFoRaKeYx"};
   std::thread door([&] {
@@ -287,6 +295,17 @@ TEST(PacedLine, ThroughARelayThatHolds4KBAKeyAtAPromptGetsTheNextScreenAsOnAFast
   // What came after the key before the next screen: the frames of the rest of the cycle, as the
   // line carries them (about 240 bytes in 800 ms), never the relay's 4 KB of old ones.
   EXPECT_LE(*next_at - std::min(*next_at, had_at_key), 320u) << "old frames were queued before the next screen";
+}
+
+TEST(PacedLine, ThroughARelayThatHolds4KBAKeyAtAPromptGetsTheNextScreenAsOnAFastLine) {
+  {
+    SCOPED_TRACE("a terminal that answers cursor reports, a drop file that says 38400");
+    KeyThroughARelay(true, 38400);
+  }
+  {
+    SCOPED_TRACE("a terminal that never answers, a drop file that says 2400");
+    KeyThroughARelay(false, 2400);
+  }
 }
 
 }  // namespace
