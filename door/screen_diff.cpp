@@ -356,7 +356,3 @@ Frame SettleFrame(const CallerScreen& has, int col, int row, int attr) {
   w.Settle(col, row, attr);
   return Frame{w.Take(), w.After()};
 }
-
-std::string SettleBytes(const CallerScreen& from, int col, int row, int attr) {
-  return SettleFrame(from, col, row, attr).bytes;
-}

@@ -33,8 +33,6 @@ Frame SettleFrame(const CallerScreen& has, int col, int row, int attr);
 // animation starts from wherever this one ends).
 std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to,
                                             bool place_end = true, bool count_owed = true);
-// Bytes that bring the cursor and the colour in force of `from` to those of `to`.
-std::string SettleBytes(const CallerScreen& from, int col, int row, int attr);
 
 // Whether `shown` shows every cell `want` knows, and (with `cursor`) its cursor and colour.
 bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor = true);

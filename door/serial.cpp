@@ -260,8 +260,10 @@ void SerialSend(Door& door, std::string_view bytes) {
 
 uint64_t SerialQueuedTotal(Door& door) { return door.serial.queued_total; }
 
+void SerialSetLineModel(Door& door, bool on) { door.serial.line_model = on; }
+
 int64_t SerialCallerBehindMs(Door& door) {
-  if (!PortState(door).Open) return 0;
+  if (!PortState(door).Open || !door.serial.line_model) return 0;
   return std::max<int64_t>(0, static_cast<int64_t>(door.serial.caller_free_ms - static_cast<double>(Now()) + 0.999));
 }
 

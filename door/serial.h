@@ -22,6 +22,9 @@ uint64_t SerialQueuedTotal(Door& door);
 // How far the caller is behind what was queued, at the rate set (the drop file's or the locked
 // rate), whatever the door's own socket says: the model of a line that does not answer.
 int64_t SerialCallerBehindMs(Door& door);
+// Off: the caller's end is not modelled and only the door's own socket paces it, as a door that
+// knows nothing beyond its socket would (for measuring).
+void SerialSetLineModel(Door& door, bool on);
 bool SerialCharReady(Door& door);
 uint8_t SerialReadByte(Door& door);
 // Copies up to `max` received bytes from the front of the ring without taking them.

@@ -49,5 +49,6 @@ struct SerialDriver {
   double line_free_ms = 0;        // when what the line was handed is carried, at the rate
   size_t bound = kAutoBound;
   uint64_t queued_total = 0;  // every byte ever queued for the caller
-  double caller_free_ms = 0;  // when the caller has them all, at the rate set (the line's model)
+  double caller_free_ms = 0;
+  bool line_model = true;  // false: paced by the door's own socket alone (for measuring)  // when the caller has them all, at the rate set (the line's model)
 };

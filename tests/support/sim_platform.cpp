@@ -13,7 +13,7 @@ class SimLine : public Line {
   size_t Write(const uint8_t* data, size_t n, int) override { return owner_->LineWrite(data, n); }
   int64_t OutputQueued(bool* exact) override {
     *exact = true;
-    return static_cast<int64_t>(owner_->LineBacklog());
+    return owner_->LineHidesBacklog() ? 0 : static_cast<int64_t>(owner_->LineBacklog());
   }
   bool Carrier() override { return owner_->LineCarrier(); }
   void SetParams(int32_t rate, int, int, int) override { owner_->LineSetRate(rate); }

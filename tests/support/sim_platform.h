@@ -79,6 +79,10 @@ class SimPlatform : public Platform {
   // A line that carries `bytes_per_s` to the caller, with room for `ring` bytes not yet carried
   // (a UART's buffer, a modem's): a write takes what fits. 0: every write is taken at once.
   void SetLinePace(int32_t bytes_per_s, size_t ring);
+  // The ring is beyond the door's socket (a board's relay, a modem): the line says it holds
+  // nothing, as a socket whose bytes a relay has taken does.
+  void SetLineHidesBacklog(bool hides) { hides_backlog_ = hides; }
+  bool LineHidesBacklog() const { return hides_backlog_; }
   // When the first `count` bytes the line took have reached the caller (virtual ms).
   double ArrivalMs(size_t count) const;
   // Bytes the line has taken that have not reached the caller yet.
@@ -145,6 +149,7 @@ class SimPlatform : public Platform {
   std::vector<size_t> delay_marks_;
   std::vector<size_t> input_marks_;
   std::vector<size_t> event_marks_;
+  bool hides_backlog_ = false;
   int64_t look_at_ms_ = -1;
   std::function<void()> look_;
   CallerTerminal terminal_;
