@@ -40,6 +40,19 @@ void CallerScreen::LoseAllAndColour() {
   attr_ = -1;
 }
 
+void CallerScreen::ClearAll() {
+  LoseCursor();  // ANSI.SYS homes the cursor, a VT terminal does not
+  // Cleared in the colour in force, or in the default one: the same only on black.
+  const bool sure = attr_ >= 0 && (attr_ & 0xF0) == 0;
+  bool lost = false;
+  for (CallerCell& cell : cells_) {
+    lost = lost || (cell.known && !sure);
+    cell = CallerCell{' ', static_cast<uint8_t>(sure ? attr_ : 7), sure};
+  }
+  if (lost) ++losses_;
+  maybe_known_ = maybe_known_ || sure;
+}
+
 void CallerScreen::SetCursor(int col, int row) {
   col_ = col;
   row_ = row;
@@ -239,16 +252,7 @@ void CallerScreen::Csi(char final) {
         LoseAll();
         return;
       }
-      LoseCursor();  // ANSI.SYS homes the cursor, a VT terminal does not
-      // Cleared in the colour in force, or in the default one: the same only on black.
-      const bool sure = attr_ >= 0 && (attr_ & 0xF0) == 0;
-      bool lost = false;
-      for (CallerCell& cell : cells_) {
-        lost = lost || (cell.known && !sure);
-        cell = CallerCell{' ', static_cast<uint8_t>(sure ? attr_ : 7), sure};
-      }
-      if (lost) ++losses_;
-      maybe_known_ = maybe_known_ || sure;
+      ClearAll();
       return;
     }
     case 'K': {

@@ -50,9 +50,19 @@ class CallerScreen {
   // Counts every loss of certainty (a cell, the cursor or the colour becoming unknown).
   uint64_t Losses() const { return losses_; }
 
-  // For the diff encoder: a cursor it has placed, a colour it has set.
+  // For the frame function: a cursor it has placed, a colour it has set.
   void SetCursor(int col, int row);
   void SetAttr(int attr) { attr_ = attr; }
+  // A cell the door paints as it is, cursor and colour untouched.
+  void Paint(int col, int row, uint8_t ch, uint8_t attr) {
+    CellAt(col, row) = CallerCell{ch, attr, true};
+    maybe_known_ = true;
+  }
+  // What a clear and a move home ("\e[2J\e[H") leave.
+  void Clear() {
+    ClearAll();
+    SetCursor(1, 1);
+  }
 
  private:
   CallerCell& CellAt(int col, int row) { return cells_[(row - 1) * kCols + (col - 1)]; }
@@ -63,6 +73,7 @@ class CallerScreen {
   void LoseCursor();
   void LoseAll();
   void LoseAllAndColour();
+  void ClearAll();
   int Param(int i, int dflt) const;
 
   std::array<CallerCell, kCols * kRows> cells_{};

@@ -12,7 +12,9 @@ CallerCharset DoorChooseCallerCharset(Door& door, CallerCharset wanted, bool ask
   bool utf8 = wanted == CallerCharset::kUtf8;
   if (wanted == CallerCharset::kAuto && ask) {
     SerialFlush(door);  // the question goes after anything already owed to the caller
-    utf8 = AskCallerCharset(*line, Plat(), kCharsetQuestionMs, [] { return PendingSignal() != 0; }).utf8;
+    const CharsetAnswer answer = AskCallerCharset(*line, Plat(), kCharsetQuestionMs, [] { return PendingSignal() != 0; });
+    utf8 = answer.utf8;
+    door.reports.answers = answer.answered;  // later questions tell what the caller has seen
   }
   line->SetUtf8(utf8);
   return utf8 ? CallerCharset::kUtf8 : CallerCharset::kCp437;

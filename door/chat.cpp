@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "door/caller_data.h"
-#include "door/clock.h"
 #include "door/door.h"
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/sysop_keys.h"
+#include "door/wait.h"
 #include "door/watch.h"
 #include "platform/platform.h"
 
@@ -56,16 +56,10 @@ bool LocalKeyWaiting() { return DoorLocalKeyWaiting(); }
 // A caller's arrow or function key is taken out here, so it never shows as letters in the chat.
 bool CallerByteWaiting(Door& door, int64_t* retry_ms = nullptr) { return DoorCallerKeyReady(door, retry_ms); }
 
-// Nothing to do: send what is gathered, show the glass, sleep until input or the timeout. Sending
-// may have waited for the line and moved the caller's key into the ring meanwhile: no sleep then.
+// Nothing to do: the door's wait, for a key of either side or the timeout. It takes the caller's
+// minutes as they go, as every wait does; a chat has no idle limit.
 void ChatWait(Door& door, int64_t timeout_ms) {
-  DoorPresent(door);
-  if (PendingSignal() != 0) EndProgram(0);
-  DoorWatchMinutes(door);  // the caller's minutes go on in a chat: each stored as it completes
-  int64_t retry_ms = -1;
-  if (LocalKeyWaiting() || CallerByteWaiting(door, &retry_ms)) return;
-  if (retry_ms >= 0) timeout_ms = std::min(timeout_ms, retry_ms);
-  Plat().WaitForInput(std::max<int64_t>(1, timeout_ms), SerialLine(door));
+  DoorWait(door, WaitGoal{WaitFor::kKey, Plat().MonotonicMs() + std::max<int64_t>(1, timeout_ms), 0, nullptr, true});
 }
 
 // The sysop's key as the chat takes it: a function key is carried out here and gives 0 (F10
@@ -79,9 +73,8 @@ uint8_t ChatLocalKey(Door& door) {
 // never be taken for the sysop's (a caller's ESC would end the chat). Every key starts with the
 // watch's status line and carrier check, as at any key wait.
 uint8_t ReadChatKey(Door& door, bool* from_caller) {
-  int64_t idle_start = 0;
-  int strikes = 0;
-  DoorWatchStart(door, &idle_start, &strikes);
+  KeyWatch watch;
+  DoorWatchStart(door, &watch);
   *from_caller = !LocalKeyWaiting();
   return *from_caller ? SerialReadByte(door) : ChatLocalKey(door);
 }
@@ -154,9 +147,8 @@ void SplitScreenChat(Door& door) {
       ch = ReadChatKey(door, &from_caller);
     } else if (CallerIsRemote(door) && !CarrierDetected(door)) {
       // A caller who hung up: the watch shows the carrier message and ends the door.
-      int64_t idle_start = 0;
-      int strikes = 0;
-      DoorWatchStart(door, &idle_start, &strikes);
+      KeyWatch watch;
+      DoorWatchStart(door, &watch);
       continue;
     } else {
       ChatWait(door, 1000);
@@ -191,7 +183,7 @@ void LineChat(Door& door, int64_t started_ms) {
   DoorWriteLn(door, "");
   int64_t last_refresh = started_ms;
   for (;;) {
-    if (CallerIsRemote(door) && !CarrierDetected(door)) EndProgram(0);
+    if (CallerIsRemote(door) && !CarrierDetected(door)) EndProgram(0, EndKind::kHangUp);
     const int64_t now = Plat().MonotonicMs();
     if (now - last_refresh >= kRefreshMs) {
       DoorStatusLine(door, false);

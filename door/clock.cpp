@@ -14,8 +14,8 @@ int16_t MinutesOn(Door& door) { return static_cast<int16_t>((Plat().MonotonicMs(
 
 int16_t DoorMinutesLeft(Door& door) { return static_cast<int16_t>(door.caller.TimeAllowed - MinutesOn(door)); }
 
-void SetMinuteWatcher(Door& door, MinuteWatcher watcher) { door.minute_watcher = watcher; }
+void SetMinuteKeeper(Door& door, MinuteKeeper* keeper) { door.minute_keeper = keeper; }
 
 void DoorWatchMinutes(Door& door) {
-  if (door.minute_watcher != nullptr) door.minute_watcher();
+  if (door.minute_keeper != nullptr) door.minute_keeper->KeepMinutes();
 }

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+
+#include "door/minute_keeper.h"
 
 struct Door;
 
@@ -14,9 +15,5 @@ int64_t DoorNowMs();
 int16_t MinutesOn(Door& door);
 int16_t DoorMinutesLeft(Door& door);
 
-// Called by the waits each time they look at the clock (at least at every whole minute of it), so
-// whoever owns the caller's minutes can store them as they are used. Set by the game; none by
-// default. It may end the program as any wait may.
-using MinuteWatcher = std::function<void()>;
-void SetMinuteWatcher(Door& door, MinuteWatcher watcher);
+void SetMinuteKeeper(Door& door, MinuteKeeper* keeper);  // null: none
 void DoorWatchMinutes(Door& door);

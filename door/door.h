@@ -10,12 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "door/caller_data.h"
 #include "door/caller_model.h"
 #include "door/config.h"
+#include "door/minute_keeper.h"
 #include "door/serial_driver.h"
 #include "platform/ansi_interpreter.h"
 #include "platform/screen.h"
@@ -37,10 +37,9 @@ struct Door {
   std::string stderr_line;      // a sysop line being gathered for standard error
   SerialDriver serial;
   CallerModel model;
+  CallerReports reports;
   int64_t clock_start_ms = 0;  // the platform's monotonic time when the door's clock started
-  // Called at every look at the clock, so whoever owns the caller's minutes can store them as they
-  // are used (the game sets it once play starts). It may end the program as any wait may.
-  std::function<void()> minute_watcher;
+  MinuteKeeper* minute_keeper = nullptr;  // the game, once play starts (door/clock.h)
   CallerSequence keys;
   bool in_chat = false;
   bool status_help_page = false;  // the status rows show the sysop's keys

@@ -12,6 +12,7 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/version.h"
+#include "door/wait.h"
 #include "door/sysop_log.h"
 #include "platform/platform.h"
 
@@ -46,8 +47,7 @@ void DoorExitHandler(Door& door) {
     // A signal during the closing pause: finish putting things back.
   }
   DoorSetColor(door, 7, 0);
-  SerialFlush(door);
-  SerialClose(door);
+  DoorCloseLine(door);
   Screen& screen = door.local;
   screen.SetAttr(7);
   screen.SetWindow(1, 24, 80, 25);

@@ -10,6 +10,7 @@
 #include "platform/numbers.h"
 
 bool DoorKeyPressed(Door& door) {
+  DoorSendFrames(door);
   SerialFlush(door);
   return DoorLocalKeyWaiting() || DoorCallerKeyReady(door);
 }

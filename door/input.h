@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "door/wait.h"
 #include "door/watch.h"
 
 struct Door;

@@ -38,22 +38,26 @@ void ReplayScreen(Door& door, const Screen::Image& saved, int col, int row, int 
 // The sysop's status line, drawn afresh on the local screen.
 void DoorStatusLine(Door& door, bool clear);
 
-// Sends pending line output and shows the screen on the sysop's display: before every wait.
+// Sends the caller's frames and shows the screen on the sysop's display, then lets the line's
+// queue come within its bound (door/wait.cpp): before every wait.
 void DoorPresent(Door& door);
 // The same before a pause, where no key is read: the caller's cursor may stay where the last
 // update left it.
 void DoorPresentForPause(Door& door);
+// The sending and showing alone, which never waits (the one wait's own present).
+void DoorShow(Door& door, bool settle);
 
-// Updates drawn as differences. Between DoorBeginUpdate and DoorEndUpdate the bytes meant for the
-// caller are gathered, not sent (the sysop's screen still gets them as they are); at the end only
-// what they change on the caller's screen goes out, or the gathered bytes themselves where that
-// is no longer or the model of the caller's screen cannot follow them. Never across a wait.
+// Updates: between DoorBeginUpdate and the end of the update the door's writes and paints make one
+// frame, drawn as what it changes on the caller's screen (or as written where the picture cannot
+// say what the writes do). Closing an update sends nothing: its frame goes out at the next write,
+// paint or present outside an update. Never across a wait.
 void DoorBeginUpdate(Door& door);
-void DoorEndUpdate(Door& door);
+void DoorEndUpdate(Door& door);     // closes and sends
+void DoorCloseUpdate(Door& door) noexcept;
 class DoorUpdate {
  public:
   explicit DoorUpdate(Door& door) : door_(door) { DoorBeginUpdate(door_); }
-  ~DoorUpdate() { DoorEndUpdate(door_); }
+  ~DoorUpdate() { DoorCloseUpdate(door_); }
   DoorUpdate(const DoorUpdate&) = delete;
   DoorUpdate& operator=(const DoorUpdate&) = delete;
 
@@ -61,15 +65,19 @@ class DoorUpdate {
   Door& door_;
 };
 
+// The caller's screen is cleared and homed: a new screen, which goes out from the clear.
+void DoorNewCallerScreen(Door& door);
+// Outside an update, sends the frame its writes left (not an animation frame held back).
+void DoorSendFrames(Door& door);
+
 // Paints one cell of a picture: on the local screen at once (inside the door's window), for the
 // caller as part of the open update (its difference draws it). The cursor and colour in force stay
 // as they were.
 void DoorPaintCell(Door& door, int col, int row, uint8_t ch, uint8_t attr);
 
-// An animation frame: ends the open update like DoorEndUpdate, but sends it only if the line
-// can carry it within `frame_ms` after what is already queued. A frame not sent is kept: the next
-// one is drawn against what the caller was actually sent, and the next wait for a key sends what
-// is still owed.
+// An animation frame: ends the open update like DoorEndUpdate, with the cursor where the door has
+// it, but sends it only if the line can carry it within `frame_ms` after what is already queued.
+// A frame not sent stays open: the next one is drawn on top of it, and the next wait sends it.
 void DoorEndFrame(Door& door, int64_t frame_ms);
 
 // Off: every update goes out as written, as a plain door would send it (for measuring).

@@ -118,7 +118,7 @@ class DiffWriter {
     bool up[2] = {false, false};
   };
   // Draws rows [top, bottom]; gives up once more than `limit` bytes are needed.
-  bool Run(bool place_end, const Order& order, int top, int bottom, size_t limit) {
+  bool Run(bool place_end, bool colour_end, const Order& order, int top, int bottom, size_t limit) {
     limit_ = limit;
     const int passes = order.colour >= 0 ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {
@@ -128,14 +128,21 @@ class DiffWriter {
       for (int i = 0; i <= bottom - top; ++i)
         if (!DrawRow(up ? bottom - i : top + i) || out_.size() > limit_) return false;
     }
-    if (place_end) Settle(to_.Col(), to_.Row(), to_.AttrInForce());
+    if (place_end) Settle(to_.Col(), to_.Row(), colour_end ? to_.AttrInForce() : kLeaveColour);
     return out_.size() <= limit_;
   }
+  static constexpr int kLeaveColour = -2;
   void Settle(int col, int row, int attr) {
+    // To the right along the row, writing cells that already show the right thing may be cheaper
+    // than a move (the PAUSE word's last letters, to stand after it).
+    if (s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() < col && Known(s_.Col(), col, row) &&
+        WriteCost(s_.Col(), col, row) < PlanMove(s_, col, row, 0).size)
+      for (int c = s_.Col(); c < col; ++c) WriteCell(c, row);
     PlaceCursor(col, row, 0);
-    SetColor(attr);
+    if (attr != kLeaveColour) SetColor(attr);
   }
   std::string Take() { return std::move(out_); }
+  const CallerScreen& After() const { return s_; }
   size_t Size() const { return out_.size(); }
   // Bytes still to send for the cursor and colour to be `to`'s.
   size_t OwedSize() const {
@@ -174,6 +181,11 @@ class DiffWriter {
     if ((now & 0xF0) == (want.attr & 0xF0)) return now;
     const int keep = (now & 0x0F) | (want.attr & 0xF0);
     return SgrStep(now, keep).size() <= SgrStep(now, want.attr).size() ? keep : want.attr;
+  }
+  bool Known(int from, int to, int row) const {
+    for (int col = from; col < to; ++col)
+      if (!to_.At(col, row).known) return false;
+    return true;
   }
   // Bytes to write cells [from, to) of a row from the cursor on (colour changes included).
   size_t WriteCost(int from, int to, int row) const {
@@ -277,8 +289,8 @@ bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool
   return want.AttrInForce() == shown.AttrInForce();
 }
 
-std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to, bool place_end,
-                                            bool count_owed) {
+std::optional<Frame> NewFrame(const CallerScreen& from, const CallerScreen& to, bool place_end, bool count_owed,
+                              bool colour_end) {
   if (!to.CursorKnown() || to.WrapPending() || to.AttrInForce() < 0) return std::nullopt;
   // The cells that change and their colours (a few, in an update).
   Changes changes;
@@ -313,27 +325,34 @@ std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const Call
   // The cursor and colour a difference leaves are settled to `to`'s before the next bytes sent as
   // written and before any wait for a key, which follows most updates: the shortest with that
   // counted, and of those the one that sends less now.
-  std::optional<std::string> best;
+  std::optional<Frame> best;
   size_t best_owed = 0;
   for (const DiffWriter::Order& order : orders) {
-    if (best && best->empty()) break;
+    if (best && best->bytes.empty()) break;
     DiffWriter w(from, to, changes);
-    const size_t limit = best ? best->size() + best_owed : static_cast<size_t>(-1);
-    if (!w.Run(place_end, order, top, bottom, limit)) continue;
+    const size_t limit = best ? best->bytes.size() + best_owed : static_cast<size_t>(-1);
+    if (!w.Run(place_end, colour_end, order, top, bottom, limit)) continue;
     const size_t owed = count_owed ? w.OwedSize() : 0;
-    if (best && (w.Size() + owed > best->size() + best_owed ||
-                 (w.Size() + owed == best->size() + best_owed && w.Size() >= best->size())))
+    if (best && (w.Size() + owed > best->bytes.size() + best_owed ||
+                 (w.Size() + owed == best->bytes.size() + best_owed && w.Size() >= best->bytes.size())))
       continue;
-    best = w.Take();
+    best = Frame{w.Take(), w.After()};
     best_owed = owed;
   }
   return best;
 }
 
-std::string SettleBytes(const CallerScreen& from, int col, int row, int attr) {
+std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to, bool place_end,
+                                            bool count_owed) {
+  std::optional<Frame> f = NewFrame(from, to, place_end, count_owed);
+  if (!f) return std::nullopt;
+  return std::move(f->bytes);
+}
+
+Frame SettleFrame(const CallerScreen& has, int col, int row, int attr) {
   CallerScreen none;  // no cells to change
   const Changes nothing;
-  DiffWriter w(from, none, nothing);
+  DiffWriter w(has, none, nothing);
   w.Settle(col, row, attr);
-  return w.Take();
+  return Frame{w.Take(), w.After()};
 }

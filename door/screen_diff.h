@@ -11,6 +11,18 @@
 
 #include "door/caller_screen.h"
 
+// The frame function: the bytes that turn what the caller has into what they must have, and
+// what the caller has once they are sent.
+struct Frame {
+  std::string bytes;
+  CallerScreen after;
+};
+// With `place_end` the cursor ends where `want` has it, and (`colour_end`) the colour too.
+std::optional<Frame> NewFrame(const CallerScreen& has, const CallerScreen& want, bool place_end, bool count_owed,
+                              bool colour_end = true);
+// Only the cursor and the colour in force brought to (col, row) and `attr`.
+Frame SettleFrame(const CallerScreen& has, int col, int row, int attr);
+
 // Bytes that turn `from` into `to`: every cell known in `to` shows what it holds, the cursor ends
 // where `to` has it, the colour in force is `to`'s. Nothing when `to` leaves its cursor or colour
 // unknown or pending a wrap, or would need a write the model cannot follow (column 80 of the last
@@ -21,8 +33,6 @@
 // animation starts from wherever this one ends).
 std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to,
                                             bool place_end = true, bool count_owed = true);
-// Bytes that bring the cursor and the colour in force of `from` to those of `to`.
-std::string SettleBytes(const CallerScreen& from, int col, int row, int attr);
 
 // Whether `shown` shows every cell `want` knows, and (with `cursor`) its cursor and colour.
 bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor = true);

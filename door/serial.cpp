@@ -4,8 +4,9 @@
 // door polls or waits.
 //
 // Output is a queue that never blocks the door: what the line takes now is written at once, the
-// rest goes out in the door's waits (key waits and pauses poll the line for room, as tmux drains
-// a slow client), so the sysop's keys, signals and a hang-up are served while bytes wait. An XOFF
+// rest goes out in the door's one wait (door/wait.cpp, which pumps the line as tmux drains a slow
+// client), so the sysop's keys, signals and a hang-up are served while bytes wait. The driver
+// itself never waits. An XOFF
 // holds the queue (what the kernel already took still goes out). A line that takes nothing for
 // the send budget has lost its caller: the queue is dropped. The driver knows how long its
 // backlog needs (SerialQueuedMs), from the rate it measures while the line holds it back, else
@@ -30,11 +31,6 @@ constexpr uint8_t kXon = 17;
 constexpr uint8_t kXoff = 19;
 // At most this much is taken from the line per poll, so a flooding caller cannot hold the door.
 constexpr size_t kMaxPollBytes = 8192;
-// A queue this long is handed over even in the middle of a write: memory stays bounded whatever
-// the game writes between two waits.
-constexpr size_t kHardQueueLimit = 65536;
-// The longest a driver's own wait sleeps before it looks at the keyboard (F9) again.
-constexpr int64_t kWaitSliceMs = 100;
 // The line's rate is measured over this much time while it holds bytes back.
 constexpr int64_t kRateWindowMs = 1000;
 // At the end of the door, bytes queued before it still go out while the line keeps taking them;
@@ -197,36 +193,6 @@ void Pump(Door& door) {
   SetWantsWrite(door, true);
 }
 
-// Waits until the queue holds at most `target` bytes, the line is gone, or the wait must end (a
-// signal, the send deadline, the budget). `serve` lets the hook serve the sysop meanwhile.
-void WaitForQueue(Door& door, size_t target, bool serve) {
-  SerialDriver& d = door.serial;
-  Platform& p = Plat();
-  for (;;) {
-    Receive(door);
-    Pump(door);
-    if (!PortState(door).Open || Pending(door) <= target) return;
-    if (PendingSignal() != 0) return;
-    // The ending's goodbye never waits past its deadline for a line that takes nothing, nor at
-    // all after a signal; a line still carrying the door's last screens is given the time.
-    if (d.send_deadline_ms >= 0 && Now() >= d.send_deadline_ms &&
-        (d.strict_deadline || d.progress_ms < 0 || Now() - d.progress_ms >= kEndingStallMs))
-      return;
-    if (serve && d.hook != nullptr && !d.in_hook && d.send_deadline_ms < 0) {
-      d.in_hook = true;
-      struct Reset {
-        SerialDriver& d;
-        ~Reset() { d.in_hook = false; }
-      } reset{d};
-      d.hook(door);  // may end the program
-    }
-    int64_t wait = kWaitSliceMs;
-    const int64_t due = SerialNextDueMs(door);
-    if (due >= 0) wait = std::clamp<int64_t>(due - Now(), 1, wait);
-    p.WaitForLine(wait, d.line.get());
-  }
-}
-
 }  // namespace
 
 void SerialOpen(Door& door, int port) {
@@ -253,6 +219,9 @@ void SerialOpen(Door& door, int port) {
       door.serial.last_take_ms = -1;
   door.serial.measured_bps = 0;
   door.serial.line_free_ms = static_cast<double>(Now());
+  door.serial.caller_free_ms = static_cast<double>(Now());
+  door.serial.send_deadline_ms = -1;  // a line just opened is no ending's
+  door.serial.strict_deadline = false;
   s.RingHead = s.RingTail = 0;
   s.Open = true;
 }
@@ -267,25 +236,50 @@ void SerialSetParams(Door& door, int32_t rate, int data_bits, int parity, int st
 void SerialClose(Door& door) {
   SerialPortState& s = PortState(door);
   if (!s.Open) return;
-  // What is queued goes out first, within the send deadline or the budget.
-  WaitForQueue(door, 0, false);
   DropQueue(door);
   s.Open = false;
   door.serial.line.reset();
 }
 
 void SerialSendByte(Door& door, uint8_t b) {
-  if (!PortState(door).Open) return;
-  door.serial.out.push_back(static_cast<char>(b));
-  if (Pending(door) >= kHardQueueLimit) WaitForQueue(door, QueueBound(door), true);
+  const char c = static_cast<char>(b);
+  SerialSend(door, std::string_view(&c, 1));
+}
+
+void SerialSend(Door& door, std::string_view bytes) {
+  if (!PortState(door).Open || bytes.empty()) return;
+  SerialDriver& d = door.serial;
+  d.out.append(bytes);
+  d.queued_total += bytes.size();
+  // The caller's end of the line at the rate the board or the sysop set, whatever the door's own
+  // socket lets through: relays, modems and bridges between hold what the kernel does not show.
+  const int32_t bps = d.given_bps > 0 ? d.given_bps : kDefaultBytesPerSecond;
+  d.caller_free_ms = std::max(d.caller_free_ms, static_cast<double>(Now())) +
+                     static_cast<double>(bytes.size()) * 1000.0 / bps;
+}
+
+uint64_t SerialQueuedTotal(Door& door) { return door.serial.queued_total; }
+
+void SerialSetLineModel(Door& door, bool on) { door.serial.line_model = on; }
+
+int64_t SerialCallerBehindMs(Door& door) {
+  if (!PortState(door).Open || !door.serial.line_model) return 0;
+  return std::max<int64_t>(0, static_cast<int64_t>(door.serial.caller_free_ms - static_cast<double>(Now()) + 0.999));
 }
 
 void SerialFlush(Door& door) {
-  if (!PortState(door).Open || Pending(door) == 0) return;
-  SerialPoll(door);  // an XOFF that came in meanwhile holds the queue
-  const size_t bound = QueueBound(door);
-  if (Pending(door) > bound && door.serial.send_deadline_ms < 0) WaitForQueue(door, bound / 2, true);
+  if (PortState(door).Open && Pending(door) > 0) SerialPoll(door);  // an XOFF come meanwhile holds it
 }
+
+size_t SerialQueueBound(Door& door) { return QueueBound(door); }
+
+bool SerialEndingGivesUp(Door& door) {
+  const SerialDriver& d = door.serial;
+  if (d.send_deadline_ms < 0 || Now() < d.send_deadline_ms) return false;
+  return d.strict_deadline || d.progress_ms < 0 || Now() - d.progress_ms >= kEndingStallMs;
+}
+
+bool SerialEnding(Door& door) { return door.serial.send_deadline_ms >= 0; }
 
 int64_t SerialQueuedMs(Door& door) {
   if (!PortState(door).Open) return 0;
@@ -323,8 +317,6 @@ int64_t SerialNextDueMs(Door& door) {
   }
   return due;
 }
-
-void SerialSetWaitHook(Door& door, SerialWaitHook hook) { door.serial.hook = hook; }
 
 void SerialSetQueueBound(Door& door, size_t bytes) {
   door.serial.bound = bytes == kAutoBound ? bytes : std::min(bytes, kHardQueueLimit / 2);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "door/serial_driver.h"
 
@@ -15,6 +16,15 @@ void SerialOpen(Door& door, int port);
 void SerialSetParams(Door& door, int32_t rate, int data_bits, int parity, int stop_bits);
 void SerialClose(Door& door);
 void SerialSendByte(Door& door, uint8_t b);
+void SerialSend(Door& door, std::string_view bytes);
+// Every byte ever queued for the caller.
+uint64_t SerialQueuedTotal(Door& door);
+// How far the caller is behind what was queued, at the rate set (the drop file's or the locked
+// rate), whatever the door's own socket says: the model of a line that does not answer.
+int64_t SerialCallerBehindMs(Door& door);
+// Off: the caller's end is not modelled and only the door's own socket paces it, as a door that
+// knows nothing beyond its socket would (for measuring).
+void SerialSetLineModel(Door& door, bool on);
 bool SerialCharReady(Door& door);
 uint8_t SerialReadByte(Door& door);
 // Copies up to `max` received bytes from the front of the ring without taking them.
@@ -27,9 +37,15 @@ bool SerialIsOpen(Door& door);
 // Moves what the line has received into the ring (called whenever the door polls or waits).
 void SerialPoll(Door& door);
 // Hands the line what it takes now, without waiting; the rest stays queued and goes out in the
-// door's waits. Only a queue past kMaxQueuedBytes makes the door wait for the line here (the
-// sysop's F9, signals and a hang-up still end that wait).
+// door's waits.
 void SerialFlush(Door& door);
+// How far the queue may run ahead of the line before the door waits for it (DoorFlushLine).
+size_t SerialQueueBound(Door& door);
+// The send deadline of the ending is set (nothing but the last screens is waited for) ...
+bool SerialEnding(Door& door);
+// ... and past it the line is not waited for any more: after a signal, or once it has stopped
+// taking bytes.
+bool SerialEndingGivesUp(Door& door);
 // Milliseconds the bytes already queued for the caller (in the driver's queue and, where the
 // system tells, in the kernel or the UART) still need at the line's rate; 0 when the line is idle.
 int64_t SerialQueuedMs(Door& door);
@@ -44,8 +60,6 @@ int64_t SerialNextDueMs(Door& door);
 // second of the line, at least 256 bytes and at most kMaxQueuedBytes, unless set here (0 makes
 // every flush wait until the line took everything; SIZE_MAX goes back to following the line).
 void SerialSetQueueBound(Door& door, size_t bytes);
-// Serves what cannot wait while the door waits for the line to take its queue (the sysop's F9).
-void SerialSetWaitHook(Door& door, SerialWaitHook hook);
 // From now on the driver waits for the line past this time of the platform's monotonic clock
 // (-1: no such limit) only while the line is still taking bytes, and not at all when a signal
 // is ending the door: the goodbye to a caller whose line takes nothing must not hold the ending,
@@ -64,5 +78,8 @@ constexpr int64_t kSendBudgetMs = 2160LL * 65536 * 1000 / 1193180;
 // The door's own queue for the caller never grows past this before a flush waits for the line:
 // about what a UART ring holds, so the door never runs far ahead of what the caller sees.
 constexpr size_t kMaxQueuedBytes = 4096;
+// A queue this long makes the next frame wait for the line, whatever the game writes between two
+// waits: memory stays bounded.
+constexpr size_t kHardQueueLimit = 65536;
 // Longest an XOFF holds output before the driver takes the pause as lost (the door's idle limit).
 constexpr int64_t kXoffHoldLimitMs = 3 * 61 * 1000;

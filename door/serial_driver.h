@@ -26,9 +26,6 @@ struct SerialPortState {
   uint64_t SendDropped = 0;     // bytes dropped because the line would not take them in time
 };
 
-// Serves what cannot wait while the door waits for the line to take its queue (the sysop's F9).
-using SerialWaitHook = void (*)(Door&);
-
 // The queue's bound follows the line unless one is set: about half a second of it.
 constexpr size_t kAutoBound = SIZE_MAX;
 
@@ -50,7 +47,8 @@ struct SerialDriver {
   int64_t last_take_ms = -1;      // when the line last took bytes
   size_t window_bytes = 0;        // ... and taken this many
   double line_free_ms = 0;        // when what the line was handed is carried, at the rate
-  SerialWaitHook hook = nullptr;
-  bool in_hook = false;
   size_t bound = kAutoBound;
+  uint64_t queued_total = 0;  // every byte ever queued for the caller
+  double caller_free_ms = 0;
+  bool line_model = true;  // false: paced by the door's own socket alone (for measuring)  // when the caller has them all, at the rate set (the line's model)
 };

@@ -24,7 +24,6 @@ const char kSquare[] = "\xFE ";  // "■ " in code page 437
 }  // namespace
 
 void DoorStart(Door& door) {
-  SerialSetWaitHook(door, ServeSysopWhileSending);  // the sysop's status keys while a screen goes out
   door.config.ConfigLoaded = false;
   ReadDoorConfig(door);
   if (door.config.Args.size() >= 2) {

@@ -1,4 +1,4 @@
-// The door's waits with the idle, time and carrier watch, and the caller's keys as they come in.
+// The caller's keys as they come in: whether the caller's next byte is a key, and the sysop's.
 // Nothing here carries out a key: a wait tells whose key is waiting and the reader above acts on it.
 #pragma once
 
@@ -18,18 +18,3 @@ constexpr int64_t kCallerEscWaitMs = 250;
 // True when the sysop's keyboard holds a key.
 bool DoorLocalKeyWaiting();
 
-// Whose key a wait found.
-enum class KeySide { kLocal, kCaller };
-// Waits, with the full watch, until either side has a key, and says whose it is (the sysop's
-// first when both have one). The key is left where it is.
-KeySide DoorAwaitKey(Door& door);
-
-int16_t WaitRemoteByte(Door& door, int seconds);
-
-// A pause of the door: output sent and the display shown first.
-void DoorDelay(Door& door, int ms);
-
-// The checks DoorAwaitKey makes while it waits, for loops that wait in their own way (the pause
-// prompts' animation). `idle_start_ms` and `strikes` belong to the caller's wait.
-void DoorWatchStart(Door& door, int64_t* idle_start_ms, int* strikes);
-void DoorWatch(Door& door, int64_t* idle_start_ms, int* strikes);

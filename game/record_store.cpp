@@ -144,16 +144,18 @@ void WatchMinutes(Visit& visit) {
 
 }  // namespace
 
+void Visit::KeepMinutes() { WatchMinutes(*this); }
+
 void StartChargingMinutes(Visit& visit) {
   visit.play.PlayStarted = true;
   visit.play.MinutesCharged = 0;
   visit.play.TimeAllowedGiven = visit.door.caller.TimeAllowed;  // the board's limit is not the sysop's change
   StoreCaller(visit);
-  SetMinuteWatcher(visit.door, [&visit] { WatchMinutes(visit); });
+  SetMinuteKeeper(visit.door, &visit);
 }
 
 void StoreCallerAtEnd(Visit& visit) {
-  SetMinuteWatcher(visit.door, nullptr);
+  SetMinuteKeeper(visit.door, nullptr);
   if (!visit.records.PlayerStored) return;
   visit.records.Player.LastPlayed = PlayDay(visit);
   StoreCaller(visit);

@@ -3,19 +3,22 @@
 // to every function of the game, as the door hands its Door to the door's functions.
 #pragma once
 
+#include "door/clock.h"
 #include "door/door.h"
 #include "game/play_state.h"
 #include "game/random.h"
 #include "game/sysop_notices.h"
 #include "records/game_records.h"
 
-struct Visit {
+// It keeps the caller's minutes for the door's waits (game/record_store.cpp).
+struct Visit final : MinuteKeeper {
   explicit Visit(Door& on) : door(on) {}
-  // The door outlives the visit (its exit handler runs after): the minute watcher set for this
-  // visit must not outlive it.
-  ~Visit() { door.minute_watcher = nullptr; }
+  // The door outlives the visit (its exit handler runs after): it must not call a visit gone.
+  ~Visit() { SetMinuteKeeper(door, nullptr); }
   Visit(const Visit&) = delete;
   Visit& operator=(const Visit&) = delete;
+
+  void KeepMinutes() override;
 
   Door& door;  // made by main before the visit and put back after it
   GameRecords records;

@@ -1,6 +1,6 @@
 // The machine the door runs on: clock, local keyboard, the sysop's display, waiting for input,
 // the caller's line and the command interpreter. One object, set at start-up, so a whole visit can
-// run in-process on the simulated twin (sim_platform.h) with virtual time and scripted input.
+// run in-process on the simulated twin (tests/support/sim_platform.h) with virtual time and scripted input.
 #pragma once
 
 #include <cstddef>

@@ -3,10 +3,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "records/bulletin_headers.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
-#include "screens/drawing.h"
-#include "screens/encoder.h"
 #include "termutil/format.h"
 
 namespace {
@@ -38,26 +37,6 @@ std::string Padded(std::string_view name, size_t width) {
   std::string s = BulletinText(name, width);
   s.resize(width, ' ');
   return s;
-}
-
-// The header as file lines: row 1 whole, later rows in two lines each, from `first_split_row`.
-// A row's line end goes on a black background, as the door's own line ends do: where the board
-// scrolls the bulletin in, a terminal fills the new row with the colour in force at the line feed.
-// The last row is left to the caller, which ends it with a reset.
-std::vector<std::string> HeaderLines(const Canvas& c, int first_row, int last_row, int last_col,
-                                     int first_split_row, int split_col) {
-  std::vector<std::string> lines;
-  int attr = -1;  // nothing is known of the board's colour before the bulletin
-  for (int row = first_row; row <= last_row; ++row) {
-    const FileRow r = EncodeFileRow(c, row, last_col, row >= first_split_row ? split_col : 0, attr);
-    lines.insert(lines.end(), r.lines.begin(), r.lines.end());
-    attr = r.end_attr;
-    if (row < last_row && (attr & 0x70) != 0) {
-      lines.back() += "\x1b[40m";
-      attr &= 0x8F;
-    }
-  }
-  return lines;
 }
 
 RecordError Write(const char* name, const std::string& bytes) {
@@ -99,16 +78,7 @@ std::string BulletinText(std::string_view text, size_t width) {
 
 std::string TopTenBulletinText(const HighScoreTable& table) {
   // Header: the top of a panel (columns 8-66) with "Vellora Top Ten" in a raised box.
-  Canvas c;
-  for (int row = 1; row <= 6; ++row) c.Fill(1, row, 7, row, ' ', Attr(7, 0));
-  DrawPanelTop(c, 8, 1, 66, 6, Field::kAnyBg);
-  DrawGreyBlanks(c, 12, 3, 12, 5);
-  DrawGreyBlanks(c, 62, 3, 62, 5);
-  DrawRaisedBox(c, 13, 3, 61, 5);
-  c.Text(28, 4, "Vellora Top Ten", Attr(8, 7));
-  DrawBlankShadow(c, 63, 4, 63, 5);
-  DrawHalfShadow(c, 15, 6, 63, 6);
-  std::vector<std::string> lines = HeaderLines(c, 1, 6, 66, 2, 37);
+  std::vector<std::string> lines = TopTenHeaderLines();
   lines.back() += "\x1b[0m";
 
   lines.push_back(TopEdge(7, 54));
@@ -132,18 +102,8 @@ std::string TopTenBulletinText(const HighScoreTable& table) {
 
 std::string BillionsBulletinText(const HallOfFameTable& table) {
   // Header: row 1 empty, then the top of a panel (columns 12-65) with the two title lines.
-  Canvas c;
-  for (int row = 2; row <= 8; ++row) c.Fill(1, row, 11, row, ' ', Attr(7, 0));
-  DrawPanelTop(c, 12, 2, 65, 8, Field::kAnyBg);
-  DrawGreyBlanks(c, 16, 4, 16, 7);
-  DrawGreyBlanks(c, 61, 4, 61, 7);
-  DrawRaisedBox(c, 17, 4, 60, 7);
-  c.Text(29, 5, "Last FIVE Members of", Attr(0, 7));
-  c.Text(24, 6, "Vellora Billionaires' Club", Attr(0, 7));
-  DrawBlankShadow(c, 62, 5, 62, 7);
-  DrawHalfShadow(c, 19, 8, 62, 8);
   std::vector<std::string> lines = {"\x1b[40m"};
-  for (const std::string& l : HeaderLines(c, 2, 8, 65, 2, 39)) lines.push_back(l);
+  for (const std::string& l : BillionsHeaderLines()) lines.push_back(l);
   lines.back() += "\x1b[0m\x1b[255D";
 
   lines.push_back(TopEdge(11, 49));

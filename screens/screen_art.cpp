@@ -98,10 +98,3 @@ const char* ScreenName(ScreenId id) { return kPlans[static_cast<int>(id)].name; 
 const Canvas& ScreenCanvas(ScreenId id) { return BuiltScreen(id).canvas; }
 const EncodeSpec& ScreenSpec(ScreenId id) { return BuiltScreen(id).spec; }
 const ScreenSteps& ScreenDrawSteps(ScreenId id) { return kPlans[static_cast<int>(id)].steps; }
-const EncodedScreen& ScreenEncoding(ScreenId id) {
-  const Built& b = BuiltScreen(id);
-  static std::array<std::unique_ptr<EncodedScreen>, kScreenCount> encoded;
-  auto& e = encoded[static_cast<size_t>(id)];
-  if (!e) e = std::make_unique<EncodedScreen>(EncodeScreen(b.spec));
-  return *e;
-}

@@ -1,10 +1,9 @@
 // Every fixed screen as data: what it paints and how its writes must start and end. The door
-// paints it and sends the caller only the difference; the whole-screen search encoding of the same
-// picture is kept for comparison (benchmarks and tests), built on first use.
+// paints it and sends the caller only the difference.
 #pragma once
 
 #include "screens/drawing.h"
-#include "screens/encoder.h"
+#include "screens/screen_spec.h"
 
 enum class ScreenId {
   kSlotMachine,
@@ -42,7 +41,6 @@ const char* ScreenName(ScreenId id);
 const Canvas& ScreenCanvas(ScreenId id);
 // Where the writes start and how they must end.
 const EncodeSpec& ScreenSpec(ScreenId id);
-const EncodedScreen& ScreenEncoding(ScreenId id);
 const ScreenSteps& ScreenDrawSteps(ScreenId id);
 
 // The art pieces shared with the bulletins and the tests.

@@ -91,7 +91,7 @@ struct PromptPlace {
 
 PromptPlace PlaceHere(Door& door) {
   PromptPlace p{door.local.WhereX(), door.local.WhereY(), door.local.WhereX(), door.local.WhereY()};
-  const CallerScreen& wanted = door.model.wanted;
+  const CallerScreen& wanted = door.model.want;
   if (CallerIsRemote(door) && wanted.CursorKnown() && !wanted.WrapPending()) {
     p.col = wanted.Col();
     p.row = wanted.Row();
@@ -124,9 +124,9 @@ void AnimatedPause(Door& door, const PromptColors& colors) {
   colors.bracket(door);
   Print(door, "]");
 
-  int64_t idle_start = 0;
-  int strikes = 0;
-  DoorWatchStart(door, &idle_start, &strikes);
+  // The frames' pauses hold the idle and time limits of the key the prompt waits for.
+  KeyWatch watch;
+  DoorWatchStart(door, &watch);
   for (;;) {
     for (const char* frame : kFrames) {
       // Painted for the sysop every time; the caller gets what changed, when the line has room.
@@ -144,10 +144,9 @@ void AnimatedPause(Door& door, const PromptColors& colors) {
         i = j;
       }
       DoorEndFrame(door, kFrameMs);
-      DoorDelay(door, kFrameMs);
+      DoorDelay(door, kFrameMs, &watch);
     }
     if (DoorKeyPressed(door)) break;
-    DoorWatch(door, &idle_start, &strikes);
   }
   DoorReadKey(door);
   MoveTo(door, start);

@@ -19,11 +19,11 @@
 #include "game/reels.h"
 #include "game/slot_machine.h"
 #include "game/spin.h"
-#include "platform/sim_platform.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
+#include "tests/support/sim_platform.h"
 #include "tests/support/test_visit.h"
 
 namespace {

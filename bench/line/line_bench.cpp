@@ -23,6 +23,7 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/startup.h"
+#include "door/wait.h"
 #include "platform/linux_platform.h"
 #include "screens/screens.h"
 #include "tests/support/test_visit.h"
@@ -86,7 +87,7 @@ void BM_KeyEchoLatencyTcp(benchmark::State& state) {
       }
     } catch (const ProgramEnd&) {
     }
-    SerialClose(TestDoor());
+    DoorCloseLine(TestDoor());
   });
   const int caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   int one = 1;
@@ -185,7 +186,7 @@ void BM_ScreenBytesPerWrite(benchmark::State& state) {
     DoorPresent(TestDoor());
     Drain(sv[0]);
   }
-  SerialClose(TestDoor());
+  DoorCloseLine(TestDoor());
   close(sv[0]);
   SetPlatform(nullptr);
   state.counters["bytes_per_write"] =

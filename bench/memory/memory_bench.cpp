@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "screens/encoder.h"
+#include "bench/screens/search_encoder.h"
 #include "screens/screen_art.h"
 
 namespace {

@@ -3,6 +3,6 @@
 // row that reaches column 80), then the same way to the end as the encoder takes.
 #pragma once
 
-#include "screens/encoder.h"
+#include "bench/screens/search_encoder.h"
 
 EncodedScreen EncodeRowByRow(const EncodeSpec& spec);

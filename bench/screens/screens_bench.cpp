@@ -31,11 +31,11 @@
 #include "game/random.h"
 #include "game/reels.h"
 #include "platform/ansi_interpreter.h"
-#include "platform/sim_platform.h"
 #include "records/bulletins.h"
 #include "screens/screen_art.h"
 #include "screens/screens.h"
 #include "termutil/prompts.h"
+#include "tests/support/sim_platform.h"
 #include "tests/support/test_visit.h"
 
 namespace {

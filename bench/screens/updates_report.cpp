@@ -26,13 +26,13 @@
 #include "game/slot_machine.h"
 #include "game/spin.h"
 #include "game/win_lights.h"
-#include "platform/sim_platform.h"
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state.h"
 #include "records/player_file.h"
 #include "screens/screens.h"
 #include "termutil/prompts.h"
+#include "tests/support/sim_platform.h"
 #include "tests/support/test_visit.h"
 
 namespace {

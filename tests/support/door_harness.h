@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/sim_platform.h"
+#include "tests/support/sim_platform.h"
 
 struct DoorHarness {
   SimPlatform sim;

@@ -30,6 +30,5 @@ void FreshTestVisit() {
   gVisit.reset();
   gDoor = std::make_unique<Door>();
   gVisit = std::make_unique<Visit>(*gDoor);
-  SerialSetWaitHook(*gDoor, ServeSysopWhileSending);
   if (HavePlatform()) DoorStartClock(*gDoor);
 }

@@ -95,6 +95,13 @@ const Played& Reference() {
   return played;
 }
 
+// The bytes without the cursor-report questions that a terminal answering the probe is asked
+// after screens and frames (they draw nothing).
+std::string WithoutQuestions(std::string s) {
+  for (size_t at; (at = s.find("\x1b[6n")) != std::string::npos;) s.erase(at, 4);
+  return s;
+}
+
 TEST(CharsetVisit, AUtf8TerminalShowsEveryScreenAsACodePage437OneDoes) {
   const Played& want = Reference();
   const Played got = PlayVisit(CallerCharset::kAuto, Term::kUtf8);
@@ -113,7 +120,9 @@ TEST(CharsetVisit, AUtf8TerminalShowsEveryScreenAsACodePage437OneDoes) {
   // The same door told so gets the same bytes, without the question.
   const Played told = PlayVisit(CallerCharset::kUtf8, Term::kUtf8);
   EXPECT_EQ(told.charset, CallerCharset::kUtf8);
-  EXPECT_EQ(got.sent.substr(got.sent.size() - told.sent.size()), told.sent);
+  const std::string body = WithoutQuestions(got.sent);
+  ASSERT_GE(body.size(), told.sent.size());
+  EXPECT_EQ(body.substr(body.size() - told.sent.size()), told.sent);
   EXPECT_EQ(told.sent.find("\x1b[6n"), std::string::npos);
 }
 
@@ -127,9 +136,10 @@ TEST(CharsetVisit, ACodePage437CallerGetsTheSameBytesAfterTheQuestion) {
     SCOPED_TRACE(c.name);
     const Played got = PlayVisit(CallerCharset::kAuto, c.term);
     EXPECT_EQ(got.charset, CallerCharset::kCp437);
-    ASSERT_GT(got.sent.size(), want.sent.size());
-    const std::string question = got.sent.substr(0, got.sent.size() - want.sent.size());
-    EXPECT_EQ(got.sent.substr(question.size()), want.sent);
+    const std::string body = WithoutQuestions(got.sent);
+    ASSERT_GE(body.size(), want.sent.size());
+    EXPECT_EQ(body.substr(body.size() - want.sent.size()), want.sent);
+    const std::string question = got.sent.substr(0, got.sent.find(want.sent.substr(0, 24)));
     EXPECT_EQ(question.rfind("\x1b[6n", 0), 0u) << question;
     // A terminal that never answers is asked once and drawn nothing.
     if (c.term == Term::kSilent) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/caller_data.h"
+#include "door/caller_reports.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/serial.h"
@@ -22,6 +23,24 @@ TEST(DoorReadKey, AWaitingKeyIsReturnedAtOnceAfterTheStatusLine) {
   h.sim.KeyWaiting();
   EXPECT_EQ(DoorReadKey(TestDoor()), 'x');
   EXPECT_EQ(h.LocalRow(24).substr(0, 10), " Al Bundy ");
+}
+
+// The terminal's answer to a cursor-report question says the caller has what was sent before it;
+// it is never a key, even split across reads or with keys around it.
+TEST(DoorReadKey, ACursorReportIsAnAnswerNeverAKey) {
+  DoorHarness h(2400);
+  TestDoor().reports.answers = true;
+  DoorWrite(TestDoor(), "a screen");
+  DoorPresent(TestDoor());
+  EXPECT_FALSE(DoorCallerHasAll(TestDoor())) << "nothing is known yet";
+  SerialFlush(TestDoor());
+  EXPECT_NE(h.sim.SentToCaller().find("\x1b[6n"), std::string::npos) << "the caller is asked";
+  h.sim.CallerBytes("\x1b[12;", 0);
+  h.sim.CallerBytes("40Rk", 100);
+  EXPECT_EQ(DoorReadKey(TestDoor()), 'k');
+  EXPECT_TRUE(DoorCallerHasAll(TestDoor())) << "the answer told what the caller has";
+  h.sim.CallerBytes("\x1b[1;1Rx", 0);  // an answer nobody asked for
+  EXPECT_EQ(DoorReadKey(TestDoor()), 'x');
 }
 
 TEST(DoorReadKey, IdleLimitIsThreePeriodsOf61Seconds) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "door/caller_data.h"
+#include "door/ending.h"
 #include "door/serial.h"
+#include "platform/key_decoder.h"
 #include "tests/support/ansi_sys_screen.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/test_visit.h"
@@ -201,6 +203,27 @@ TEST(CombinedOutput, ASequenceSplitAcrossWritesIsSentWhole) {
   EXPECT_EQ(t.At(7, 5).ch, 'c');
   EXPECT_EQ(t.At(7, 5).attr, 0x0E);
   EXPECT_EQ(TestDoor().local.At(7, 5).ch, 'c');
+}
+
+}  // namespace
+
+namespace {
+
+// Closing an update sends nothing: a screen past what the queue holds goes out at the next
+// present, where the sysop's F9, served while the line takes it, ends the door as a throw from an
+// ordinary call (from a destructor it would end the program in std::terminate).
+TEST(DoorUpdate, ClosingSendsNothingSoAnF9WhileSendingEndsTheDoorFromTheNextPresent) {
+  DoorHarness h(2400);
+  SerialSetParams(TestDoor(), 2400, 8, 0, 1);
+  h.sim.SetLineStalled(true);
+  h.sim.ExtendedKey(pckey::kF9, 0);
+  const size_t before = h.sim.SentToCaller().size() + SerialQueuedBytes(TestDoor());
+  {
+    DoorUpdate update(TestDoor());
+    DoorWrite(TestDoor(), std::string(70000, 'x'));
+  }
+  EXPECT_EQ(h.sim.SentToCaller().size() + SerialQueuedBytes(TestDoor()), before) << "sent as the update closed";
+  EXPECT_THROW(DoorPresent(TestDoor()), ProgramEnd);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The encoder on pictures made to hit its hard cases: column 80 and the wrap, long rows, cells
 // that must be passed over, unknown screens beneath, every way of ending. Whatever it sends, both
 // kinds of terminal must show the picture and leave the cursor where asked.
-#include "screens/encoder.h"
+#include "bench/screens/search_encoder.h"
 #include "bench/screens/row_by_row.h"
 #include "screens/screen_art.h"
 

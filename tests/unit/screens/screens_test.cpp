@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/screens/row_by_row.h"
+#include "bench/screens/search_encoder.h"
 #include "door/output.h"
 #include "screens/screen_art.h"
 #include "tests/support/door_harness.h"

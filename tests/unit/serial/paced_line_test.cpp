@@ -25,6 +25,7 @@
 #include "door/output.h"
 #include "door/serial.h"
 #include "door/startup.h"
+#include "door/wait.h"
 #include "platform/linux_platform.h"
 #include "tests/support/test_visit.h"
 
@@ -44,7 +45,11 @@ int64_t NowMs() {
 // The caller's end: reads no faster than the line's rate and notes when each byte came.
 class PacedReader {
  public:
-  explicit PacedReader(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  // With `relay` > 0 a relay between (a board's, a modem's buffer) takes up to that many bytes
+  // from the door's socket at once and hands them on at the line's rate; with `answers` the
+  // caller's terminal answers each cursor-report question when it reaches it.
+  explicit PacedReader(int fd, size_t relay = 0, bool answers = false)
+      : fd_(fd), relay_limit_(relay), answers_(answers), thread_([this] { Run(); }) {}
   ~PacedReader() {
     stop_ = true;
     thread_.join();
@@ -76,6 +81,26 @@ class PacedReader {
       const int64_t now = NowMs();
       tokens = std::min(tokens + static_cast<double>(now - last) * kBytesPerSecond / 1000.0, kBytesPerSecond / 5.0);
       last = now;
+      if (relay_limit_ > 0) {
+        pollfd p{fd_, POLLIN, 0};
+        while (relay_.size() < relay_limit_ && poll(&p, 1, 0) > 0) {
+          char buf[512];
+          const ssize_t n = read(fd_, buf, std::min(sizeof buf, relay_limit_ - relay_.size()));
+          if (n <= 0) break;
+          relay_.append(buf, static_cast<size_t>(n));
+        }
+        const size_t n = std::min(relay_.size(), static_cast<size_t>(tokens));
+        if (n == 0) continue;
+        tokens -= static_cast<double>(n);
+        std::lock_guard<std::mutex> lock(mu_);
+        const size_t from = got_.size() < 3 ? 0 : got_.size() - 3;
+        got_.append(relay_, 0, n);
+        relay_.erase(0, n);
+        times_.insert(times_.end(), n, now);
+        for (size_t at = got_.find("\x1b[6n", from); answers_ && at != std::string::npos; at = got_.find("\x1b[6n", at + 1))
+          if (write(fd_, "\x1b[1;1R", 6) != 6) break;
+        continue;
+      }
       if (tokens < 1) continue;
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0) continue;
@@ -89,6 +114,9 @@ class PacedReader {
     }
   }
   int fd_;
+  size_t relay_limit_;
+  bool answers_;
+  std::string relay_;  // the relay's own thread state: only Run touches it
   std::atomic<bool> stop_{false};
   std::mutex mu_;
   std::string got_;
@@ -166,7 +194,7 @@ TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameA
   }
   ASSERT_EQ(write(sv[0], "q", 1), 1);
   door.join();
-  SerialClose(TestDoor());
+  DoorCloseLine(TestDoor());
   SetPlatform(nullptr);
   close(sv[0]);
 
@@ -188,6 +216,96 @@ TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameA
     if (static_cast<int64_t>(held) * 1000 / kBytesPerSecond <= kFrameMs + 400) ++true_enough;
   }
   EXPECT_GE(true_enough * 10, sent_frames.size() * 9) << true_enough << " of " << sent_frames.size();
+}
+
+// A board's relay or a modem that holds 4 KB beyond the door's socket, a 240 byte/s line behind it:
+// the door's own socket always looks empty. What the caller has is known from their terminal's
+// answers where it gives them (the board wrote 38400 for a telnet caller), else from the rate the
+// drop file gives (2400, a terminal that answers nothing). A key at the prompt must get the next
+// screen about as soon as on a fast line, with no old frame queued before it.
+void KeyThroughARelay(bool answers, int32_t drop_file_rate) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  LinuxPlatform platform{std::nullopt};
+  SetPlatform(&platform);
+  FreshTestVisit();
+  TestDoor().caller.CallerBaud = drop_file_rate;
+  TestDoor().caller.ComPort = 1;
+  TestDoor().caller.TimeAllowed = 60;
+  TestDoor().caller.AnsiEnabled = true;
+  TestDoor().reports.answers = answers;  // as the start-up probe found
+  TestDoor().config.Line.kind = LineKind::kFd;
+  TestDoor().config.Line.fd = sv[1];
+  TestDoor().config.LineGiven = true;
+  SerialOpen(TestDoor(), 1);
+  ASSERT_TRUE(SerialIsOpen(TestDoor()));
+  SerialSetParams(TestDoor(), drop_file_rate, 8, 0, 1);
+  TestDoor().local.SetWindow(1, 1, 80, 23);
+  DoorStartClock(TestDoor());
+
+  PacedReader reader(sv[0], 4096, answers);
+  const std::string screen(600, 's');
+  // Frames that change every letter, more bytes a second than the line carries at ten a second.
+  const std::string words[2] = {"pAuSeWaItInGfOrAkEyX", "PaUsEwAiTiNgFoRaKeYx"};
+  std::thread door([&] {
+    try {
+      DoorClearScreen(TestDoor());
+      DoorWrite(TestDoor(), screen);
+      DoorPresent(TestDoor());
+      for (int i = 0;; ++i) {
+        DoorBeginUpdate(TestDoor());
+        DoorGotoXY(TestDoor(), 30, 22);
+        DoorSetColor(TestDoor(), i % 2 ? 9 : 12, 0);
+        DoorWrite(TestDoor(), words[i % 2]);
+        DoorEndFrame(TestDoor(), kFrameMs);
+        DoorDelay(TestDoor(), kFrameMs);
+        if (i % 8 == 7 && DoorKeyPressed(TestDoor())) break;  // once in each 800 ms cycle
+      }
+      DoorReadKey(TestDoor());
+      DoorClearScreen(TestDoor());
+      DoorWrite(TestDoor(), "NEXT" + std::string(200, 'n'));
+      DoorPresent(TestDoor());
+      DoorReadKey(TestDoor());
+    } catch (const ProgramEnd&) {
+    }
+  });
+  // The caller watches the screen arrive and the prompt animate for a while, then presses a key.
+  const int64_t give_up = NowMs() + 90000;
+  while (reader.ReadBy(NowMs()) < screen.size() + 400 && NowMs() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const int64_t key_at = NowMs();
+  const size_t had_at_key = reader.ReadBy(key_at);
+  ASSERT_EQ(write(sv[0], "k", 1), 1);
+  std::optional<size_t> next_at;
+  while (NowMs() < give_up && !next_at) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const size_t at = reader.Got().find("NEXT");
+    if (at != std::string::npos) next_at = at;
+  }
+  ASSERT_EQ(write(sv[0], "q", 1), 1);
+  door.join();
+  DoorCloseLine(TestDoor());
+  SetPlatform(nullptr);
+  close(sv[0]);
+
+  ASSERT_TRUE(next_at.has_value()) << "the next screen never came";
+  // The prompt looks for the key once in its 800 ms cycle; then the clear and the screen's start.
+  EXPECT_LT(*reader.ArrivalOf(*next_at) - key_at, 800 + kPromptMs) << "the next screen waited behind old frames";
+  // What came after the key before the next screen: the frames of the rest of the cycle, as the
+  // line carries them (about 240 bytes in 800 ms), never the relay's 4 KB of old ones.
+  EXPECT_LE(*next_at - std::min(*next_at, had_at_key), 320u) << "old frames were queued before the next screen";
+}
+
+TEST(PacedLine, ThroughARelayThatHolds4KBAKeyAtAPromptGetsTheNextScreenAsOnAFastLine) {
+  {
+    SCOPED_TRACE("a terminal that answers cursor reports, a drop file that says 38400");
+    KeyThroughARelay(true, 38400);
+  }
+  {
+    SCOPED_TRACE("a terminal that never answers, a drop file that says 2400");
+    KeyThroughARelay(false, 2400);
+  }
 }
 
 }  // namespace

@@ -14,13 +14,14 @@
 #include "door/input.h"
 #include "door/serial.h"
 #include "door/startup.h"
-#include "platform/sim_platform.h"
+#include "door/wait.h"
+#include "tests/support/sim_platform.h"
 #include "tests/support/test_visit.h"
 
 namespace {
 
 constexpr char kXon = 17, kXoff = 19;
-// How long the driver's own wait may take to see a key.
+// How long the door's wait on the line may take to see a key.
 constexpr int64_t kWaitSliceMsForTest = 100;
 
 // Counts the writes that reach the simulated line: one per burst is the goal. With
@@ -154,7 +155,7 @@ TEST_F(Serial, CloseSendsWhatIsGatheredAndKeepsUnreadBytes) {
   SerialOpen(TestDoor(), 1);
   Arrive("q");
   Send("bye");
-  SerialClose(TestDoor());
+  DoorCloseLine(TestDoor());
   EXPECT_EQ(sim.SentToCaller(), "bye") << "gathered output goes out before the line closes";
   EXPECT_FALSE(SerialIsOpen(TestDoor()));
   EXPECT_EQ(SerialLine(TestDoor()), nullptr);
@@ -358,7 +359,7 @@ TEST_F(Serial, AQueuePastHalfASecondOfTheLineWaitsForItAndASignalEndsThatWait) {
     sim.SetLinePace(c.rate / 10, 64);
     Send(screen);
     const int64_t t0 = sim.VirtualMs();
-    SerialFlush(TestDoor());
+    DoorFlushLine(TestDoor());
     EXPECT_LE(SerialQueuedBytes(TestDoor()), c.bound) << "the door runs no further ahead of the line";
     EXPECT_GT(SerialQueuedBytes(TestDoor()), c.bound / 4);
     EXPECT_GE(sim.VirtualMs() - t0, static_cast<int64_t>(screen.size() - c.bound - 64) * 10000 / c.rate);
@@ -368,7 +369,7 @@ TEST_F(Serial, AQueuePastHalfASecondOfTheLineWaitsForItAndASignalEndsThatWait) {
   sim.SetLineStalled(true);
   Send(screen);
   raise(SIGTERM);
-  SerialFlush(TestDoor());
+  DoorFlushLine(TestDoor());
   EXPECT_EQ(sim.VirtualMs(), t0) << "the door can end in order";
   ClearPendingSignal();
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) signal(sig, SIG_DFL);
@@ -382,7 +383,7 @@ TEST_F(Serial, F9EndsTheDoorWhileItWaitsForALineThatTakesNothing) {
   EXPECT_EQ(RunDoorProgram(TestDoor(),
                            [&] {
                              Send(screen);
-                             SerialFlush(TestDoor());
+                             DoorFlushLine(TestDoor());
                              ADD_FAILURE() << "the flush came back without F9 ending the door";
                            }),
             0);
@@ -419,7 +420,7 @@ TEST_F(Serial, TheCloseSendsWhatIsQueuedWhileTheLineTakesItButNotPastTheDeadline
     if (c.signal) raise(SIGTERM);
     SerialSetSendDeadline(TestDoor(), t0 + 500);
     ClearPendingSignal();
-    SerialClose(TestDoor());
+    DoorCloseLine(TestDoor());
     EXPECT_LE(sim.VirtualMs() - t0, c.max_ms);
     EXPECT_EQ(sim.SentToCaller().size() == 340, c.all_sent) << sim.SentToCaller().size();
     EXPECT_EQ(SerialState(TestDoor()).SendDropped == 0, c.all_sent);

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/sim_platform.h"
+#include "tests/support/sim_platform.h"
 
 namespace {
 

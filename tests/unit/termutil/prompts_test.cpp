@@ -121,9 +121,15 @@ TEST(PausePrompt, AnimatesUntilAKeyAndReturnsToWhereItStarted) {
     EXPECT_EQ(s.fg[0], 4);
     EXPECT_EQ(s.fg[1], 15);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(s.fg[4 + k], kWords[i % 8][k] >= 'a' ? 9 : 1);
+    // Between frames the cursor stands after the word, as the letters written leave it.
+    VtermScreen at;
+    at.Feed(std::string_view(sent).substr(0, marks[i]));
+    EXPECT_EQ(at.CursorCol(), 34 + 4 + 5);
+    EXPECT_EQ(at.CursorRow(), 22);
     if (i > 0) largest = std::max(largest, marks[i] - marks[i - 1]);
   }
-  EXPECT_LE(largest, 14u) << "a frame sends only the letters that change";
+  // The two letters that change, their colours, and the moves there and back after the word.
+  EXPECT_LE(largest, 21u) << "a frame sends only the letters that change";
   EXPECT_GT(marks[0], before + start.size());
   // Afterwards the cursor is back where the prompt started, on both sides.
   VtermScreen vt;

@@ -1,8 +1,8 @@
-// The search encoder: turns a painted canvas into writes that draw it on an ANSI terminal from
-// what is assumed of the screen beneath, by a shortest-path search over the writes. The door sends
-// its screens as differences (door/screen_diff); this one writes the bulletins' file rows
-// (EncodeFileRow: boards page them line by line, so each row stands alone) and is the baseline the
-// benchmarks compare the door's encoder with. Pure: the writes are data.
+// The search encoder, a baseline for the benchmarks and the tests: turns a painted canvas into
+// writes that draw it on an ANSI terminal from what is assumed of the screen beneath, by a
+// shortest-path search over the writes. The door sends its screens through its frame function
+// (door/screen_diff); the bulletins' rows were first written by EncodeFileRow (boards page them line
+// by line, so each row stands alone) and are kept as those bytes. Pure: the writes are data.
 //
 // What the writes may contain: printable code page 437 bytes; SGR changes that start from a reset
 // ("\e[0;1;5;3f;4bm" with the parts that differ from light grey on black) or set only the
@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "screens/drawing.h"
+#include "screens/screen_art.h"
+#include "screens/screen_spec.h"
 
 struct ScreenWrite {
   enum Kind : uint8_t { kPrint, kLine, kGoto };
@@ -25,28 +27,6 @@ struct ScreenWrite {
   std::string text;     // kPrint, kLine
   int col = 0, row = 0;  // kGoto
   bool operator==(const ScreenWrite&) const = default;
-};
-
-// How the writes must leave the cursor.
-enum class EndKind {
-  kLine,  // at (1, end_row), reached by a line end
-  kText,  // at (1, end_row), then "\e[0m\e[255D" as the last write
-  kAt,    // at (end_col, end_row), by relative moves or (goto_allowed) one DoorGotoXY
-};
-
-struct EncodeSpec {
-  const Canvas* art = nullptr;
-  // Rows from this one down show blanks on black before the first write (the screen was cleared);
-  // rows above it hold something unknown, so their unpainted cells can only be passed over.
-  int known_blank_from_row = 1;
-  int start_col = 1, start_row = 1;
-  int start_attr = 0x0F;  // -1: unknown
-  EndKind end = EndKind::kLine;
-  int end_col = 1, end_row = 1;
-  bool goto_allowed = false;
-  // The cursor never goes below this row (the door's window ends at row 23).
-  int last_row = 23;
-  size_t piece_limit = 111;
 };
 
 struct EncodedScreen {
@@ -81,3 +61,6 @@ struct FileRow {
   uint8_t end_attr = 7;
 };
 FileRow EncodeFileRow(const Canvas& art, int row, int last_col, int split_col, int start_attr);
+
+// The search encoder's writes of a fixed screen, built on first use.
+const EncodedScreen& ScreenEncoding(ScreenId id);

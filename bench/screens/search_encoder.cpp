@@ -1,4 +1,4 @@
-#include "screens/encoder.h"
+#include "bench/screens/search_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -1007,4 +1007,11 @@ FileRow EncodeFileRow(const Canvas& art, int row, int last_col, int split_col, i
   out.lines.push_back(first + "\x1b[A");
   out.lines.push_back(Skip(split_col - 1) + second);
   return out;
+}
+
+const EncodedScreen& ScreenEncoding(ScreenId id) {
+  static std::array<std::unique_ptr<EncodedScreen>, kScreenCount> encoded;
+  auto& e = encoded[static_cast<size_t>(id)];
+  if (!e) e = std::make_unique<EncodedScreen>(EncodeScreen(ScreenSpec(id)));
+  return *e;
 }

@@ -34,6 +34,12 @@ class SimPlatform : public Platform {
   using CallerTerminal = std::function<std::string(std::string_view sent)>;
   void SetCallerTerminal(CallerTerminal terminal) { terminal_ = std::move(terminal); }
   bool ScriptDone() const;
+  // Runs `look` once, in the first wait for input at or after virtual time `at_ms`: what a node
+  // killed then would have left behind.
+  void LookAt(int64_t at_ms, std::function<void()> look) {
+    look_at_ms_ = at_ms;
+    look_ = std::move(look);
+  }
 
   // --- Clock. Wall time is `start` plus the virtual time elapsed.
   void SetWallClock(const WallClock& start);
@@ -46,12 +52,15 @@ class SimPlatform : public Platform {
     line_writes_.clear();
     delay_marks_.clear();
     input_marks_.clear();
+    event_marks_.clear();
     answers_.clear();
   }
   // How much had been sent when each delay began (what the caller looks at during it), and when
   // the door began each wait for input (what the caller answers).
   const std::vector<size_t>& SentAtDelays() const { return delay_marks_; }
   const std::vector<size_t>& SentAtInputWaits() const { return input_marks_; }
+  // How much had been sent when each scripted key or caller's byte came (what they answered).
+  const std::vector<size_t>& SentAtEvents() const { return event_marks_; }
   int ShellRuns() const { return shell_runs_; }
   int Presents() const { return presents_; }
   const Screen& LastPresented() const { return last_presented_; }
@@ -70,6 +79,10 @@ class SimPlatform : public Platform {
   // A line that carries `bytes_per_s` to the caller, with room for `ring` bytes not yet carried
   // (a UART's buffer, a modem's): a write takes what fits. 0: every write is taken at once.
   void SetLinePace(int32_t bytes_per_s, size_t ring);
+  // The ring is beyond the door's socket (a board's relay, a modem): the line says it holds
+  // nothing, as a socket whose bytes a relay has taken does.
+  void SetLineHidesBacklog(bool hides) { hides_backlog_ = hides; }
+  bool LineHidesBacklog() const { return hides_backlog_; }
   // When the first `count` bytes the line took have reached the caller (virtual ms).
   double ArrivalMs(size_t count) const;
   // Bytes the line has taken that have not reached the caller yet.
@@ -135,6 +148,10 @@ class SimPlatform : public Platform {
   std::string sent_;
   std::vector<size_t> delay_marks_;
   std::vector<size_t> input_marks_;
+  std::vector<size_t> event_marks_;
+  bool hides_backlog_ = false;
+  int64_t look_at_ms_ = -1;
+  std::function<void()> look_;
   CallerTerminal terminal_;
   int shell_runs_ = 0;
   int presents_ = 0;

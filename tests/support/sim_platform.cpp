@@ -1,4 +1,4 @@
-#include "platform/sim_platform.h"
+#include "tests/support/sim_platform.h"
 
 #include <algorithm>
 #include <ctime>
@@ -13,7 +13,7 @@ class SimLine : public Line {
   size_t Write(const uint8_t* data, size_t n, int) override { return owner_->LineWrite(data, n); }
   int64_t OutputQueued(bool* exact) override {
     *exact = true;
-    return static_cast<int64_t>(owner_->LineBacklog());
+    return owner_->LineHidesBacklog() ? 0 : static_cast<int64_t>(owner_->LineBacklog());
   }
   bool Carrier() override { return owner_->LineCarrier(); }
   void SetParams(int32_t rate, int, int, int) override { owner_->LineSetRate(rate); }
@@ -102,6 +102,7 @@ int64_t SimPlatform::LineRoomAtMs(Line* line) const {
 void SimPlatform::Consume() {
   while (!script_.empty() && script_.front().due_ms >= 0 && script_.front().due_ms <= now_ms_) {
     Event& e = script_.front();
+    if (e.kind != Kind::kDrop) event_marks_.push_back(sent_.size());
     switch (e.kind) {
       case Kind::kKey:
         pending_keys_ += e.bytes;
@@ -183,6 +184,7 @@ size_t SimPlatform::PeekKeys(uint8_t* out, size_t max) {
 
 void SimPlatform::WaitForInput(int64_t timeout_ms, Line* line) {
   ++wait_calls_;
+  if (look_ && now_ms_ >= look_at_ms_) std::exchange(look_, nullptr)();
   if (input_marks_.empty() || input_marks_.back() != sent_.size()) input_marks_.push_back(sent_.size());
   Arm();
   Consume();
