@@ -1,6 +1,7 @@
-# The Makefile drives CMake. `make` builds, `make play` starts a local game, `make test` runs
-# every test (also under AddressSanitizer and UndefinedBehaviorSanitizer), `make install` installs
-# (PREFIX, and DESTDIR for a staged install), `make deb` builds a Debian package.
+# The Makefile drives CMake. `make` builds the three programs, `make play` starts a local game,
+# `make install` installs (PREFIX, and DESTDIR for a staged install), `make deb` builds a Debian
+# package: these need only what building needs. `make test` builds everything else too and runs
+# every test (also under AddressSanitizer and UndefinedBehaviorSanitizer), with the test tools.
 JOBS    ?= $(shell nproc)
 PREFIX  ?= /usr/local
 DESTDIR ?=
@@ -13,29 +14,37 @@ werror_flag = -DVELLORA_WERROR=$(if $(WERROR),$(WERROR),OFF)
 # Configures tree $(1) again when WERROR was given and the tree holds the other setting.
 werror_sync = $(if $(WERROR),@grep -qx 'VELLORA_WERROR:BOOL=$(WERROR)' $(1)/CMakeCache.txt || cmake -S . -B $(1) $(werror_flag),@true)
 
-.PHONY: all build play test test-plain test-sanitize test-cluster fuzz bench install deb clean deps \
+.PHONY: all programs build play test test-plain test-sanitize test-cluster fuzz bench install deb clean deps \
         run-plain-tests build-sanitize run-sanitize-tests build-fuzzers run-fuzzers
 
-all: build
+all: programs
 
 deps:
-	@scripts/ensure-deps.sh
+	@scripts/ensure-deps.sh test
 
+# A new tree is made for the programs alone; `make build` (and so `make test`) turns the tests and
+# the benchmarks on in it.
 build/CMakeCache.txt:
-	@scripts/ensure-deps.sh
-	cmake -S . -B build $(GEN) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(werror_flag) $(CMAKE_FLAGS)
+	@scripts/ensure-deps.sh play
+	cmake -S . -B build $(GEN) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DVELLORA_TESTS=OFF -DVELLORA_BENCH=OFF \
+	  $(werror_flag) $(CMAKE_FLAGS)
 
-build: build/CMakeCache.txt
+# The three programs and what is installed with them.
+programs: build/CMakeCache.txt
 	$(call werror_sync,build)
+	cmake --build build -j $(JOBS) --target vellora vellconv vellupgrade man_pages package_docs
+
+build: build/CMakeCache.txt deps
+	$(call werror_sync,build)
+	@grep -qx 'VELLORA_TESTS:BOOL=ON' build/CMakeCache.txt && grep -qx 'VELLORA_BENCH:BOOL=ON' build/CMakeCache.txt || \
+	  cmake -S . -B build -DVELLORA_TESTS=ON -DVELLORA_BENCH=ON
 	cmake --build build -j $(JOBS)
 
-play: build/CMakeCache.txt
-	cmake --build build -j $(JOBS) --target vellora vellconv vellupgrade
+play: programs
 	@scripts/play.sh
 
 # Each stage's time and share of the whole is printed at the end (scripts/stages.sh).
 test: deps
-	@scripts/ensure-deps.sh --fuzz
 	@scripts/stages.sh \
 	  "plain build" "$(MAKE) --no-print-directory build WERROR=ON" \
 	  "plain tests" "$(MAKE) --no-print-directory run-plain-tests" \
@@ -58,7 +67,7 @@ test-cluster: build
 # The sanitizer tree is built with clang (which the fuzzers need anyway): its instrumented build
 # takes a fraction of GCC's time. A tree configured for another compiler is made again.
 build-asan/CMakeCache.txt: Makefile
-	@scripts/ensure-deps.sh --fuzz
+	@scripts/ensure-deps.sh test
 	@grep -q '^CMAKE_CXX_COMPILER:.*clang++' $@ 2>/dev/null || rm -rf build-asan
 	cmake -S . -B build-asan $(GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BENCH=OFF $(werror_flag)
@@ -98,11 +107,12 @@ run-fuzzers:
 bench: build
 	@scripts/bench-report.sh
 
-install: build
+install: programs
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
 
 # The package installs under /usr whatever PREFIX is; it is left in build/.
-deb: build
+deb: programs
+	@scripts/ensure-deps.sh deb
 	cd build && cpack -G DEB
 
 clean:

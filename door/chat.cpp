@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "door/caller_data.h"
+#include "door/clock.h"
 #include "door/door.h"
 #include "door/ending.h"
 #include "door/output.h"
@@ -60,6 +61,7 @@ bool CallerByteWaiting(Door& door, int64_t* retry_ms = nullptr) { return DoorCal
 void ChatWait(Door& door, int64_t timeout_ms) {
   DoorPresent(door);
   if (PendingSignal() != 0) EndProgram(0);
+  DoorWatchMinutes(door);  // the caller's minutes go on in a chat: each stored as it completes
   int64_t retry_ms = -1;
   if (LocalKeyWaiting() || CallerByteWaiting(door, &retry_ms)) return;
   if (retry_ms >= 0) timeout_ms = std::min(timeout_ms, retry_ms);

@@ -14,7 +14,7 @@ void OnSignal(int sig) {
 }
 }  // namespace
 
-void EndProgram(int code) { throw ProgramEnd{code}; }
+void EndProgram(int code, EndKind kind) { throw ProgramEnd{code, kind}; }
 
 void FailRunTime(const std::string& report, int code) { throw RunTimeError{report, code}; }
 

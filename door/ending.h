@@ -10,9 +10,13 @@
 
 #include <string>
 
+// How a door ended, for the sysop's log; kOther where the place that ends says nothing more.
+enum class EndKind { kOther, kQuit, kTime, kIdle, kHangUp, kF9 };
+
 // An orderly end: configuration errors, idle, time, carrier, F9, a signal.
 struct ProgramEnd {
   int code = 0;
+  EndKind kind = EndKind::kOther;
 };
 
 // A fatal failure (a data file that cannot be read or written): the report names the operation,
@@ -22,7 +26,7 @@ struct RunTimeError {
   int code = 1;
 };
 
-[[noreturn]] void EndProgram(int code = 0);
+[[noreturn]] void EndProgram(int code = 0, EndKind kind = EndKind::kOther);
 [[noreturn]] void FailRunTime(const std::string& report, int code = 1);
 
 // Set by the signal handlers; polled at every wait so a signal ends the door in order.

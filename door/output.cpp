@@ -21,11 +21,7 @@ namespace {
 void EmitStderrLine(Door& door) {
   std::string_view text = door.stderr_line;
   if (text.starts_with("\xFE ")) text.remove_prefix(2);
-  if (!text.empty()) {
-    const std::string line = "vellora: " + Cp437ToUtf8(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-  }
+  if (!text.empty()) SysopStderrLine(Cp437ToUtf8(text));
   door.stderr_line.clear();
 }
 
@@ -149,7 +145,7 @@ void SendHeld(Door& door) {
 
 }  // namespace
 
-bool SysopLinesToStderr() { return HavePlatform() && !Plat().HasKeyboard(); }
+bool SysopLinesToStderr() { return HavePlatform() && !Plat().HasKeyboard() && !SysopLinesKeptOffStderr(); }
 
 void DoorStatusLine(Door& door, bool clear) { DrawStatusLine(door, door.local, clear); }
 

@@ -28,7 +28,7 @@ LocalKeyKind TakeLocalKey(Door& door, uint8_t* key) {
       DoorStatusLine(door, false);
       break;
     case pckey::kF9:
-      EndProgram(0);
+      EndProgram(0, EndKind::kF9);
     case pckey::kF10:
       return LocalKeyKind::kChat;
     case pckey::kHome:

@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/log_file.h"
+#include "platform/stderr_terminal.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ AppendFile gLog;
 std::string gPath;
 int gNode = -1;
 std::string gLine;  // the line being gathered
+bool gStderrIsCallers = false;  // told before the line takes standard input and output away
 std::string gNotice;  // for the sysop's screen, not yet shown
 
 // A line the log cannot take is lost: the door does not stop for its log. One that would have
@@ -82,6 +84,15 @@ void SysopLogAppendUtf8(std::string_view line) {
     if (static_cast<uint8_t>(c) >= 32 && c != 127) text += c;
   text += '\n';
   Append(text);
+}
+
+void SysopLogSetCallerOnStdio(bool on_stdio) { gStderrIsCallers = on_stdio && StderrIsTerminalOfStdio(); }
+
+bool SysopLinesKeptOffStderr() { return gStderrIsCallers; }
+
+void SysopStderrLine(std::string_view utf8_line) {
+  if (SysopLinesKeptOffStderr()) return;
+  StderrWriteLine("vellora: " + std::string(utf8_line));
 }
 
 std::string SysopLogLine(const WallClock& when, int node, std::string_view text) {

@@ -27,6 +27,17 @@ void SysopLogAppendUtf8(std::string_view line);
 // A line begun and not yet ended (a prompt at the end of a run) goes out as it stands.
 void SysopLogFlush();
 
+// Standard error as a place for the sysop's lines. With the caller on standard I/O (--line=stdio)
+// and standard error that same terminal, it is the caller's screen: a sysop line there would show
+// before the title, so the lines go to the log (and the console) alone: the one named, or
+// kDefaultSysopLog in the data directory when none is. Told from the command line, before the line
+// takes standard input and output over.
+inline constexpr const char* kDefaultSysopLog = "vellora.log";
+void SysopLogSetCallerOnStdio(bool on_stdio);
+bool SysopLinesKeptOffStderr();
+// "vellora: " and the line (UTF-8) on standard error, ended CR LF on a terminal.
+void SysopStderrLine(std::string_view utf8_line);
+
 // One log line: "2026-12-21 09:05:03 node 3: text\n" (node "?" while not known), the text in
 // UTF-8 without the square that starts the door's messages.
 std::string SysopLogLine(const WallClock& when, int node, std::string_view cp437_text);

@@ -22,19 +22,19 @@ void CheckSignal() {
   if (PendingSignal() != 0) EndProgram(0);
 }
 
-[[noreturn]] void EndWithMessage(Door& door, const char* message, int pause_ms) {
+[[noreturn]] void EndWithMessage(Door& door, const char* message, int pause_ms, EndKind kind) {
   DoorGotoXY(door, 1, 23);
   DoorSetColor(door, 14, 0);
   DoorWriteLn(door, "");
   DoorWriteLn(door, message);
   if (pause_ms > 0) DoorDelay(door, pause_ms);
   DoorPresent(door);
-  EndProgram(0);
+  EndProgram(0, kind);
 }
 
 void CheckCarrier(Door& door) {
   if (CallerIsRemote(door) && !CarrierDetected(door))
-    EndWithMessage(door, "Loss of Carrier Detected!  Returning to BBS!", 0);
+    EndWithMessage(door, "Loss of Carrier Detected!  Returning to BBS!", 0, EndKind::kHangUp);
 }
 
 // How long a wait may block before the watch has something to do: the next idle period or the
@@ -110,10 +110,10 @@ void DoorWatch(Door& door, int64_t* idle_start_ms, int* strikes) {
   if (NowMs() - *idle_start_ms >= kIdlePeriodMs) {
     DoorStatusLine(door, false);
     *idle_start_ms = NowMs();
-    if (++*strikes >= 3) EndWithMessage(door, "Keyboard input time has expired!", 1000);
+    if (++*strikes >= 3) EndWithMessage(door, "Keyboard input time has expired!", 1000, EndKind::kIdle);
   }
   DoorWatchMinutes(door);  // a minute begun is stored before it is checked
-  if (DoorMinutesLeft(door) < 1) EndWithMessage(door, "Sorry, your time has expired!", 1000);
+  if (DoorMinutesLeft(door) < 1) EndWithMessage(door, "Sorry, your time has expired!", 1000, EndKind::kTime);
 }
 
 KeySide DoorAwaitKey(Door& door) {
@@ -143,7 +143,7 @@ int16_t WaitRemoteByte(Door& door, int seconds) {
   const int64_t deadline = NowMs() + budget_ms;
   for (;;) {
     CheckSignal();
-    if (!CarrierDetected(door)) EndProgram(0);
+    if (!CarrierDetected(door)) EndProgram(0, EndKind::kHangUp);
     SerialPoll(door);
     if (SerialCharReady(door)) return SerialReadByte(door);
     const int64_t left = deadline - NowMs();

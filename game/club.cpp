@@ -29,6 +29,8 @@ void JackpotWin(Visit& visit) {
   bool stored = false;
   StoreStateChange(visit, [&visit, &stored](GameState& s) {
     visit.records.Player.Cash += s.Jackpot;
+    visit.play.SpinNet += s.Jackpot;
+    visit.play.JackpotsWon += s.Jackpot;
     s.Jackpot = kJackpotStart;
     StoreSpinResult(visit);  // a failure here stops the door before the jackpot goes back
     stored = true;
@@ -37,6 +39,8 @@ void JackpotWin(Visit& visit) {
   if (!stored) {
     // Stats.Dat cannot be changed: the jackpot in memory is paid, and the cash still stored.
     visit.records.Player.Cash += visit.play.RunningJackpot;
+    visit.play.SpinNet += visit.play.RunningJackpot;
+    visit.play.JackpotsWon += visit.play.RunningJackpot;
     StoreSpinResult(visit);
   }
   visit.play.RunningJackpot = kJackpotStart;

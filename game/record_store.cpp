@@ -14,6 +14,7 @@
 #include "game/play_state.h"
 #include "game/visit_state.h"
 #include "records/data_files.h"
+#include "records/day_order.h"
 #include "records/game_records.h"
 #include "records/player_file.h"
 #include "termutil/format.h"
@@ -81,8 +82,10 @@ void FindCaller(Visit& visit) {
   if (found.outcome == FindResult::kFull) RefuseFullFile(visit.door);
 }
 
+std::string PlayDay(const Visit& visit) { return LaterDay(TodayString(), visit.records.State.LastDay); }
+
 void RefreshCallerForToday(Visit& visit) {
-  if (const RecordError e = PlayerDailyRefresh(visit.records, TodayString()).error) FatalFileError(e);
+  if (const RecordError e = PlayerDailyRefresh(visit.records, PlayDay(visit)).error) FatalFileError(e);
 }
 
 void RestartPlayersWithCaller(Visit& visit) {
@@ -96,7 +99,7 @@ void StoreCaller(Visit& visit) {
   int due = 0;
   int given = 0;
   if (visit.play.PlayStarted) {
-    due = MinutesOn(visit.door) + 1;                                      // the minute in progress has begun
+    due = MinutesOn(visit.door);                                          // whole minutes completed
     given = visit.door.caller.TimeAllowed - visit.play.TimeAllowedGiven;  // F6 and F7 since the last store
   }
   int taken = 0;
@@ -110,8 +113,8 @@ void StoreCaller(Visit& visit) {
   if (stored.error) FatalFileError(stored.error);
   if (visit.play.PlayStarted && !stored.full) {
     visit.play.MinutesCharged += taken;
-    // The minutes taken and those the record has left: when none was left for a minute begun, the
-    // limit is reached now.
+    // The minutes taken and those the record has left: when none was left for a minute completed
+    // (another node of the caller used them), the limit is reached now.
     visit.door.caller.TimeAllowed = static_cast<int16_t>(visit.records.Player.MinutesLeft + visit.play.MinutesCharged);
     visit.play.TimeAllowedGiven = visit.door.caller.TimeAllowed;
   }
@@ -130,11 +133,11 @@ void StoreSpinResult(Visit& visit) { StoreCaller(visit); }
 
 namespace {
 
-// At each look of the door's waits: a store only when a minute has begun or the sysop changed the
-// time since the last one.
+// At each look of the door's waits: a store only when a minute has been completed or the sysop
+// changed the time since the last one.
 void WatchMinutes(Visit& visit) {
   if (!visit.play.PlayStarted) return;
-  if (MinutesOn(visit.door) + 1 > visit.play.MinutesCharged ||
+  if (MinutesOn(visit.door) > visit.play.MinutesCharged ||
       visit.door.caller.TimeAllowed != visit.play.TimeAllowedGiven)
     StoreCaller(visit);
 }
@@ -152,7 +155,7 @@ void StartChargingMinutes(Visit& visit) {
 void StoreCallerAtEnd(Visit& visit) {
   SetMinuteWatcher(visit.door, nullptr);
   if (!visit.records.PlayerStored) return;
-  visit.records.Player.LastPlayed = TodayString();
+  visit.records.Player.LastPlayed = PlayDay(visit);
   StoreCaller(visit);
 }
 
@@ -192,20 +195,13 @@ void ReportDamagedCash(Visit& visit) {
   DoorPresent(visit.door);  // before the title covers it
 }
 
-int32_t BetLimitInForce(Visit& visit) {
-  const int32_t limit = visit.records.State.BetLimit;
-  if (limit > 0) return limit;
-  if (!visit.notices.BetLimitDamageShown) {
-    visit.notices.BetLimitDamageShown = true;
-    LocalConsoleWriteLn(visit.door, ShownName(kGameStateFileName) + ": a bet limit of $" + MoneyText(limit) +
-                                        " takes no bet; $" + MoneyText(kBetLimitWhenUnset) +
-                                        " is used until one is set");
-  }
-  return kBetLimitWhenUnset;
-}
+int32_t BetLimitInForce(const Visit& visit) { return std::max<int32_t>(0, visit.records.State.BetLimit); }
 
-void ReportDamagedBetLimit(Visit& visit) {
-  if (visit.records.State.BetLimit > 0) return;
-  BetLimitInForce(visit);
+void ReportUnsetBetLimit(Visit& visit) {
+  const int32_t limit = visit.records.State.BetLimit;
+  if (limit > 0 || visit.notices.BetLimitUnsetShown) return;
+  visit.notices.BetLimitUnsetShown = true;
+  LocalConsoleWriteLn(visit.door, ShownName(kGameStateFileName) + ": no bet limit is set ($" + MoneyText(limit) +
+                                      "): every bet is refused until one is set (vellora --settings betlimit=N)");
   DoorPresent(visit.door);  // before the title covers it
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "records/data_files.h"
 #include "records/game_records.h"
@@ -21,14 +22,18 @@ void CountStoredPlayers(Visit& visit);
 // gave another number get a line on the sysop's screen; a new caller when the file is full is
 // turned away with a message to caller and sysop, and the door ends, the file left as it is.
 void FindCaller(Visit& visit);
-// The first visit of a day (PlayerDailyRefresh, today from the clock).
+// The day this node plays on: today by its clock, or the game's last day when a machine whose clock
+// is ahead has seen a later one, so a caller who moves between machines never gets a day twice.
+std::string PlayDay(const Visit& visit);
+// The first visit of a day (PlayerDailyRefresh on the PlayDay), after the day's roll.
 void RefreshCallerForToday(Visit& visit);
 // The file started over with the caller as its only record (RestartPlayerFile), kept as the current player.
 void RestartPlayersWithCaller(Visit& visit);
 
 // The caller's record stored (ChangePlayer: what this visit changed is added to what the file
-// holds). Once play has started the same transaction takes from the record every minute begun on
-// the door's clock and not yet taken, and the sysop's gifts and cuts of time since the last store;
+// holds). Once play has started the same transaction takes from the record every whole minute
+// completed on the door's clock and not yet taken, and the sysop's gifts and cuts of time since the
+// last store, so the record holds what the caller is shown as left;
 // the door's time limit then follows what the record has left, so nodes of the same caller share
 // one allowance. A player file that cannot be written stops the door with the run-time report; a
 // record found elsewhere after another node's club reset, or a full file, gets a line on the sysop's
@@ -36,11 +41,12 @@ void RestartPlayersWithCaller(Visit& visit);
 void StoreCaller(Visit& visit);
 // The caller's record stored with the spin's cash and the minutes used so far.
 void StoreSpinResult(Visit& visit);
-// The start of play: from here on the minutes are taken as they begin (StoreCaller, and the door's
-// waits at every new minute).
+// The start of play: from here on the minutes are taken as each one completes (StoreCaller, and the
+// door's waits at every whole minute).
 void StartChargingMinutes(Visit& visit);
-// Every ending of a visit passes here: the minutes begun and not yet taken, LastPlayed = today, and
-// the record stored, once the caller's record has been read.
+// Every ending of a visit passes here: the whole minutes not yet taken (the part of a minute left
+// is not charged), LastPlayed = the PlayDay, and the record stored, once the caller's record has
+// been read.
 void StoreCallerAtEnd(Visit& visit);
 
 // One change of Stats.Dat (ChangeGameState). A failure gets one line on the sysop's screen and the
@@ -60,11 +66,8 @@ void ReportHallOfFameProblem(Visit& visit, const RecordError& error);
 // The sysop's line for a caller whose stored cash was damage (visit.notices.DamagedCashRecord), once.
 void ReportDamagedCash(Visit& visit);
 
-// What a bet limit of 0 or less is replaced by: such a limit takes no bet at all, so it is damage
-// (or a new install's limit that was never set) and is not used. The smallest the daily draw gives.
-constexpr int32_t kBetLimitWhenUnset = 1000;
-// The bet limit in force: Stats.Dat's, or kBetLimitWhenUnset in place of one of 0 or less, with a
-// line on the sysop's screen once per run.
-int32_t BetLimitInForce(Visit& visit);
-// The same line at start-up, with the others the sysop reads before the title.
-void ReportDamagedBetLimit(Visit& visit);
+// The bet limit in force: Stats.Dat's, and 0 for one of 0 or less (none was ever drawn or set, or
+// the file is damaged), under which every bet is refused: "MAX BET = $0!".
+int32_t BetLimitInForce(const Visit& visit);
+// The sysop told at start-up, with the lines read before the title, that no limit is set.
+void ReportUnsetBetLimit(Visit& visit);

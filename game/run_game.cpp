@@ -10,12 +10,14 @@
 #include "door/ending.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "door/serial.h"
 #include "door/startup.h"
 #include "game/main_menu.h"
 #include "game/play_state.h"
 #include "game/random.h"
 #include "game/record_store.h"
 #include "game/visit.h"
+#include "game/visit_log.h"
 #include "game/visit_state.h"
 #include "platform/mount_check.h"
 #include "records/data_files.h"
@@ -66,7 +68,7 @@ void ShowVersionLine(Door& door) {
 
 namespace {
 
-void RunVisit(Visit& visit) {
+void RunVisit(Visit& visit, VisitTrace& trace) {
   DoorStart(visit.door);
   if (visit.door.config.SeedGiven) visit.random.fixed_seed = visit.door.config.Seed;
   CountStoredPlayers(visit);
@@ -75,6 +77,7 @@ void RunVisit(Visit& visit) {
     RefuseNoAnsi(visit.door);
     EndProgram(0);  // no file is created or written
   }
+  EnterPresence(visit, trace);
   FindCaller(visit);
   ReportDamagedCash(visit);
   LoadStoredGameState(visit);
@@ -87,8 +90,9 @@ void RunVisit(Visit& visit) {
   };
   DailyRoll(visit.records, TodayString(), draw, &rolled);
   ReportStateChange(visit, rolled);
-  ReportDamagedBetLimit(visit);
+  ReportUnsetBetLimit(visit);
   RefreshCallerForToday(visit);
+  LogVisitEntered(visit, trace);
   if (const RecordError e = LoadHighScores(visit.records)) FatalFileError(e);
   ReportHallOfFameProblem(visit, LoadHallOfFame(visit.records));
   SetBellsFlag(visit.records);
@@ -101,7 +105,23 @@ void RunVisit(Visit& visit) {
     MainMenu(visit);
   }
   EndOfPlay(visit);
-  EndProgram(0);  // the last store is made on the way out, as for every other ending
+  // The last store is made on the way out, as for every other ending.
+  EndProgram(0, visit.play.Quit ? EndKind::kQuit : EndKind::kTime);
+}
+
+// A run-time error ends the visit: the sysop has the report, and the caller, still on the line,
+// gets one line before the goodbye instead of a line that just closes (the shared directory gone,
+// a volume stopped, a disk that failed).
+void TellCallerTheGameStops(Door& door) {
+  try {
+    if (CallerIsRemote(door) && !CarrierDetected(door)) return;
+    DoorGotoXY(door, 1, 23);
+    DoorSetColor(door, 14, 0);
+    DoorWriteLn(door, "");
+    DoorWriteLn(door, kGameStopsText);
+  } catch (const ProgramEnd&) {
+    // A signal or a line gone meanwhile: the ending goes on as it was.
+  }
 }
 
 }  // namespace
@@ -109,17 +129,35 @@ void RunVisit(Visit& visit) {
 void RunGame(Visit& visit) {
   // Every ending of a visit (Q, time, idle, hang-up, F9, a signal, a run-time error) unwinds through
   // here, so the caller's record is stored with the minutes used whichever it was.
+  // The presence and the log's closing line follow the last store, so a sysop who sees the node gone
+  // finds the record as the visit left it.
+  VisitTrace trace;
   try {
-    RunVisit(visit);
-  } catch (const RunTimeError&) {
+    RunVisit(visit, trace);
+  } catch (const RunTimeError& error) {
     try {
       StoreCallerAtEnd(visit);
     } catch (...) {
       // The file that failed may fail again: the first report is the one the sysop needs.
     }
+    LogVisitLeft(visit, trace, "an error: " + error.report);
+    TellCallerTheGameStops(visit.door);
+    throw;
+  } catch (const ProgramEnd& end) {
+    try {
+      StoreCallerAtEnd(visit);
+    } catch (const RunTimeError& error) {
+      LogVisitLeft(visit, trace, "an error: " + error.report);  // reported in place of the ending
+      throw;
+    } catch (...) {
+      LogVisitLeft(visit, trace, EndingText(visit, end.kind));  // a signal cut the store's lock wait
+      throw;
+    }
+    LogVisitLeft(visit, trace, EndingText(visit, end.kind));
     throw;
   } catch (...) {
     StoreCallerAtEnd(visit);  // a store that fails reports itself in place of the ending
+    LogVisitLeft(visit, trace, "an error");
     throw;
   }
 }

@@ -87,7 +87,7 @@ std::string Show(const GameState& s) {
          (s.SecLevel == 0 ? " (not set: only a local logon gets the sysop menu)" : "") + "\n";
   out += "Bet limit        : $" + MoneyText(s.BetLimit) +
          (s.RandomMaxBet ? " (the random bet limit draws a new one each day)"
-          : s.BetLimit <= 0 ? " (not set: the game takes bets up to $" + MoneyText(kBetLimitWhenUnset) + ")"
+          : s.BetLimit <= 0 ? " (not set: every bet is refused until one is set)"
                             : "") +
          "\n";
   out += std::string("Bells            : ") + (s.BellsOn == 1 ? "on" : "off") + "\n";

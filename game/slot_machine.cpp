@@ -29,6 +29,8 @@ constexpr int kCashRow = 18;
 constexpr int kCommandCol = 46;
 constexpr int kCommandRow = 17;
 constexpr int kFieldWidth = 23;
+// What a bet can cover (columns 42-60): the panel's arrows at 61-63 stay until B blanks the field.
+constexpr int kBetShownWidth = 19;
 constexpr int kSpinMessageWidth = 18;
 
 void Blanks(Door& door, int n) { Print(door, std::string(static_cast<size_t>(n), ' ')); }
@@ -38,7 +40,7 @@ void Blanks(Door& door, int n) { Print(door, std::string(static_cast<size_t>(n),
 void ChangeBet(Visit& visit) {
   Print(visit.door, "Change Bet");
   DoorDelay(visit.door, 250);
-  const double limit = BetLimitInForce(visit);  // never 0 or less: a limit that takes no bet is damage
+  const double limit = BetLimitInForce(visit);  // 0 when none is set: every bet is refused
   for (;;) {
     {
       DoorUpdate update(visit.door);
@@ -95,7 +97,7 @@ void DrawMachineFields(Visit& visit) {
   ColorBlackOnGray(visit.door);
   visit.play.SpinWon = false;
   DoorGotoXY(visit.door, kFieldCol, kBetRow);
-  Blanks(visit.door, kFieldWidth);  // nothing of a longer text before it may stay beside the bet
+  Blanks(visit.door, kBetShownWidth);  // nothing of a longer text before it may stay beside the bet
   DoorGotoXY(visit.door, kFieldCol, kBetRow);
   Print(visit.door, MoneyText(visit.play.CurrentBet));
   DoorGotoXY(visit.door, kFieldCol, kCashRow);
@@ -157,7 +159,7 @@ void MachineChecks(Visit& visit) {
     DrawComeBackTomorrow(visit.door);
     visit.play.LeaveMachine = true;
   }
-  // The door's minutes left: the record holds what is left beyond the minute in progress.
+  // The door's minutes left: it follows the record, which another node of the caller may have used.
   if (DoorMinutesLeft(visit.door) < 1) {
     DrawOutOfTime(visit.door);
     DrawComeBackTomorrow(visit.door);

@@ -20,7 +20,9 @@ void ApplyWinningOutcome(Visit& visit, OutcomeId id) {
   const Outcome& outcome = OutcomeOf(id);
   const ReelLine line = PickOutcomeReels(outcome, visit.random.engine);
   visit.play.SpinWon = true;
-  visit.records.Player.Cash += SpinCashChange(&outcome, visit.play.CurrentBet, visit.play.RunningJackpot);
+  const double won = SpinCashChange(&outcome, visit.play.CurrentBet, visit.play.RunningJackpot);
+  visit.records.Player.Cash += won;
+  visit.play.SpinNet += won;
   StoreSpinResult(visit);
   DrawReelLine(visit, line);
 }
@@ -72,6 +74,7 @@ void RaiseJackpot(Visit& visit) {
 void LosingSpin(Visit& visit) {
   const ReelLine line = PickLosingReels(visit.random.engine);
   visit.records.Player.Cash -= visit.play.CurrentBet;
+  visit.play.SpinNet -= visit.play.CurrentBet;
   visit.play.SpinWon = false;
   StoreSpinResult(visit);
   DrawReelLine(visit, line);
@@ -85,6 +88,7 @@ void ApplyDraw(Visit& visit, int draw) {
 
 void SpinDraw(Visit& visit) {
   visit.play.SpinWon = false;
+  ++visit.play.Spins;
   BlankReels(visit.door);
   RaiseJackpot(visit);
   ApplyDraw(visit, RandomBelow(visit.random.engine, kDrawNumbers) + 1);

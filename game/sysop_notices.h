@@ -6,7 +6,7 @@ struct SysopNotices {
   bool HallProblemShown = false;
   bool PlayerFileWarningShown = false;
   bool JackpotDamageShown = false;
-  bool BetLimitDamageShown = false;
+  bool BetLimitUnsetShown = false;
   // The 1-based number of the caller's record when its cash was damage and was not used, until the
   // sysop has been told; 0 if not.
   int DamagedCashRecord = 0;

@@ -70,6 +70,7 @@ void EndOfPlay(Visit& visit) {
         if (const RecordError e = WriteBillionsBulletin(visit.records.HallOfFame)) FatalFileError(e);
         ShowSignOff(visit.door);
         quit = true;
+        visit.play.Quit = true;
         break;
     }
   } while (!quit && DoorMinutesLeft(visit.door) >= kMinutesToPlay);

@@ -68,3 +68,5 @@ int CurrentDirectory(std::string* out) {
 }
 
 int ChangeDirectory(const std::string& dir) { return ::chdir(dir.c_str()) == 0 ? 0 : errno; }
+
+int MakeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 ? 0 : errno; }

@@ -25,3 +25,5 @@ bool IsRegularFile(const std::string& path);
 
 int CurrentDirectory(std::string* out);
 int ChangeDirectory(const std::string& dir);
+// A new directory (0755 less the umask); EEXIST when the name is taken.
+int MakeDirectory(const std::string& path);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include <ctime>
 
 namespace {
 
@@ -255,6 +256,8 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = other.fd_;
+    start_ = other.start_;
+    len_ = other.len_;
     other.fd_ = -1;
   }
   return *this;
@@ -265,17 +268,34 @@ void FileLock::Release() {
   struct flock fl {};
   fl.l_type = F_UNLCK;
   fl.l_whence = SEEK_SET;
+  fl.l_start = start_;
+  fl.l_len = len_;
   ::fcntl(fd_, F_OFD_SETLK, &fl);
   fd_ = -1;
 }
 
 int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
+  return LockFileRange(file, kind, 0, 0, true, out);  // the whole file, however far it grows
+}
+
+int RangeIsLocked(const FileHandle& file, int64_t start, int64_t len, bool* locked) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  if (::fcntl(file.Fd(), F_OFD_GETLK, &fl) != 0) return errno;
+  *locked = fl.l_type != F_UNLCK;
+  return 0;
+}
+
+int LockFileRange(const FileHandle& file, LockKind kind, int64_t start, int64_t len, bool wait, FileLock* out) {
   out->Release();
   struct flock fl {};
   fl.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
   fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;  // the whole file, however far it grows
+  fl.l_start = start;
+  fl.l_len = len;
   // Open-file-description locks: held by this descriptor alone, so the classic trap of a process lock
   // vanishing when any other descriptor of the file is closed cannot happen. The lock is tried, and
   // while another node holds it the wait sleeps on the ending signals' pipe, so SIGTERM ends a node
@@ -285,6 +305,7 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
     if (::fcntl(file.Fd(), F_OFD_SETLK, &fl) == 0) break;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EACCES) return errno;
+    if (!wait) return EAGAIN;
     if (SignalWakePending()) return EINTR;
     pollfd wake{SignalWakeFd(), POLLIN, 0};
     const timespec step{0, static_cast<long>(step_us) * 1000};
@@ -293,7 +314,19 @@ int LockFile(const FileHandle& file, LockKind kind, FileLock* out) {
     step_us = std::min(step_us * 2, 1000);
   }
   out->fd_ = file.Fd();
+  out->start_ = start;
+  out->len_ = len;
   return 0;
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+std::string ThisMachineName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+int ThisProcessId() { return static_cast<int>(::getpid()); }
+
+int64_t UnixTimeNow() { return static_cast<int64_t>(::time(nullptr)); }

@@ -90,7 +90,7 @@ class FileLock {
  public:
   FileLock() = default;
   ~FileLock();
-  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_), start_(other.start_), len_(other.len_) { other.fd_ = -1; }
   FileLock& operator=(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -100,10 +100,20 @@ class FileLock {
 
  private:
   friend int LockFile(const FileHandle& file, LockKind kind, FileLock* out);
+  friend int LockFileRange(const FileHandle& file, LockKind kind, int64_t start, int64_t len, bool wait,
+                           FileLock* out);
   int fd_ = -1;
+  int64_t start_ = 0;
+  int64_t len_ = 0;  // 0: to the end of the file, however far it grows
 };
 
 int LockFile(const FileHandle& file, LockKind kind, FileLock* out);
+// The same for the bytes [start, start + len) alone (len 0: to the end). Without `wait`, a range
+// another holder has locked gives EAGAIN at once.
+int LockFileRange(const FileHandle& file, LockKind kind, int64_t start, int64_t len, bool wait, FileLock* out);
+// Whether some other open file description holds a lock on any byte of [start, start + len) that
+// an exclusive lock would conflict with; nothing is locked by asking. 0 or an errno value.
+int RangeIsLocked(const FileHandle& file, int64_t start, int64_t len, bool* locked);
 
 // For tests only, both off by default: a hook run with the path FindDataFile gives, just after it
 // looked (so a test can remove the file between a look and an open, as another node may), and a
@@ -115,3 +125,9 @@ void SetWriteBudgetForTests(int64_t bytes, int err);
 
 // True when descriptor fd is a terminal (a console tool clears the screen only there).
 bool IsTerminal(int fd);
+
+// What a holder of a lock writes beside it so others can tell who it is: this machine's host name,
+// this process's id, and the time now in seconds since 1970.
+std::string ThisMachineName();
+int ThisProcessId();
+int64_t UnixTimeNow();

@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/linux_terminfo.h"
+#include "platform/screen.h"
 #include "platform/pc_colors.h"
 
 namespace {
@@ -41,14 +42,12 @@ bool Blank(const Cell& cell) {
 }  // namespace
 
 bool TermCaps::LoadTerminfo(const char* term, int fd) {
-  TerminfoEntry entry;
-  if (!ReadTerminfo(term, fd, &entry)) return false;
-  colors = entry.colors;
-  eat_newline_glitch = entry.xenl;
-  auto take = [&](const char* name, std::string* into) {
-    auto it = entry.strings.find(name);
-    *into = it == entry.strings.end() ? std::string() : it->second;
-  };
+  terminfo = Terminfo::Load(term, fd);
+  if (!terminfo) return false;
+  colors = terminfo->Number("colors");
+  eat_newline_glitch = terminfo->Flag("xenl");
+  // The plain capabilities as tputs sends them; an absent one sends nothing.
+  auto take = [&](const char* name, std::string* into) { *into = terminfo->Put(terminfo->String(name)); };
   take("sgr0", &sgr0);
   take("bold", &bold);
   take("blink", &blink);
@@ -57,25 +56,25 @@ bool TermCaps::LoadTerminfo(const char* term, int fd) {
   take("civis", &civis);
   take("cnorm", &cnorm);
   take("bel", &bel);
-  take("cup", &cup);
-  take("setaf", &setaf);
-  take("setab", &setab);
+  cup = terminfo->String("cup");
+  setaf = terminfo->String("setaf");
+  setab = terminfo->String("setab");
   if (clear.empty()) clear = "\x1b[H\x1b[2J";
   return true;
 }
 
 std::string TermCaps::MoveTo(int row, int col) const {
-  if (!cup.empty()) return TerminfoParam(cup, row, col);
+  if (!cup.empty() && terminfo) return terminfo->Param(cup, row, col);
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
 }
 
 std::string TermCaps::Foreground(int color) const {
-  if (!setaf.empty()) return TerminfoParam(setaf, color);
+  if (!setaf.empty() && terminfo) return terminfo->Param(setaf, color);
   return "\x1b[" + std::to_string(color < 8 ? 30 + color : 90 + color - 8) + "m";
 }
 
 std::string TermCaps::Background(int color) const {
-  if (!setab.empty()) return TerminfoParam(setab, color);
+  if (!setab.empty() && terminfo) return terminfo->Param(setab, color);
   return "\x1b[" + std::to_string(40 + color) + "m";
 }
 
@@ -116,6 +115,22 @@ TerminalRenderer::TerminalRenderer(TermCaps caps, bool utf8) : caps_(std::move(c
 std::string TerminalRenderer::Frame(const CellGrid& grid, int cursor_col, int cursor_row, bool cursor_visible,
                                     int bells, int term_cols, int term_rows) {
   std::string out;
+  if (term_cols < Screen::kCols || term_rows < Screen::kRows) {
+    // Part of the picture would be missing without a word (the status rows first): the sysop is
+    // told once what is wrong, and the picture comes whole when the window is large enough.
+    if (term_cols != told_cols_ || term_rows != told_rows_) {
+      out += caps_.sgr0 + caps_.clear + caps_.cnorm + TooSmallLine(term_cols, term_rows) + "\r\n";
+      told_cols_ = term_cols;
+      told_rows_ = term_rows;
+    }
+    valid_ = false;
+    attr_ = -1;
+    cursor_state_ = 1;
+    cursor_col_ = cursor_row_ = 0;
+    for (int i = 0; i < std::min(bells, kMaxBellsPerFrame); ++i) out += caps_.bel;
+    return out;
+  }
+  told_cols_ = told_rows_ = 0;
   const int vis_cols = std::min(term_cols, Screen::kCols);
   const int vis_rows = std::min(term_rows, Screen::kRows);
   if (term_cols != shown_cols_ || term_rows != shown_rows_) valid_ = false;
@@ -168,6 +183,14 @@ std::string TerminalRenderer::Frame(const CellGrid& grid, int cursor_col, int cu
   }
   for (int i = 0; i < std::min(bells, kMaxBellsPerFrame); ++i) out += caps_.bel;
   return out;
+}
+
+std::string TerminalRenderer::TooSmallLine(int term_cols, int term_rows) {
+  std::string line = "Vellora needs a console of 80 x 25; this one is " + std::to_string(term_cols) + " x " +
+                     std::to_string(term_rows) + ". Enlarge the window to see the game.";
+  // Short of the last column, so that no terminal wraps it.
+  if (term_cols >= 2 && line.size() > static_cast<size_t>(term_cols - 1)) line.resize(term_cols - 1);
+  return line;
 }
 
 std::string TerminalRenderer::Leave(int term_cols, int term_rows) {

@@ -6,10 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/display_diff.h"
+
+class Terminfo;
 
 // The sequences a terminal needs for our drawing.
 struct TermCaps {
@@ -19,6 +22,9 @@ struct TermCaps {
   std::string clear = "\x1b[H\x1b[2J", civis = "\x1b[?25l", cnorm = "\x1b[?25h", bel = "\a";
   std::string cup;             // terminfo cursor_address; empty means ECMA-48 CUP
   std::string setaf, setab;    // terminfo colour setters; empty means SGR 30+n / 40+n
+  // The entry the strings came from: the plain ones above are already as tputs sends them, the
+  // parameterised ones go through it when used.
+  std::shared_ptr<const Terminfo> terminfo;
 
   // From terminfo for `term` (setupterm on `fd`); false (and ANSI defaults kept) when unknown.
   bool LoadTerminfo(const char* term, int fd);
@@ -49,6 +55,9 @@ class TerminalRenderer {
   const std::string& Sgr(uint8_t attr) const { return sgr_[attr]; }
   const CellGrid& Shown() const { return shown_; }
 
+  // The console needs 80 x 25; a smaller one is told so in one line in place of a cut picture.
+  static std::string TooSmallLine(int term_cols, int term_rows);
+
  private:
   TermCaps caps_;
   std::array<std::string, 256> glyphs_;
@@ -59,6 +68,7 @@ class TerminalRenderer {
   int attr_ = -1;           // attribute in force on the terminal, -1 unknown
   int cursor_state_ = -1;   // 1 shown, 0 hidden, -1 unknown
   int cursor_col_ = 0, cursor_row_ = 0;  // where the terminal's cursor is, 0 unknown
+  int told_cols_ = 0, told_rows_ = 0;    // the size the too-small line was shown for, 0 none
 };
 
 // What goes to the sysop's terminal, so that no write ever waits for it: bytes it does not take

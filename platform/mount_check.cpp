@@ -157,6 +157,8 @@ std::optional<MountEntry> ParseMountInfoLine(std::string_view line) {
   const auto dash = std::find(f.begin() + std::min<size_t>(f.size(), 6), f.end(), "-");
   if (f.size() < 10 || dash == f.end() || f.end() - dash < 3) return std::nullopt;
   MountEntry m;
+  m.device = std::string(f[2]);
+  m.root = Unescape(f[3]);
   m.mount_point = Unescape(f[4]);
   m.fs_type = Unescape(dash[1]);
   m.source = Unescape(dash[2]);
@@ -183,6 +185,47 @@ std::string SharedFilesRisk(const MountEntry& mount, const GlusterClient& gluste
   return {};
 }
 
+namespace {
+
+// The mount of the whole file system that `m` shows a part of: itself, or another mount of the same
+// device with its root (the last listed, as a later mount hides an earlier); none when this machine's
+// view holds no such mount (a container given only the bind mount).
+const MountEntry* WholeMount(const std::vector<MountEntry>& mounts, const MountEntry& m) {
+  if (m.root == "/") return &m;
+  const MountEntry* whole = nullptr;
+  for (const MountEntry& other : mounts)
+    if (other.device == m.device && other.root == "/") whole = &other;
+  return whole;
+}
+
+std::string Uncheckable(const std::string& dir, const std::string& why) {
+  return dir + " is on GlusterFS, and its mount's settings could not be checked (" + why +
+         "): unless it is mounted as the README says, nodes on other machines can lose writes (README: several "
+         "machines)";
+}
+
+}  // namespace
+
+std::string SharedDirectoryLine(const std::string& resolved, const std::vector<MountEntry>& mounts,
+                                GlusterClientReader read_client) {
+  const MountEntry* mount = MountHolding(mounts, resolved);
+  if (mount == nullptr) return {};
+  GlusterClient gluster;
+  if (mount->fs_type == "fuse.glusterfs") {
+    const MountEntry* whole = WholeMount(mounts, *mount);
+    if (whole == nullptr)
+      return Uncheckable(resolved, mount->mount_point + " is a mount of the volume's " + mount->root +
+                                       " alone, and no mount of the whole volume is in sight");
+    gluster = read_client(whole->mount_point);
+    if (!gluster.seen)
+      return Uncheckable(resolved, "the client's " + (whole->mount_point == "/" ? "" : whole->mount_point) +
+                                       "/.meta cannot be read");
+  }
+  const std::string risk = SharedFilesRisk(*mount, gluster);
+  if (risk.empty()) return {};
+  return resolved + " is on " + risk + ": nodes on other machines can lose writes (README: several machines)";
+}
+
 std::string SharedDirectoryWarning(const std::string& dir) {
   char resolved[PATH_MAX];
   if (::realpath(dir.empty() ? "." : dir.c_str(), resolved) == nullptr) return {};
@@ -196,11 +239,5 @@ std::string SharedDirectoryWarning(const std::string& dir) {
       mounts.push_back(std::move(*m));
     at = end + 1;
   }
-  const MountEntry* mount = MountHolding(mounts, resolved);
-  if (mount == nullptr) return {};
-  GlusterClient gluster;
-  if (mount->fs_type == "fuse.glusterfs") gluster = ReadGlusterClient(mount->mount_point);
-  const std::string risk = SharedFilesRisk(*mount, gluster);
-  if (risk.empty()) return {};
-  return std::string(resolved) + " is on " + risk + ": nodes on other machines can lose writes (README: several machines)";
+  return SharedDirectoryLine(resolved, mounts, ReadGlusterClient);
 }

@@ -11,6 +11,8 @@
 
 // One line of /proc/self/mountinfo.
 struct MountEntry {
+  std::string device;                // "major:minor": a bind mount has its file system's
+  std::string root;                  // the directory of the file system mounted here ("/" for all of it)
   std::string mount_point;           // escapes (\040 for a space) undone
   std::string fs_type;               // "ext4", "nfs4", "fuse.glusterfs", ...
   std::string source;
@@ -36,6 +38,15 @@ struct GlusterClient {
 // sysop; empty when none of the known faults applies.
 std::string SharedFilesRisk(const MountEntry& mount, const GlusterClient& gluster);
 
-// The sysop's line for the directory `dir`, or empty: its mount from /proc/self/mountinfo and, on
-// GlusterFS, the client's .meta directory. Anything that cannot be read is taken as fine.
+// The sysop's line for the directory `resolved` (absolute, links resolved) on `mounts`, or empty.
+// On GlusterFS the client's settings are read by `read_client` from the .meta directory at the root
+// of a mount of the whole volume (a bind mount of a subdirectory, as a container or a chroot makes,
+// has none: the volume's own mount is looked for among the mounts); when they cannot be read, the
+// line says they could not be checked.
+using GlusterClientReader = GlusterClient (*)(const std::string& mount_point);
+std::string SharedDirectoryLine(const std::string& resolved, const std::vector<MountEntry>& mounts,
+                                GlusterClientReader read_client);
+
+// The same for the directory `dir` on this machine: /proc/self/mountinfo and the client's .meta
+// directory. A directory or a mount table that cannot be read gets no line.
 std::string SharedDirectoryWarning(const std::string& dir);

@@ -12,9 +12,9 @@ struct ProgramInfo {
   const char* usage;    // the whole --help text
 };
 
-// True when `arg` was --help or --version (and is answered).
+// True when `arg` was --help (or -h) or --version (and is answered).
 inline bool AnswerHelpOrVersion(std::string_view arg, const ProgramInfo& info) {
-  if (arg == "--help") {
+  if (arg == "--help" || arg == "-h") {
     std::fputs(info.usage, stdout);
     return true;
   }

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "records/data_files.h"
+#include "records/day_order.h"
 #include "records/player_record.h"
 #include "termutil/format.h"
 
@@ -163,7 +164,7 @@ bool JackpotIsDamaged(double jackpot) { return AmountIsDamaged(jackpot) || jackp
 
 bool DailyRoll(GameRecords& records, const std::string& today, const DrawNumber& draw, GameStateChangeResult* out) {
   const GameStateChangeResult result = ChangeGameState(records, [&](GameState& s) {
-    if (s.LastDay == today) return false;
+    if (!DayIsLater(today, s.LastDay)) return false;  // rolled already, maybe by a machine a day ahead
     s.LastDay = today;
     if (s.RandomMaxBet) s.BetLimit = draw(1, 1000) * 1000;
     return true;

@@ -54,8 +54,8 @@ GameStateChangeResult ChangeGameState(GameRecords& records, const GameStateChang
 // Returns a uniform whole number from lo to hi (both included).
 using DrawNumber = std::function<int32_t(int32_t lo, int32_t hi)>;
 
-// Once a day, right after LoadGameState, as one ChangeGameState: when the file's LastDay is not
-// `today`, LastDay = today and, when RandomMaxBet is on, BetLimit = draw(1, 1000) * 1000. Whichever
+// Once a day, right after LoadGameState, as one ChangeGameState: when `today` is later than the
+// file's LastDay (DayIsLater: never merely different), LastDay = today and, when RandomMaxBet is on, BetLimit = draw(1, 1000) * 1000. Whichever
 // node comes first rolls the day; the others find it rolled. Returns true when this call rolled it;
 // a failure to store goes to *result when given. The caller owns the random source.
 bool DailyRoll(GameRecords& records, const std::string& today, const DrawNumber& draw,

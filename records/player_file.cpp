@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "records/data_files.h"
+#include "records/day_order.h"
 #include "termutil/format.h"
 
 namespace {
@@ -233,7 +234,8 @@ PlayerStoreResult ChangePlayer(GameRecords& records, const PlayerChange& change)
     if (AmountIsDamaged(r.Cash)) r.Cash = kNewPlayerCash;  // as FindOrCreatePlayer took it
     r.Cash += me.Cash - base->Cash;
     r.MinutesLeft = ClampMinutes(r.MinutesLeft + (me.MinutesLeft - base->MinutesLeft));
-    if (me.LastPlayed != base->LastPlayed) r.LastPlayed = me.LastPlayed;
+    // A day stored by another machine a day ahead is not moved back.
+    if (me.LastPlayed != base->LastPlayed) r.LastPlayed = LaterDay(r.LastPlayed, me.LastPlayed);
   }
   if (place < 0) {
     if (count >= kMaxPlayers) {
@@ -263,7 +265,7 @@ PlayerRefreshResult PlayerDailyRefresh(GameRecords& records, const std::string& 
   // Decided on the record as the file holds it now: another node of the same caller may have
   // given today's minutes already, and they are not given twice.
   result.error = ChangePlayer(records, [&](PlayerRecord& r) {
-    if (r.LastPlayed == today) return;
+    if (!DayIsLater(today, r.LastPlayed)) return;
     r.MinutesLeft = kDailyMinutes;
     r.LastPlayed = today;
     if (r.Cash <= 0) r.Cash = kNewPlayerCash;

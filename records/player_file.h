@@ -39,7 +39,7 @@ PlayerRecord NewPlayerRecord(int16_t number, const std::string& caller_name);
 // (the same name), else by name (another caller's club reset has started the file over since), else
 // it is added at the end; RecordNo and records.PlayerNo follow. The record is read as the file holds
 // it now and gets what this visit changed since it last read it (records.PlayerStored): the cash
-// won or lost, the minutes, a new LastPlayed. So the same caller playing on several nodes at once
+// won or lost, the minutes, a new LastPlayed (never one earlier than the file's). So the same caller playing on several nodes at once
 // loses no node's spins, no node ever writes over another caller, and no two records share a name.
 // A record the file no longer holds, or one never read, is stored as memory holds it. Then `change`
 // (when given) changes the record as stored, and records.Player and PlayerStored become it.
@@ -85,8 +85,9 @@ void KeepFoundPlayer(const PlayerFindResult& found, GameRecords& records);
 // True when two names are the same caller: NameKey of their first 30 characters are equal.
 bool PlayerNameMatches(const std::string& stored_name, const std::string& caller_name);
 
-// The first visit of a day, decided on the record as the file holds it (ChangePlayer): when its
-// LastPlayed is not `today`, MinutesLeft = 30, LastPlayed = today, Cash = 1,000 if it is 0 or less.
+// The first visit of a day, decided on the record as the file holds it (ChangePlayer): when `today`
+// is later than its LastPlayed (DayIsLater), MinutesLeft = 30, LastPlayed = today, Cash = 1,000 if
+// it is 0 or less.
 // `changed` tells whether it changed anything.
 struct PlayerRefreshResult {
   RecordError error;

@@ -49,11 +49,10 @@ constexpr Plan kPlans[] = {
     {ScreenId::kOutOfMoney, "out of money", OutOfMoney, {S::kWhiteThenClear, S::kNoPause, S::kAsLeft, 0x0F},
      EndKind::kLine, 1, 10},
     // Drawn under the out-of-time or out-of-money notice, from column 1 of row 10, without a
-    // clear; the colour is whatever was left. Its PAUSE sits right below the panel on row 23,
-    // the last row of the door's local window: the prompt animates where the local screen says
-    // the cursor is, so on a row the local window lacks its frames would land a row too high.
+    // clear; the colour is whatever was left. Its PAUSE is on row 24 of the caller's screen; the
+    // sysop, whose window ends at row 23, sees it on the window's last row.
     {ScreenId::kComeBackTomorrow, "come back tomorrow", PaintComeBackTomorrow, {S::kNoClear, S::kPause, S::kWhite, -1},
-     EndKind::kAt, 34, 23, 23, false, 10},
+     EndKind::kAt, 34, 24, 24, false, 10},
     {ScreenId::kWritingBulletins, "writing bulletins", PaintWritingBulletins, kClearWhite, EndKind::kLine, 1, 9},
     {ScreenId::kMaxBetNotice, "maximum bet", PaintMaxBetNotice, kClearGrey, EndKind::kText, 1, 15},
 };

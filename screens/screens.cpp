@@ -1,6 +1,9 @@
 #include "screens/screens.h"
 
+#include <string>
+
 #include "door/door.h"
+#include "door/output.h"
 #include "screens/screen_art.h"
 #include "screens/screen_writer.h"
 #include "termutil/colors.h"
@@ -13,7 +16,12 @@ void DrawScreen(Door& door, ScreenId id) {
   // The picture, with the cursor where its writes always left it: after its last line, or at the
   // place its prompt takes over.
   const EncodeSpec& spec = ScreenSpec(id);
-  PaintScreen(door, ScreenCanvas(id), spec.end == EndKind::kAt ? spec.end_col : 1, spec.end_row, steps.end_attr);
+  const int end_col = spec.end == EndKind::kAt ? spec.end_col : 1;
+  PaintScreen(door, ScreenCanvas(id), end_col, spec.end_row, steps.end_attr);
+  // A prompt below the sysop's window (the caller's row 24) is shown there on the window's last row.
+  const int window_rows = door.local.WindowBottom() - door.local.WindowTop() + 1;
+  if (spec.end_row > window_rows)
+    LocalWrite(door, "\x1b[" + std::to_string(window_rows) + ";" + std::to_string(end_col) + "H");
   if (steps.pause == ScreenSteps::kPause) PausePrompt(door);
   if (steps.pause == ScreenSteps::kGreyPause) GreyPausePrompt(door);
   if (steps.then == ScreenSteps::kWhite) ColorWhite(door);

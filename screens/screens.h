@@ -14,7 +14,7 @@
 //   DrawBillionaireNotice  clears; column 1, row 14, white
 //   DrawOutOfTime          white, clears; column 1, row 10, white
 //   DrawOutOfMoney         white, clears; column 1, row 10, white
-//   DrawComeBackTomorrow   drawn below the two above, no clear; waits at its PAUSE (34, 23), white
+//   DrawComeBackTomorrow   drawn below the two above, no clear; waits at its PAUSE (34, 24), white
 //   DrawWritingBulletins   clears; column 1, row 9, white
 //   DrawMaxBetNotice       clears; column 1, row 15, light grey (amount on row 12)
 #pragma once

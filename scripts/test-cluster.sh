@@ -52,29 +52,50 @@ fi
 host=$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -v '^127\.' | grep -v ':' | head -1)
 [ -n "$host" ] || fail "no non-loopback IPv4 address for the brick"
 
-scratch=$(mktemp -d /tmp/vellora-cluster.XXXXXX)
 volume=vellora-books-$$
-brick=$scratch/brick
-mnt_a=$scratch/machine-a
-mnt_b=$scratch/machine-b
-mkdir -p "$scratch/glusterd" "$scratch/log" "$brick" "$mnt_a" "$mnt_b"
+scratch= brick= mnt_a= mnt_b=
 run_before=$(ls -A /var/run/gluster 2>/dev/null)
+glusterd_started=
 glusterd_pid=
 books_pid=
 
-g() { timeout 60 gluster --mode=script "$@"; }
+g() { timeout -k 5 60 gluster --mode=script "$@"; }
+
+# The glusterd this run started: from its pid file, which it writes once it runs as a daemon (a
+# signal may have come between its start and the read below).
+our_glusterd() {
+  [ -n "$glusterd_pid" ] && return 0
+  [ -n "$glusterd_started" ] || return 1
+  for _ in $(seq 50); do
+    [ -s "$scratch/glusterd.pid" ] && break
+    sleep 0.1
+  done
+  glusterd_pid=$(cat "$scratch/glusterd.pid" 2>/dev/null)
+  [ -n "$glusterd_pid" ]
+}
+
+# A mount in the table: mountpoint alone misses one whose volume has stopped (its stat fails with
+# "Transport endpoint is not connected"), and that one must go too.
+mounted() {
+  mountpoint -q "$1" 2>/dev/null || awk -v m="$1" '$2 == m { found = 1 } END { exit !found }' /proc/self/mounts
+}
 
 cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM HUP
   if [ -n "$books_pid" ]; then
     kill "$books_pid" 2>/dev/null  # timeout passes it on to the nodes' driver
     wait "$books_pid" 2>/dev/null
   fi
+  # The nodes leave once their driver is gone; until they have, a mount is busy.
   for m in "$mnt_a" "$mnt_b"; do
-    if mountpoint -q "$m"; then timeout 30 umount "$m" 2>/dev/null || umount -l "$m"; fi
+    [ -n "$m" ] || continue
+    for _ in $(seq 20); do
+      mounted "$m" || break
+      timeout -k 5 30 umount "$m" 2>/dev/null && break
+      sleep 0.5
+    done
+    mounted "$m" && umount -l "$m"
   done
-  if [ -n "$glusterd_pid" ]; then
+  if our_glusterd; then
     if g volume info "$volume" >/dev/null 2>&1; then
       g volume stop "$volume" force >/dev/null 2>&1
       g volume delete "$volume" >/dev/null 2>&1
@@ -87,24 +108,43 @@ cleanup() {
     for _ in $(seq 50); do alive "$glusterd_pid" || break; sleep 0.1; done
     alive "$glusterd_pid" && kill -9 "$glusterd_pid" 2>/dev/null
   fi
-  # The brick's log, named by glusterd for the brick's path, and what this run left in glusterd's run
-  # directory (its sockets, the volume's pid files).
-  brick_log=${brick#/}
-  rm -f "/var/log/glusterfs/bricks/${brick_log//\//-}.log"
-  for entry in $(ls -A /var/run/gluster 2>/dev/null); do
-    grep -qxF "$entry" <<<"$run_before" || rm -rf "/var/run/gluster/$entry"
-  done
+  if [ -n "$glusterd_started" ]; then
+    # The brick's log, named by glusterd for the brick's path, and what this run left in glusterd's
+    # run directory (its sockets, the volume's pid files).
+    brick_log=${brick#/}
+    rm -f "/var/log/glusterfs/bricks/${brick_log//\//-}.log"
+    for entry in $(ls -A /var/run/gluster 2>/dev/null); do
+      grep -qxF "$entry" <<<"$run_before" || rm -rf "/var/run/gluster/$entry"
+    done
+  fi
+  [ -n "$scratch" ] || return 0
   if [ "${CLUSTER_KEEP:-}" = 1 ]; then
     say "kept $scratch"
   else
     rm -rf "$scratch"
   fi
-  exit $rc
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
+
+# The one way out. Once it has begun it runs to its end: a CI cancel sends its signal to the whole
+# process group and often more than once, so further signals are ignored from here on (by the
+# commands the cleanup runs too: they inherit it), and a reader gone from the output stops nothing.
+finish() {
+  trap '' INT TERM HUP PIPE
+  trap - EXIT
+  cleanup
+  exit "$1"
+}
+trap 'finish $?' EXIT
+trap 'finish 130' INT TERM HUP
+
+scratch=$(mktemp -d /tmp/vellora-cluster.XXXXXX) || fail "cannot make a scratch directory"
+brick=$scratch/brick
+mnt_a=$scratch/machine-a
+mnt_b=$scratch/machine-b
+mkdir -p "$scratch/glusterd" "$scratch/log" "$brick" "$mnt_a" "$mnt_b"
 
 say "glusterd on $host, scratch $scratch"
+glusterd_started=1
 glusterd -p "$scratch/glusterd.pid" -l "$scratch/log/glusterd.log" \
   --xlator-option "management.working-directory=$scratch/glusterd" || fail "glusterd did not start"
 for _ in $(seq 100); do [ -s "$scratch/glusterd.pid" ] && break; sleep 0.1; done
@@ -131,7 +171,7 @@ g volume start "$volume" || fail "volume start failed"
 g volume info "$volume" | sed -n '/Options Reconfigured/,$p'
 
 for m in a b; do
-  timeout 60 mount -t glusterfs -o "${mount_opts:+$mount_opts,}log-file=$scratch/log/mount-$m.log" \
+  timeout -k 5 60 mount -t glusterfs -o "${mount_opts:+$mount_opts,}log-file=$scratch/log/mount-$m.log" \
     "$host:/$volume" "$scratch/machine-$m" || fail "mount of machine $m failed"
 done
 say "mounted twice with options: ${mount_opts:-(none)}"

@@ -1,5 +1,8 @@
 #include "termutil/prompts.h"
 
+#include <string>
+
+#include "door/caller_screen.h"
 #include "door/door.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -79,10 +82,32 @@ void DropWaitingLocalKeys(Door& door) {
   while (Plat().HasKeyboard() && Plat().KeyWaiting()) DoorReadKey(door);
 }
 
+// A place on the caller's screen and the same place on the sysop's window. They differ on the
+// caller's row 24, which the window (rows 1-23, the status line below) shows on its last row.
+struct PromptPlace {
+  int col, row;              // the caller's
+  int local_col, local_row;  // the sysop's
+};
+
+PromptPlace PlaceHere(Door& door) {
+  PromptPlace p{door.local.WhereX(), door.local.WhereY(), door.local.WhereX(), door.local.WhereY()};
+  const CallerScreen& wanted = door.model.wanted;
+  if (CallerIsRemote(door) && wanted.CursorKnown() && !wanted.WrapPending()) {
+    p.col = wanted.Col();
+    p.row = wanted.Row();
+  }
+  return p;
+}
+
+void MoveTo(Door& door, const PromptPlace& p) {
+  DoorGotoXY(door, p.col, p.row);
+  if (door.local.WhereX() != p.local_col || door.local.WhereY() != p.local_row)
+    LocalWrite(door, "\x1b[" + std::to_string(p.local_row) + ";" + std::to_string(p.local_col) + "H");
+}
+
 void AnimatedPause(Door& door, const PromptColors& colors) {
   DropWaitingLocalKeys(door);
-  const int cx = door.local.WhereX();
-  const int cy = door.local.WhereY();
+  const PromptPlace start = PlaceHere(door);
   colors.bracket(door);
   Print(door, "[");
   colors.square(door);
@@ -90,8 +115,7 @@ void AnimatedPause(Door& door, const PromptColors& colors) {
   colors.bracket(door);
   Print(door, "] ");
   colors.word(door);
-  const int px = door.local.WhereX();
-  const int py = door.local.WhereY();
+  const PromptPlace word = PlaceHere(door);
   Print(door, "PAUSE");
   colors.bracket(door);
   Print(door, " [");
@@ -107,7 +131,7 @@ void AnimatedPause(Door& door, const PromptColors& colors) {
     for (const char* frame : kFrames) {
       // Painted for the sysop every time; the caller gets what changed, when the line has room.
       DoorBeginUpdate(door);
-      DoorGotoXY(door, px, py);
+      MoveTo(door, word);
       // Runs of one case share one colour change: at most three per frame.
       const std::string_view letters(frame, 5);
       size_t i = 0;
@@ -126,7 +150,7 @@ void AnimatedPause(Door& door, const PromptColors& colors) {
     DoorWatch(door, &idle_start, &strikes);
   }
   DoorReadKey(door);
-  DoorGotoXY(door, cx, cy);
+  MoveTo(door, start);
 }
 
 }  // namespace

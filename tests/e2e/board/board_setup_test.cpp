@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -43,7 +44,9 @@ struct Door {
 
   int caller_keys = -1;  // the caller's end of standard input, when the caller stays on the line
 
-  Door(const std::string& in_dir, std::vector<std::string> args, bool caller_stays = false) : dir(in_dir) {
+  Door(const std::string& in_dir, std::vector<std::string> args, bool caller_stays = false,
+       const std::vector<std::string>& extra_env = {})
+      : dir(in_dir) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     int keys[2] = {-1, -1};
@@ -65,6 +68,7 @@ struct Door {
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_s = PtyRunner::BaseEnv();
+    env_s.insert(env_s.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> env;
     for (std::string& e : env_s) env.push_back(e.data());
     env.push_back(nullptr);
@@ -219,6 +223,42 @@ TEST(StandardError, EveryStartUpErrorReachesItAsOneLineAndTheCodeStaysZero) {
   }
 }
 
+// A board that runs the door on a pseudo-terminal (--line=stdio): standard error is the caller's
+// screen. The sysop's lines go to the log alone (vellora.log in the data directory when none is
+// named). A line that does reach a terminal ends CR LF, since the terminal may be in raw mode
+// (here its output processing is off).
+TEST(StandardError, OnTheCallersTerminalTheLinesGoToTheLogOrEndCrLf) {
+  TempDir tmp;
+  Write(tmp.path() + "/door.cfg", "GAP\r\n" + tmp.path() + "/\r\nTest Board\r\nSysop\r\n0\r\n");
+  const std::string door = "stty -opost; exec '" + kBin + "' door.cfg --line=stdio";
+  const auto run_door = [&](const std::string& line, int code = 0) {
+    PtyRunner run;
+    std::string error;
+    EXPECT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", line}, .cwd = tmp.path(), .env = PtyRunner::BaseEnv()},
+                          &error))
+        << error;
+    EXPECT_EQ(run.WaitExit(kPatienceMs), code);
+    return run.Output();
+  };
+  const std::string not_found = "ERROR: " + tmp.path() + "/DOOR.SYS not found!\n";
+  for (const char* log : {"door.log", "vellora.log"}) {
+    SCOPED_TRACE(log);
+    const std::string shown = run_door(door + (std::string(log) == "door.log" ? " --log=door.log" : ""));
+    EXPECT_EQ(shown.find("vellora"), std::string::npos) << shown;
+    EXPECT_NE(ReadFile(tmp.path() + "/" + log).find(not_found), std::string::npos);
+  }
+  const std::string shown = run_door("stty -opost; exec '" + kBin + "' --no-such-option", 2);
+  EXPECT_NE(shown.find("vellora: unknown option --no-such-option (see vellora --help)\r\n"), std::string::npos) << shown;
+}
+
+TEST(StandardError, NoArgumentsSayWhereTheUsageIs) {
+  TempDir tmp;
+  Door d(tmp.path(), {});
+  ASSERT_EQ(d.Wait(), 0);
+  EXPECT_NE(d.Err().find("vellora: ERROR: Config file name not specified on command line!\n"), std::string::npos);
+  EXPECT_NE(d.Err().find("vellora --help"), std::string::npos) << d.Err();
+}
+
 TEST(StandardError, ARunTimeWarningReachesItAndTheDoorPlaysOn) {
   TempDir tmp;
   Write(tmp.path() + "/door.cfg", "GAP\r\n" + tmp.path() + "/\r\nTest Board\r\nSysop\r\n0\r\n");
@@ -326,6 +366,33 @@ TEST(Settings, ShowsTheDefaultsWithoutMakingAFileAndChangesThemBothWays) {
             "Bet limit        : $5,000 (the random bet limit draws a new one each day)\n"
             "Bells            : on\n"
             "Random bet limit : on\n");
+}
+
+// Run as root in a data directory that belongs to the door's user, the settings leave a Stats.Dat
+// that user can write; a door run as that user then plays.
+TEST(Settings, AsRootTheFilesItMakesBelongToTheDataDirectorysOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  TempDir tmp;
+  ASSERT_EQ(chown(tmp.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  // A process that has changed its identity cannot be looked at by the leak checker of a
+  // sanitizer build (it stops the door's end with an error), so that one check is off here.
+  const std::vector<std::string> no_leak_check = {"ASAN_OPTIONS=detect_leaks=0"};
+  Door set(tmp.path(), {"--settings", "seclevel=100"}, false, no_leak_check);
+  ASSERT_EQ(set.Wait(), 0) << set.Err();
+  struct stat st {};
+  ASSERT_EQ(stat((tmp.path() + "/Stats.Dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  EXPECT_EQ(st.st_gid, nobody->pw_gid);
+  EXPECT_EQ(StatsIn(tmp.path()).SecLevel, 100);
+  // A Stats.Dat root made before, which that user cannot write, is said plainly and left alone.
+  ASSERT_EQ(chown((tmp.path() + "/Stats.Dat").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod((tmp.path() + "/Stats.Dat").c_str(), 0644), 0);
+  Door again(tmp.path(), {"--settings", "seclevel=5"}, false, no_leak_check);
+  EXPECT_EQ(again.Wait(), 1);
+  EXPECT_NE(again.Err().find("Permission denied"), std::string::npos) << again.Err();
+  EXPECT_EQ(StatsIn(tmp.path()).SecLevel, 100);
 }
 
 TEST(Settings, BadArgumentsChangeNothing) {

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -21,7 +23,9 @@
 namespace board {
 
 inline const std::string kDoorBin = std::string(VELLORA_BIN_DIR) + "/vellora";
-inline const std::string kReadme = std::string(VELLORA_FIXTURES) + "/../../README.md";
+// The board recipes, read out of the sysop's documentation so that the text and the tests agree.
+inline const std::string kBoardsDoc = std::string(VELLORA_FIXTURES) + "/../../doc/boards.md";
+inline const std::string kExamplesDir = std::string(VELLORA_FIXTURES) + "/../../doc/examples";
 
 inline int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -41,12 +45,20 @@ inline void ReplaceAll(std::string* text, const std::string& from, const std::st
     text->replace(at, from.size(), to);
 }
 
-// The README's command line that begins with `start` (an indented code line), the board's
+// The environment a board gives its doors: the built door first on PATH.
+inline std::vector<std::string> BoardEnv() {
+  std::vector<std::string> env = PtyRunner::BaseEnv();
+  for (std::string& e : env)
+    if (e.rfind("PATH=", 0) == 0) e = "PATH=" + std::string(VELLORA_BIN_DIR) + ":" + e.substr(5);
+  return env;
+}
+
+// The documentation's command line that begins with `start` (an indented code line), the board's
 // directories moved under `root` (/bbs/doors/vellora -> root/data, /bbs/node -> root/node,
-// /bbs/logs -> root/logs) and the placeholders given. Empty when the README has no such line.
+// /bbs/logs -> root/logs) and the placeholders given. Empty when there is no such line.
 inline std::string ReadmeLine(const std::string& start, const std::string& root, const std::string& node,
                               const std::string& port = "", const std::string& handle = "") {
-  std::istringstream in(ReadFile(kReadme));
+  std::istringstream in(ReadFile(kBoardsDoc));
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("    " + start, 0) != 0) continue;
     line.erase(0, 4);
@@ -61,13 +73,122 @@ inline std::string ReadmeLine(const std::string& start, const std::string& root,
   return {};
 }
 
-// The environment a board gives its doors: the built door first on PATH.
-inline std::vector<std::string> BoardEnv() {
-  std::vector<std::string> env = PtyRunner::BaseEnv();
-  for (std::string& e : env)
-    if (e.rfind("PATH=", 0) == 0) e = "PATH=" + std::string(VELLORA_BIN_DIR) + ":" + e.substr(5);
-  return env;
+// The documentation's section that begins with the heading `heading`, up to the next "## ".
+inline std::string DocSection(const std::string& heading) {
+  const std::string doc = ReadFile(kBoardsDoc);
+  const size_t start = doc.find("\n" + heading + "\n");
+  if (start == std::string::npos) return {};
+  const size_t end = doc.find("\n## ", start + 1);
+  return doc.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
 }
+
+// The value of a table row "| field | `value` ..." in `text`; empty when there is none.
+inline std::string TableValue(const std::string& text, const std::string& field) {
+  const size_t row = text.find("\n| " + field + " | `");
+  if (row == std::string::npos) return {};
+  const size_t start = row + field.size() + 7;
+  const size_t end = text.find('`', start);
+  return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+// The indented code lines of `text` that begin with `start`, without their indent.
+inline std::vector<std::string> CodeLines(const std::string& text, const std::string& start) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("    " + start, 0) == 0) lines.push_back(line.substr(4));
+  return lines;
+}
+
+// The first program named `name` in the directories of `path` (a PATH value) that may be run.
+inline std::string FindOnPath(const std::string& name, const std::string& path) {
+  std::istringstream dirs(path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// A command line run as Synchronet (3.2x, on Linux) runs a native door's: it keeps 100 characters
+// of the line; one holding any of <>|;" would go to the shell; otherwise the line is split at
+// blanks and its first word run directly (from the start-up directory when it is there, else
+// from PATH), in the start-up directory, standard input from /dev/null, standard output and error
+// to files, the socket `keep_fd` passed on as descriptor `as_fd`. The process, or -1 with *error.
+inline pid_t SynchronetExec(const std::string& line, const std::string& startup_dir, const std::string& out_path,
+                            const std::string& err_path, int keep_fd, int as_fd, std::string* error) {
+  constexpr size_t kBoardKeeps = 100;
+  if (line.size() > kBoardKeeps) {
+    *error = "a command line of " + std::to_string(line.size()) + " characters: the board keeps 100";
+    return -1;
+  }
+  if (line.find_first_of("<>|;\"") != std::string::npos) {
+    *error = "the board would run this line through a shell";
+    return -1;
+  }
+  std::vector<std::string> words;
+  for (size_t at = 0;;) {
+    const size_t blank = line.find(' ', at);
+    words.push_back(line.substr(at, blank == std::string::npos ? std::string::npos : blank - at));
+    if (blank == std::string::npos) break;
+    at = blank + 1;
+  }
+  std::vector<std::string> env_s = BoardEnv();
+  std::string path_value;
+  for (const std::string& e : env_s)
+    if (e.rfind("PATH=", 0) == 0) path_value = e.substr(5);
+  std::string program = startup_dir + "/" + words[0];
+  if (words[0].find('/') != std::string::npos) program = words[0];
+  else if (access(program.c_str(), X_OK) != 0) program = FindOnPath(words[0], path_value);
+  if (program.empty()) {
+    *error = words[0] + " is not on PATH";
+    return -1;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&fa, keep_fd, as_fd);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&fa, startup_dir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (std::string& e : env_s) env.push_back(e.data());
+  env.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), env.data()) != 0) {
+    *error = "cannot run " + program;
+    pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  return pid;
+}
+
+// Whether the vellora running in `cwd` (the door in its data directory) is the program file
+// `built`, compared byte for byte through /proc/PID/exe; *seen says which program ran.
+inline bool RunningDoorIs(const std::string& cwd, const std::string& built, std::string* seen) {
+  std::error_code ec;
+  const auto want = std::filesystem::canonical(cwd, ec);
+  *seen = "no vellora running in " + cwd;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code e1, e2;
+    const auto dir = std::filesystem::read_symlink(entry.path() / "cwd", e1);
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", e2);
+    if (e1 || e2 || dir != want || exe.filename() != "vellora") continue;
+    *seen = exe.string();
+    return ReadFile(entry.path().string() + "/exe") == ReadFile(built);
+  }
+  return false;
+}
+
 
 // A command line run as a board runs it: /bin/sh -c LINE, in a session of its own (no console),
 // standard input from /dev/null, standard output and error to files, `keep_fd` (when >= 0) passed

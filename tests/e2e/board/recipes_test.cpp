@@ -1,8 +1,9 @@
-// The README's command lines for boards, run as written (the board's directories moved to a
-// temporary one, the board's placeholders filled in): a board that runs its stdio doors on a
-// pseudo-terminal, one that waits on a loopback port with a DOOR32.SYS whose handle is -1, one
-// that hands over a socket it de-telnets itself, and the inetd + telnetd recipe with the real
-// daemons and the real telnet client.
+// The board recipes of doc/boards.md, run as written and as each board runs a door (the board's
+// directories moved to a temporary one, its placeholders filled in): Synchronet's Command Line
+// split at blanks and run directly in its Start-up Directory; ENiGMA½'s door entry, its program
+// and arguments on a pseudo-terminal in its cwd; the shell lines for other boards (stdio on a
+// pseudo-terminal, a loopback port with a DOOR32.SYS whose handle is -1, a socket the board
+// de-telnets itself); and the inetd + telnetd recipe with the real daemons and telnet client.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,7 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,11 +101,12 @@ TEST(Recipes, StdioOnAPseudoTerminalPutsTheStartUpErrorInTheLog) {
                                       board.root(), "1");
   ASSERT_NE(line.find("--log="), std::string::npos) << "the README's stdio recipe keeps a log: " << line;
   {
-    // No DOOR.SYS yet: the error reaches the caller's screen, which the board clears; the log keeps it.
+    // No DOOR.SYS yet: the error is in the log, and not on the caller's screen.
     PtyRunner run;
     std::string error;
     ASSERT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", line}, .cwd = board.root(), .env = board::BoardEnv()}, &error)) << error;
     EXPECT_EQ(run.WaitExit(kPatienceMs), 0) << run.Output();
+    EXPECT_EQ(run.Output().find("not found"), std::string::npos) << run.Output();
   }
   const std::string expected_error = " node ?: ERROR: " + board.root() + "/node1/DOOR.SYS not found!\n";
   EXPECT_NE(board.Log().find(expected_error), std::string::npos) << board.Log();
@@ -127,9 +132,32 @@ TEST(Recipes, StdioOnAPseudoTerminalPutsTheStartUpErrorInTheLog) {
   ASSERT_TRUE(shows("Quit to BBS")) << vt.Render();
   ASSERT_TRUE(run.Write("Q"));
   EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
+  // The sysop's lines are in the log, none on the caller's screen.
+  EXPECT_EQ(run.Output().find("Comport"), std::string::npos) << run.Output();
+  EXPECT_EQ(run.Output().find("vellora:"), std::string::npos) << run.Output();
   const std::string log = board.Log();
   EXPECT_NE(log.find(" node 1: Comport "), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR", log.find(expected_error) + expected_error.size()), std::string::npos) << log;
+}
+
+// A sysop who leaves --log out of the stdio line still keeps the caller's screen clean: the lines
+// go to the log in the data directory.
+TEST(Recipes, StdioOnAPseudoTerminalWithoutALogKeepsSysopLinesInTheDataDirectory) {
+  BoardTree board("door.cfg", "GAP");
+  std::string line = ReadmeLine("cd /bbs/doors/vellora && exec vellora door.cfg --drop=/bbs/node%N --line=stdio",
+                                board.root(), "1");
+  const size_t at = line.find(" --log=");
+  ASSERT_NE(at, std::string::npos) << line;
+  const size_t end = line.find(' ', at + 1);
+  line.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  PtyRunner run;
+  std::string error;
+  ASSERT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", line}, .cwd = board.root(), .env = board::BoardEnv()}, &error)) << error;
+  EXPECT_EQ(run.WaitExit(kPatienceMs), 0) << run.Output();
+  EXPECT_EQ(run.Output().find("not found"), std::string::npos) << run.Output();
+  EXPECT_EQ(run.Output().find("vellora:"), std::string::npos) << run.Output();
+  const std::string log = ReadFile(board.root() + "/data/vellora.log");
+  EXPECT_NE(log.find(" node ?: ERROR: " + board.root() + "/node1/DOOR.SYS not found!\n"), std::string::npos) << log;
 }
 
 TEST(Recipes, ADoor32HandleOfMinusOneWithTheBoardsLoopbackPortPlays) {
@@ -200,24 +228,176 @@ TEST(Recipes, ASocketTheBoardDeTelnetsGetsNoTelnetAndA0xFFIsAKey) {
   EXPECT_EQ(board.Log().find("ERROR"), std::string::npos) << board.Log();
 }
 
+
+// A loopback connection: the board's end (handed to the door) and the caller's.
+struct SocketPairOverLoopback {
+  int door_end = -1;
+  SocketCaller caller;
+  SocketPairOverLoopback() {
+    int port = 0;
+    const int listener = ListenOnLoopback(&port);
+    if (listener < 0) return;
+    caller.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(caller.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+      door_end = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+  }
+  ~SocketPairOverLoopback() {
+    if (door_end >= 0) close(door_end);
+  }
+};
+
+TEST(Recipes, SynchronetsCommandLineRunsAsTheBoardRunsIt) {
+  const std::string section = board::DocSection("## Synchronet");
+  const std::string startup = board::TableValue(section, "Start-up Directory");
+  const std::string command = board::TableValue(section, "Command Line");
+  ASSERT_EQ(startup, "/bbs/doors/vellora") << section;
+  ASSERT_FALSE(command.empty()) << section;
+  EXPECT_EQ(board::TableValue(section, "BBS Drop File Type"), "Door32.sys");
+  EXPECT_EQ(board::TableValue(section, "Use Shell or New Context"), "No");
+  EXPECT_NE(section.find("| I/O Method | `Socket`, and \"Translate Character Set\" `No`"), std::string::npos)
+      << "UTF-8 callers need the board's translation off";
+  // The board keeps 100 characters of a line: one longer would be cut, and the run refuses it.
+  std::string error;
+  EXPECT_LT(board::SynchronetExec(command + std::string(101 - command.size(), 'x'), "/", "/dev/null", "/dev/null", -1,
+                                  -1, &error),
+            0);
+  EXPECT_NE(error.find("keeps 100"), std::string::npos) << error;
+
+  constexpr int kHandle = 5;
+  BoardTree board("door32.cfg", "DOOR32");
+  board.tmp.Write("node1/door32.sys", Door32(std::to_string(kHandle), 1));  // comm type 2, as the board writes
+  // The board's placeholders: %n the node's directory (with its slash), %H the socket it hands over.
+  std::string line = command;
+  board::ReplaceAll(&line, "%n", board.root() + "/node1/");
+  board::ReplaceAll(&line, "%H", std::to_string(kHandle));
+  ASSERT_EQ(line.find('%'), std::string::npos) << "a placeholder left: " << line;
+  SocketPairOverLoopback sockets;
+  ASSERT_GE(sockets.door_end, 0);
+  SocketCaller& caller = sockets.caller;
+  board::Reaper door{board::SynchronetExec(line, board.root() + "/data", "/dev/null", board.root() + "/stderr",
+                                           sockets.door_end, kHandle, &error)};
+  ASSERT_GT(door.pid, 0) << error;
+  close(sockets.door_end);
+  sockets.door_end = -1;
+
+  ASSERT_TRUE(caller.Shows("Version")) << caller.vt.Render() << ReadFile(board.root() + "/stderr");
+  ASSERT_TRUE(caller.Type(" "));
+  ASSERT_TRUE(caller.Shows("Play Vellora")) << caller.vt.Render();
+  std::string ran;
+  EXPECT_TRUE(board::RunningDoorIs(board.root() + "/data", board::kDoorBin, &ran)) << "not the door built: " << ran;
+  // The board de-telnets the socket: no telnet from the door, and 0xFF is a key like any other.
+  ASSERT_TRUE(caller.Type("\xFFP"));
+  ASSERT_TRUE(caller.Shows("MAXIMUM bet")) << caller.vt.Render();
+  EXPECT_EQ(caller.raw.find('\xFF'), std::string::npos);
+  caller.HangUp();
+  EXPECT_EQ(board::WaitExit(door.pid, kPatienceMs, [] { usleep(10000); }), 0);
+  const std::string log = ReadFile(board.root() + "/data/vellora.log");
+  EXPECT_NE(log.find(" node 1: Comport "), std::string::npos) << "the log in the start-up directory: " << log;
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+// The value of `key: value` in an hjson block, or of `key: [ ... ]` as its quoted strings.
+std::string HjsonValue(const std::string& block, const std::string& key) {
+  std::istringstream in(block);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos || line.compare(at, key.size() + 2, key + ": ") != 0) continue;
+    return line.substr(at + key.size() + 2);
+  }
+  return {};
+}
+
+std::vector<std::string> HjsonStrings(const std::string& array) {
+  std::vector<std::string> out;
+  for (size_t at = array.find('"'); at != std::string::npos; at = array.find('"', at + 1)) {
+    const size_t end = array.find('"', at + 1);
+    if (end == std::string::npos) break;
+    out.push_back(array.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return out;
+}
+
+TEST(Recipes, EnigmasDoorEntryRunsAsTheBoardRunsIt) {
+  const std::string section = board::DocSection("## ENiGMA½");
+  const size_t start = section.find("```hjson\n");
+  ASSERT_NE(start, std::string::npos) << section;
+  const std::string entry = section.substr(start, section.find("```\n", start + 8) - start);
+  EXPECT_EQ(HjsonValue(entry, "module"), "abracadabra");
+  EXPECT_EQ(HjsonValue(entry, "name"), "Vellora") << "the module needs a name";
+  EXPECT_EQ(HjsonValue(entry, "dropFileType"), "DOOR") << "without it the board writes no drop file";
+  EXPECT_EQ(HjsonValue(entry, "io"), "stdio");
+  const std::string cmd = HjsonValue(entry, "cmd");
+  std::string cwd = HjsonValue(entry, "cwd");
+  std::vector<std::string> args = HjsonStrings(HjsonValue(entry, "args"));
+  ASSERT_FALSE(cmd.empty());
+  ASSERT_FALSE(args.empty()) << entry;
+  for (const std::string& a : args) EXPECT_NE(a, "--charset=utf8") << "the board translates; utf8 would be translated twice";
+
+  BoardTree board("door.cfg", "GAP");
+  board.tmp.Write("node1/DOOR.SYS", DoorSys(1, "Ada Lovelace"));
+  for (std::string& a : args) {
+    board::ReplaceAll(&a, "{dropFileDir}", board.root() + "/node1/");
+    board::ReplaceAll(&a, "/bbs/logs", board.root() + "/logs");
+  }
+  board::ReplaceAll(&cwd, "/bbs/doors/vellora", board.root() + "/data");
+  ASSERT_EQ(cwd, board.root() + "/data") << "the door's directory: without cwd it would be the program's";
+  // The installed program (`cmd`), here the one built; the board runs it with its arguments, no
+  // shell, on a pseudo-terminal, in cwd.
+  PtyRunner run;
+  VtermScreen vt;
+  std::string error;
+  ASSERT_TRUE(run.Start({.path = board::kDoorBin, .args = args, .cwd = cwd, .env = board::BoardEnv()}, &error)) << error;
+  const auto shows = [&](const std::string& text) {
+    for (const int64_t end = NowMs() + kPatienceMs; !vt.Contains(text);) {
+      if (NowMs() >= end || !run.Running()) return vt.Contains(text);
+      run.ReadFor(20);
+      vt.Feed(run.TakeNew());
+    }
+    return true;
+  };
+  ASSERT_TRUE(shows("Version")) << vt.Render();
+  ASSERT_TRUE(run.Write(" "));
+  ASSERT_TRUE(shows("Play Vellora")) << vt.Render();
+  ASSERT_TRUE(run.Write("Q"));
+  ASSERT_TRUE(shows("Quit to BBS")) << vt.Render();
+  ASSERT_TRUE(run.Write("Q"));
+  EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
+  EXPECT_EQ(run.Output().find("Comport"), std::string::npos) << "a sysop line on the caller's screen";
+  EXPECT_NE(board.Log().find(" node 1: Comport "), std::string::npos) << board.Log();
+  EXPECT_NE(ReadFile(board.root() + "/data/Vellora.Dat").find("Ada Lovelace"), std::string::npos);
+}
+
 // --- inetd + telnetd ---
 
 const char* const kInetd = "/usr/sbin/inetutils-inetd";
 const char* const kTelnetd = "/usr/sbin/telnetd";
 const char* const kTelnet = "/usr/bin/telnet";
 
-// The README's login script, between its "#!/bin/sh" line and the end of its code block.
-std::string ReadmeLoginScript(const std::string& root, const std::string& user) {
-  const std::string readme = ReadFile(board::kReadme);
-  const size_t start = readme.find("    #!/bin/sh\n    # telnetd starts this");
+// The documentation's login script as written, between its "#!/bin/sh" line and the end of its
+// code block.
+std::string DocLoginScript() {
+  const std::string doc = ReadFile(board::kBoardsDoc);
+  const size_t start = doc.find("    #!/bin/sh\n    # telnetd starts this");
   if (start == std::string::npos) return {};
   std::string script;
-  std::istringstream in(readme.substr(start));
+  std::istringstream in(doc.substr(start));
   for (std::string line; std::getline(in, line) && line.rfind("    ", 0) == 0;) script += line.substr(4) + "\n";
+  return script;
+}
+
+// That script for a test: the board's directories under `root`, the door installed in `bin_dir`.
+std::string ReadmeLoginScript(const std::string& root, const std::string& user, const std::string& bin_dir) {
+  std::string script = DocLoginScript();
   board::ReplaceAll(&script, "/bbs/doors/vellora", root + "/data");
   board::ReplaceAll(&script, "/bbs/logs", root + "/logs");
-  // The door installed in /usr/local/bin, here the one just built.
-  board::ReplaceAll(&script, "PATH=/usr/local/bin:", "PATH=" + std::string(VELLORA_BIN_DIR) + ":/usr/local/bin:");
+  // The door installed in /usr/local/bin, here a copy of the one just built.
+  board::ReplaceAll(&script, "PATH=/usr/local/bin:", "PATH=" + bin_dir + ":/usr/local/bin:");
   board::ReplaceAll(&script, "runuser -u vellora", "runuser -u " + user);
   board::ReplaceAll(&script, "chown -R vellora", "chown -R " + user);
   return script;
@@ -236,12 +416,39 @@ TEST(Recipes, InetdAndTelnetdAsWrittenPlayWithARealTelnetClient) {
   if (geteuid() != 0) GTEST_SKIP() << "inetd runs telnetd as root";
   for (const char* tool : {kInetd, kTelnetd, kTelnet})
     if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
-  BoardTree board("door.cfg", "GAP");
-  // The door's user: nobody stands in for the README's vellora user.
-  for (const char* d : {"", "/data", "/logs"}) chmod((board.root() + d).c_str(), 0777);
-  const std::string script = ReadmeLoginScript(board.root(), "nobody");
+  EXPECT_EQ(ReadFile(board::kExamplesDir + "/vellora-login"), DocLoginScript())
+      << "the example script and the documentation's differ";
+  // The documentation's set-up as written, as root: nobody stands in for its vellora user (made by
+  // its adduser line, which is left out here), the board's tree under a temporary directory.
+  TempDir tree;
+  chmod(tree.path().c_str(), 0755);
+  struct BoardRoot {
+    const std::string& root() const { return dir; }
+    std::string Log() const { return ReadFile(dir + "/logs/vellora.log"); }
+    std::string dir;
+  } board{tree.path()};
+  const std::string general = ReadFile(board::kBoardsDoc).substr(0, ReadFile(board::kBoardsDoc).find("\n## "));
+  ASSERT_EQ(board::CodeLines(general, "adduser --system").size(), 1u) << "the vellora user";
+  const std::vector<std::string> setup = board::CodeLines(general, "install ");
+  ASSERT_GE(setup.size(), 3u) << general;
+  for (std::string command : setup) {
+    board::ReplaceAll(&command, "-o vellora -g vellora", "-o nobody -g nogroup");
+    board::ReplaceAll(&command, "/usr/share/doc/vellora/examples", board::kExamplesDir);
+    board::ReplaceAll(&command, "/bbs/doors/vellora", board.root() + "/data");
+    board::ReplaceAll(&command, "/bbs/logs", board.root() + "/logs");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  ASSERT_TRUE(std::filesystem::exists(board.root() + "/data/door.cfg"));
+  // The built door, copied where its user can reach it: the build tree may be in a directory that
+  // user cannot enter (a checkout under /root).
+  const std::string bin_dir = board.root() + "/bin";
+  std::filesystem::create_directory(bin_dir);
+  std::filesystem::copy_file(board::kDoorBin, bin_dir + "/vellora");
+  chmod(bin_dir.c_str(), 0755);
+  chmod((bin_dir + "/vellora").c_str(), 0755);
+  const std::string script = ReadmeLoginScript(board.root(), "nobody", bin_dir);
   ASSERT_NE(script.find("PATH="), std::string::npos) << "the README's login script";
-  const std::string login = board.tmp.Write("vellora-login", script);
+  const std::string login = tree.Write("vellora-login", script);
   chmod(login.c_str(), 0755);
 
   const std::string conf_line = ReadmeLine("telnet stream tcp nowait root /usr/sbin/telnetd", board.root(), "1");
@@ -251,7 +458,7 @@ TEST(Recipes, InetdAndTelnetdAsWrittenPlayWithARealTelnetClient) {
   std::string conf = conf_line;
   board::ReplaceAll(&conf, "/usr/local/bin/vellora-login", login);
   conf.replace(0, conf.find(' '), "127.0.0.1:" + std::to_string(port));  // the service: a loopback port
-  board.tmp.Write("inetd.conf", conf + "\n");
+  tree.Write("inetd.conf", conf + "\n");
 
   // inetd in the foreground, its own pid file; it starts telnetd with its own bare environment.
   posix_spawn_file_actions_t fa;
@@ -289,11 +496,15 @@ TEST(Recipes, InetdAndTelnetdAsWrittenPlayWithARealTelnetClient) {
   ASSERT_TRUE(caller.Shows("Version")) << caller.vt.Render();
   ASSERT_TRUE(caller.Type(" "));
   ASSERT_TRUE(caller.Shows("Play Vellora")) << caller.vt.Render();
+  // The door that runs is the one built, not another vellora found further along PATH.
+  std::string ran;
+  EXPECT_TRUE(board::RunningDoorIs(board.root() + "/data", board::kDoorBin, &ran)) << "not the door built: " << ran;
   ASSERT_TRUE(caller.Type("Q"));
   ASSERT_TRUE(caller.Shows("Quit to BBS")) << caller.vt.Render();
   ASSERT_TRUE(caller.Type("Q"));
   EXPECT_TRUE(caller.client.ReadUntil("Connection closed by foreign host", kPatienceMs)) << caller.client.Output();
   EXPECT_TRUE(caller.client.WaitExit(kPatienceMs).has_value());
+  EXPECT_EQ(caller.raw.find("Comport"), std::string::npos) << "a sysop line on the caller's screen";
 
   EXPECT_NE(ReadFile(board.root() + "/data/Vellora.Dat").find("Ada Lovelace"), std::string::npos)
       << "the caller's record, written as the door's user";

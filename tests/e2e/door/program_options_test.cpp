@@ -25,6 +25,7 @@ const OptionCase kCases[] = {
     {"vellora", {"--version"}, "vellora 1.4\n", false},
     {"vellora", {"door.cfg", "/L", "--version", "--help"}, "vellora 1.4\n", false},
     {"vellora", {"--help", "--line=nowhere"}, "Usage: vellora CONFIG [/L | IRQ] ", true},
+    {"vellora", {"-h"}, "Usage: vellora CONFIG [/L | IRQ] ", true},
     {"vellconv", {"--version"}, "vellconv 0.6\n", false},
     {"vellconv", {"x", "--help", "--version"}, "Usage: vellconv\n", true},
     {"vellupgrade", {"--version"}, "vellupgrade 1.4\n", false},

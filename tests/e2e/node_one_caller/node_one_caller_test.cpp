@@ -1,8 +1,10 @@
 // One caller on several real nodes at once, and a node killed outright: the caller's record keeps
-// every node's spins and shares one day's minutes among them.
+// every node's spins, and each node pays only the whole minutes it played.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 
 #include <memory>
@@ -20,6 +22,12 @@ using nodes::Players;
 
 constexpr int kNodes = 8;
 const std::string kCaller = "Sam Sameday";
+
+// Whole minutes of real time since `start`: the most any node of a run so long can have played.
+int WholeMinutesSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start).count());
+}
 
 std::string RecordBytes(double cash, int16_t minutes, const std::string& last_played) {
   PlayerRecord r;
@@ -68,8 +76,10 @@ TEST(NodeOneCaller, EightNodesOfOneCallerKeepEverySpin) {
     every.push_back(std::move(one[0]));
   }
   TempDir game;
+  const auto start = std::chrono::steady_clock::now();
   for (auto& n : StartNodes(game.path(), kNodes, kSeed)) every.push_back(std::move(n));
   const std::vector<Played> played = PlayAll(every, kSpins);
+  const int minutes = WholeMinutesSince(start);
   double won = 0;
   for (int i = 0; i < kNodes; ++i) {
     ASSERT_TRUE(played[i].ok) << "alone, node " << i + 1 << " stopped at " << played[i].where;
@@ -85,69 +95,58 @@ TEST(NodeOneCaller, EightNodesOfOneCallerKeepEverySpin) {
   ASSERT_EQ(players.size(), 1u) << "one caller, one record";
   EXPECT_DOUBLE_EQ(players[0].Cash, 1000 + won)
       << "every node's spins are in the record";
-  // Each node paid at least the minute it began; none was given more than the day holds.
-  EXPECT_LE(players[0].MinutesLeft, 30 - kNodes);
-  EXPECT_GE(players[0].MinutesLeft, 0);
+  // No node paid for a minute it did not play whole.
+  EXPECT_LE(players[0].MinutesLeft, 30);
+  EXPECT_GE(players[0].MinutesLeft, 30 - kNodes * minutes);
 }
 
-TEST(NodeOneCaller, NodesOfOneCallerShareTheMinutesLeft) {
-  constexpr int kMinutes = 5;
+TEST(NodeOneCaller, NodesOfOneCallerWithTheLastMinutesAllPlayAndPayOnlyWholeMinutes) {
+  constexpr int kMinutes = 2;  // enough to play
   TempDir game;
   // Today by the machine's clock, so the record is not refreshed with a new day's 30.
   char today[16];
   const time_t now = time(nullptr);
   strftime(today, sizeof today, "%m/%d/%y", localtime(&now));
   nodes::WriteFile(game.path() + "/Vellora.Dat", RecordBytes(1000, kMinutes, today));
+  const auto start = std::chrono::steady_clock::now();
   auto all = StartNodes(game.path(), kNodes, 1);
-  // All have read the record (5 minutes, enough to play) before any starts to play.
+  // All have read the record before any starts to play.
   for (auto& n : all) ASSERT_TRUE(n->ReadUntil("v1.4")) << n->vt.Render();
   for (auto& n : all) n->Send("\r");
-
-  // A node with no minute to take says so right after its menu; the others wait at the menu. Each
-  // is given a generous while to say it, all at once.
-  std::vector<int> expired_on(all.size(), 0);
-  {
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < all.size(); ++i)
-      threads.emplace_back([&, i] {
-        Node& n = *all[i];
-        if (n.ReadUntil("Play Vellora")) expired_on[i] = n.ReadUntil("Sorry, your time has expired!", 10000) ? 1 : 0;
-      });
-    for (std::thread& t : threads) t.join();
+  // None has played a whole minute, so none is turned away: each plays, then leaves.
+  for (auto& n : all) {
+    ASSERT_TRUE(n->ReadUntil("Play Vellora")) << n->vt.Render();
+    n->Send("Q");
   }
-  int played = 0, expired = 0;
-  for (size_t i = 0; i < all.size(); ++i) {
-    Node& n = *all[i];
-    if (expired_on[i]) {
-      ++expired;
-      continue;
-    }
-    ++played;
-    n.Send("Q");
-    ASSERT_TRUE(n.ReadUntil("Quit to BBS")) << n.vt.Render();
-    n.Send("Q");
+  for (auto& n : all) {
+    ASSERT_TRUE(n->ReadUntil("Quit to BBS")) << n->vt.Render();
+    EXPECT_EQ(n->got.find("Sorry, your time has expired!"), std::string::npos);
+    n->Send("Q");
   }
   for (auto& n : all) {
     const auto code = n->WaitExit();
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
   }
-  EXPECT_EQ(played, kMinutes) << "one node for each minute the record had";
-  EXPECT_EQ(expired, kNodes - kMinutes);
-  EXPECT_EQ(Players(game.path())[0].MinutesLeft, 0);
+  const int minutes = WholeMinutesSince(start);
+  const int16_t left = Players(game.path())[0].MinutesLeft;
+  EXPECT_LE(left, kMinutes) << "the part of a minute each node was in is not charged";
+  EXPECT_GE(left, std::max(0, kMinutes - kNodes * minutes));
 }
 
-TEST(NodeOneCaller, ANodeEndedBySignalOrKilledOutrightHasPaidTheMinuteItBegan) {
+TEST(NodeOneCaller, ANodeEndedBySignalOrKilledOutrightHasPaidOnlyWholeMinutes) {
   for (int sig : {SIGKILL, SIGTERM}) {
     SCOPED_TRACE(sig);
     nodes::OneNode one;
+    const auto start = std::chrono::steady_clock::now();
     one.Start(7);
     ASSERT_TRUE(one.node.EnterMachine(10)) << one.node.vt.Render();
     ASSERT_TRUE(one.node.Spin().has_value());
     const double cash = one.node.ScreenCash();
     one.node.door.Kill(sig);
     ASSERT_TRUE(one.node.WaitExit().has_value());
-    EXPECT_EQ(one.Stored().MinutesLeft, 29);
+    EXPECT_LE(one.Stored().MinutesLeft, 30);
+    EXPECT_GE(one.Stored().MinutesLeft, 30 - WholeMinutesSince(start));
     EXPECT_DOUBLE_EQ(one.Stored().Cash, cash);
   }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree given, then checks it as a sysop and a Debian
 # maintainer would meet it: lintian finds no error and no warning; the control fields; the files
-# it holds (the three programs, their pages, the copyright file and the changelog, nothing else);
+# it holds (the three programs, their pages, the copyright file, the changelog, the README, the
+# board recipes and their examples, nothing else);
 # programs linked against the shared libraries, position-independent and stripped; and, unpacked
 # into an empty root, programs that answer --version and pages that man renders without a warning.
 set -euo pipefail
@@ -59,6 +60,10 @@ fi
 expected=()
 for p in "${programs[@]}"; do expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz"); done
 expected+=(./usr/share/doc/vellora/copyright ./usr/share/doc/vellora/changelog.gz)
+# What a sysop needs with no source at hand: the README, the board recipes and their examples.
+doc_examples=(door.cfg door32.cfg vellora-door vellora-login)
+expected+=(./usr/share/doc/vellora/README.md.gz ./usr/share/doc/vellora/boards.md.gz)
+for e in "${doc_examples[@]}"; do expected+=("./usr/share/doc/vellora/examples/$e"); done
 dpkg-deb -c "$deb" >"$work/contents"
 while read -r mode owner _size _date _time path _rest; do
   case "$mode" in
@@ -71,7 +76,7 @@ while read -r mode owner _size _date _time path _rest; do
   for e in "${expected[@]}"; do [ "$e" = "$path" ] && known=true; done
   $known || fail "unexpected file $path"
   case "$path" in
-    ./usr/bin/*) [ "$mode" = -rwxr-xr-x ] || fail "$path has mode $mode" ;;
+    ./usr/bin/* | ./usr/share/doc/vellora/examples/vellora-*) [ "$mode" = -rwxr-xr-x ] || fail "$path has mode $mode" ;;
     *) [ "$mode" = -rw-r--r-- ] || fail "$path has mode $mode" ;;
   esac
 done <"$work/contents"
@@ -86,6 +91,19 @@ dpkg-deb -x "$deb" "$root"
 # The changelog's newest entry is this version.
 top=$(gzip -dc "$root/usr/share/doc/vellora/changelog.gz" 2>/dev/null | head -n 1 || true)
 [[ "$top" == "vellora ($(field Version)) "* ]] || fail "the changelog starts '$top', not version $(field Version)"
+
+# The documents are the source's, whole, and the recipes they name are there.
+for d in README.md:README.md.gz doc/boards.md:boards.md.gz; do
+  src=${d%%:*}
+  gzip -dc "$root/usr/share/doc/vellora/${d##*:}" 2>/dev/null | cmp -s - "$(dirname "$0")/../../../$src" ||
+    fail "${d##*:} is not $src"
+done
+for e in "${doc_examples[@]}"; do
+  cmp -s "$root/usr/share/doc/vellora/examples/$e" "$(dirname "$0")/../../../doc/examples/$e" ||
+    fail "examples/$e is not doc/examples/$e"
+done
+grep -q "examples/vellora-login" <(gzip -dc "$root/usr/share/doc/vellora/boards.md.gz") ||
+  fail "boards.md does not name the inetd login script it ships"
 
 # Each program: dynamically linked, position-independent, bound at start under read-only
 # relocations, with no symbol table left.
@@ -124,6 +142,9 @@ for p in "${programs[@]}"; do
   text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
   grep -q "^NAME" <<<"$text" || fail "$p.1.gz has no NAME section"
   grep -q "^ *$p - " <<<"$text" || fail "$p.1.gz does not name $p"
+  for section in EXAMPLES "SEE ALSO"; do
+    grep -q "^$section" <<<"$text" || fail "$p.1.gz has no $section section"
+  done
   wide=$(awk 'length > 80' <<<"$text")
   [ -z "$wide" ] || fail "$p.1.gz has lines wider than 80 columns: $wide"
 done

@@ -163,13 +163,28 @@ TEST(DoorStart, LongOptionsAreTakenOutBeforeTheClassicArguments) {
   EXPECT_EQ(TestDoor().config.Seed, 42u);
   EXPECT_EQ(TestDoor().config.Charset, CallerCharset::kUtf8);
 
-  for (const char* bad : {"--line=tcp:host", "--seed=-3", "--bogus", "--charset=latin1", "--charset="}) {
+  for (const char* bad : {"--line=tcp:host", "--seed=-3", "--bogus", "--charset=latin1", "--charset=", "--log"}) {
     std::vector<std::string> st = {"vellora", bad};
     std::vector<char*> av;
     for (auto& s : st) av.push_back(s.data());
     EXPECT_FALSE(ParseCommandLine(2, av.data(), TestDoor().config, &code)) << bad;
     EXPECT_EQ(code, 2) << bad;
   }
+}
+
+TEST(DoorStart, AnOptionsValueMayBeTheNextArgument) {
+  TestDoor().config = DoorConfig{};
+  std::vector<std::string> storage = {"vellora", "--line", "tcp:127.0.0.1:2323", "door.cfg", "--seed", "42",
+                                      "--name", "alias", "/L"};
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  int code = -1;
+  ASSERT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), TestDoor().config, &code));
+  EXPECT_EQ(TestDoor().config.Args, (std::vector<std::string>{"door.cfg", "/L"}));
+  EXPECT_EQ(TestDoor().config.Line.kind, LineKind::kTcp);
+  EXPECT_EQ(TestDoor().config.Line.port, 2323);
+  EXPECT_EQ(TestDoor().config.Seed, 42u);
+  EXPECT_EQ(TestDoor().config.Name, NameChoice::kAlias);
 }
 
 TEST(ExitHandler, ClearsTheStatusRowsAndSkipsTheBannerAfterALostCarrier) {

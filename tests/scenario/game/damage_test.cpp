@@ -1,4 +1,5 @@
-// Values in Stats.Dat that no play can leave there: refused, and the sysop told.
+// Values in Stats.Dat that no play can leave there are refused, and a limit never set is told: the sysop
+// hears of each once.
 #include "game/record_store.h"
 #include "records/data_files.h"
 #include "records/game_state.h"
@@ -13,12 +14,12 @@ int Count(const std::string& s, const std::string& what) {
   return n;
 }
 
-TEST_F(VisitTest, ADamagedJackpotAndBetLimitAreRefusedAndToldOnce) {
+TEST_F(VisitTest, ADamagedJackpotIsRefusedAndAnUnsetBetLimitToldOnce) {
   const struct {
     double jackpot;
     int32_t limit;
     bool jackpot_damaged;
-    bool limit_damaged;
+    bool limit_unset;
   } cases[] = {
       {-5000000, 0, true, true},
       {10, -3, true, true},        // below the start every win puts back
@@ -37,18 +38,18 @@ TEST_F(VisitTest, ADamagedJackpotAndBetLimitAreRefusedAndToldOnce) {
       LoadStoredGameState(TestVisit());
       StoreStateChange(TestVisit(), [](GameState&) { return false; });
       StoreStateChange(TestVisit(), [](GameState&) { return false; });
-      ReportDamagedBetLimit(TestVisit());
-      BetLimitInForce(TestVisit());
+      ReportUnsetBetLimit(TestVisit());
+      ReportUnsetBetLimit(TestVisit());
     }),
               0);
     EXPECT_EQ(Count(run.LocalText(), "Stats.Dat: its jackpot is no amount play can leave; 50,000 is used instead"),
               int(c.jackpot_damaged))
         << run.LocalText();
-    EXPECT_EQ(Count(run.LocalText(), "Stats.Dat: a bet limit of $" + std::string(c.limit < 0 ? "-3" : "0") +
-                                         " takes no bet; $1,000 is used until one is set"),
-              int(c.limit_damaged))
+    EXPECT_EQ(Count(run.LocalText(), "Stats.Dat: no bet limit is set ($" + std::string(c.limit < 0 ? "-3" : "0") +
+                                         "): every bet is refused until one is set"),
+              int(c.limit_unset))
         << run.LocalText();
-    EXPECT_EQ(BetLimitInForce(TestVisit()), c.limit_damaged ? 1000 : c.limit);
+    EXPECT_EQ(BetLimitInForce(TestVisit()), c.limit_unset ? 0 : c.limit);
     EXPECT_DOUBLE_EQ(TestVisit().records.State.Jackpot, c.jackpot_damaged ? 50000 : c.jackpot);
   }
 }

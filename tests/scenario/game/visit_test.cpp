@@ -42,7 +42,7 @@ TEST_F(VisitTest, FirstVisitEverQuitAtOnceStillEndsThePlay) {
   EXPECT_EQ(players[0].RecordNo, 0);
   EXPECT_EQ(players[0].Name, "Ada Lovelace");
   EXPECT_DOUBLE_EQ(players[0].Cash, 1000);
-  EXPECT_EQ(players[0].MinutesLeft, 29) << "the daily 30, not the board's 60, less the minute begun";
+  EXPECT_EQ(players[0].MinutesLeft, 30) << "the daily 30, not the board's 60; no whole minute was played";
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
 
   const GameState state = StoredState();
@@ -96,7 +96,7 @@ struct AllowanceCase {
   bool out_of_time;
   bool out_of_money;
   double cash_after;
-  int16_t minutes_after;  // -1: the day's 30 less the one minute begun
+  int16_t minutes_after;  // -1: the day's 30 (a visit of seconds plays no whole minute)
 };
 
 class AllowanceTest : public VisitTest, public ::testing::WithParamInterface<AllowanceCase> {};
@@ -119,7 +119,7 @@ TEST_P(AllowanceTest, ScreensAndStoredMinutes) {
   const auto players = StoredPlayers();
   ASSERT_EQ(players.size(), 1u);
   EXPECT_DOUBLE_EQ(players[0].Cash, c.cash_after);
-  EXPECT_EQ(players[0].MinutesLeft, c.minutes_after < 0 ? 29 : c.minutes_after);
+  EXPECT_EQ(players[0].MinutesLeft, c.minutes_after < 0 ? 30 : c.minutes_after);
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
 }
 
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AllowanceCase{"OutOfMinutesToday", 500, 0, kTodayText, false, true, false, 500, 0},
         AllowanceCase{"ExactlyOneMinuteIsNotLetIn", 500, 1, kTodayText, false, true, false, 500, 1},
-        AllowanceCase{"TwoMinutesPlay", 500, 2, kTodayText, true, false, false, 500, 1},
+        AllowanceCase{"TwoMinutesPlay", 500, 2, kTodayText, true, false, false, 500, 2},
         AllowanceCase{"OutOfMoneyKeepsMinutes", 0, 20, kTodayText, false, false, true, 0, 20},
         AllowanceCase{"OutOfBoth", 0, 0, kTodayText, false, true, true, 0, 0},
         AllowanceCase{"NewDayGivesMinutes", 500, 0, kYesterdayText, true, false, false, 500, -1},
@@ -189,10 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{"OverBothShowsOnlyTheLimit", 1000, 300, {"2000\r", "300\r"}, {"MAX BET = $1,000!"}, 300},
         BetCase{"NothingTyped", 1000, 300, {"\r"}, {}, 0},
         BetCase{"LetterTyped", 1000, 300, {"ten\r"}, {}, 0},
-        // A limit that takes no bet is not used: bets up to $1,000 are taken in its place.
-        BetCase{"UnsetLimitIsNotUsed", 0, 3000, {"2000\r", "1000\r"}, {"MAX BET = $1,000!"}, 1000},
+        // No limit set (0, or less in a damaged file): every bet is refused, and only 0 leaves.
+        BetCase{"UnsetLimitRefusesEveryBet", 0, 3000, {"2000\r", "1\r", "0\r"}, {"MAX BET = $0!", "MAX BET = $0!"}, 0},
         BetCase{"OutOfRangeNumberIsZero", 1000, 300, {"99999999999\r"}, {}, 0},
-        BetCase{"DamagedNegativeLimitIsNotUsed", -5, 3000, {"1001\r", "1\r"}, {"MAX BET = $1,000!"}, 1},
+        BetCase{"NegativeLimitRefusesEveryBet", -5, 3000, {"1\r", "\r"}, {"MAX BET = $0!"}, 0},
         // The field shows the bet made, whatever form it was typed in.
         BetCase{"LeadingZeros", 1000, 300, {"007\r"}, {}, 7},
         BetCase{"PlusSign", 1000, 300, {"+5\r"}, {}, 5},
@@ -204,6 +204,29 @@ INSTANTIATE_TEST_SUITE_P(
         BetCase{"BackspaceErasesTheDigitOnScreen", 1000, 300, {"509\b\r"}, {}, 50},
         BetCase{"ArrowsAndControlBytesAreNotEchoed", 1000, 300, {"5\x1b[D\x1bOA\x01" "0\x1b[1;5C\r"}, {}, 50}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The bet's arrows at columns 61-63 of row 16 stay through every pass until the first B, whose
+// blanks of the whole field erase them; the cash row's are blanked at every pass.
+TEST_F(VisitTest, TheBetArrowsStayUntilTheFirstChangeOfBet) {
+  StoreState(Settings(1000));
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("S");  // a pass without a bet: the fields drawn again
+  Types("B");
+  Types("5\r");
+  Types("Q");
+  Types("Q");
+  EXPECT_EQ(Visit(), 0);
+  VtermScreen before_b;
+  ScreenBefore(&before_b, "Change Bet", 2);  // the echo of B, after the panel's own "B - Change Bet"
+  EXPECT_EQ(before_b.RowText(16).substr(60, 3), "\xAE\xAE\xAE") << before_b.Render();
+  EXPECT_EQ(before_b.RowText(16).substr(41, 19), "0" + std::string(18, ' '));
+  VtermScreen after_b;
+  ScreenBeforeScreenWith(&after_b, "Quit to BBS");
+  EXPECT_EQ(after_b.RowText(16).substr(41, 23), "5" + std::string(22, ' ')) << after_b.Render();
+}
 
 TEST_F(VisitTest, SpinWithoutABetSaysBetFirstAndStillStores) {
   StoreState(Settings(1000));
@@ -340,7 +363,7 @@ TEST_P(BillionTest, OnlyMoreThanABillionJoinsTheClub) {
   const BillionCase& c = GetParam();
   StoreState(Settings(1000));
   StorePlayer(0, "Grace Hopper", 5000, 30, kTodayText);
-  StorePlayer(1, "Ada Lovelace", c.cash, 30, kTodayText);
+  StorePlayer(1, "Ada Lovelace", c.cash, 20, kTodayText);
   Types(" ");
   Types("P");
   Types(" ");
@@ -364,7 +387,7 @@ TEST_P(BillionTest, OnlyMoreThanABillionJoinsTheClub) {
   EXPECT_EQ(players[0].RecordNo, 0);
   EXPECT_EQ(players[0].Name, "Ada Lovelace");
   EXPECT_DOUBLE_EQ(players[0].Cash, 1000);
-  EXPECT_EQ(players[0].MinutesLeft, 29) << "the visit's minutes, not a fresh day's";
+  EXPECT_EQ(players[0].MinutesLeft, 20) << "the visit's minutes, not a fresh day's";
   EXPECT_EQ(players[0].LastPlayed, kTodayText);
   EXPECT_EQ(hall.Names[0], "Ada Lovelace");
   EXPECT_EQ(hall.Dates[0], kTodayText);
@@ -502,7 +525,7 @@ TEST_F(VisitTest, UnderTwoMinutesAtTheMachineEndsItAfterThePass) {
   EXPECT_TRUE(SentHas("Quit to BBS"));
   EXPECT_TRUE(SentHas("Outta Time!"));
   EXPECT_FALSE(SentHas("Compiled "));
-  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 0) << "the third minute was begun";
+  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1) << "two whole minutes played; the part of the third is not charged";
 }
 
 TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
@@ -515,7 +538,7 @@ TEST_F(VisitTest, TimeRunningOutAtTheEndOfPlayMenuEndsItWithoutSignOff) {
   EXPECT_TRUE(SentHas("Outta Time!"));
   EXPECT_FALSE(SentHas("Compiled "));
   EXPECT_FALSE(dir.Exists("SLOT_TOP.ANS"));
-  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 0) << "the third minute was begun";
+  EXPECT_EQ(StoredPlayers()[0].MinutesLeft, 1) << "two whole minutes played; the part of the third is not charged";
 }
 
 TEST_F(VisitTest, QuitWithUnderTwoMinutesPublishesThenShowsOutOfTime) {
@@ -648,7 +671,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlayerFileCase{"directory",
                        [](const TempDir& d, const std::string&) { std::filesystem::create_directory(d.path() + "/Vellora.Dat"); },
-                       1, "Run-time error: cannot open Vellora.Dat: Is a directory", "", false},
+                       1, "Run-time error: cannot open Vellora.Dat: Is a directory", kGameStopsText, false},
         PlayerFileCase{"full",
                        [](const TempDir& d, const std::string& one) {
                          d.Write("Vellora.Dat", one);
@@ -689,6 +712,39 @@ TEST_F(VisitTest, ACallerRecordThatCannotBeWrittenIsARunTimeError) {
             "Run-time error: cannot write Vellora.Dat: the amount of cash is too large to be stored (floating-point "
             "overflow)");
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The shared directory goes away under a caller at the machine (a volume stopped, a disk gone): the
+// sysop gets the report, and the caller one line before the goodbye, not a line that just closes.
+TEST_F(VisitTest, TheDirectoryGoneStopsTheVisitWithALineForTheCaller) {
+  StoreState(Settings(1000));
+  StorePlayer(0, "Ada Lovelace", 1000, 30, kTodayText);
+  bool gone = false;
+  door.sim.SetCallerTerminal([&](std::string_view) {
+    if (!gone && door.sim.SentToCaller().find("Current Cash") != std::string::npos) {
+      gone = true;
+      std::filesystem::remove_all(dir.path());
+    }
+    return std::string();
+  });
+  Types(" ");
+  Types("P");
+  Types(" ");
+  Types("B10\r");
+  Types("S");
+  EXPECT_EQ(Visit(), 1);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(TestDoor().last_report.rfind("Run-time error: cannot ", 0), 0u) << TestDoor().last_report;
+  const size_t told = Sent().find(kGameStopsText);
+  ASSERT_NE(told, std::string::npos);
+  EXPECT_NE(Sent().find("Thanks for playing Vellora!", told), std::string::npos) << "then the goodbye";
+  VtermScreen end;
+  ScreenBefore(&end);
+  EXPECT_TRUE(end.Contains(kGameStopsText)) << end.Render();
 }
 
 }  // namespace

@@ -215,23 +215,30 @@ TEST_F(LinuxPlatformOnPty, SignalsEndWaitsButResizeDoesNot) {
   resizer.join();
 }
 
-TEST_F(LinuxPlatformOnPty, ResizeRedrawsWhatFits) {
+TEST_F(LinuxPlatformOnPty, AResizeBelow80x25IsToldAndBackAt80x25RedrawsAll) {
   Screen screen;
   for (int row = 1; row <= 25; ++row) screen.Set(1, row, Cell{static_cast<uint8_t>('A' + row - 1), 0x1F});
   screen.Set(70, 3, Cell{'R', 7});
   plat_->Present(screen);
   Drawn();
-  winsize ws{};
-  ws.ws_col = 60;
-  ws.ws_row = 20;
-  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
-  pthread_kill(pthread_self(), SIGWINCH);  // what the kernel sends the terminal's foreground
-  plat_->WaitForInput(2000, nullptr);
+  const auto resize = [&](int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    pthread_kill(pthread_self(), SIGWINCH);  // what the kernel sends the terminal's foreground
+    plat_->WaitForInput(2000, nullptr);
+  };
+  resize(60, 20);
   VtermScreen small(60, 20);
   small.FeedUtf8(Drawn());
-  for (int row = 1; row <= 20; ++row) EXPECT_EQ(small.At(1, row).ch, 'A' + row - 1) << small.Render();
-  EXPECT_EQ(small.At(1, 20), (VtCell{'T', 15, 1, false, false}));
-  EXPECT_EQ(small.At(60, 3).ch, ' ');
+  EXPECT_TRUE(small.Contains("Vellora needs a console of 80 x 25; this one is 60 x 20.")) << small.Render();
+  EXPECT_NE(small.At(1, 2).ch, 'B') << "a cut picture\n" << small.Render();
+  resize(80, 25);
+  VtermScreen big;
+  big.FeedUtf8(Drawn());
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(big.At(1, row).ch, 'A' + row - 1) << big.Render();
+  EXPECT_EQ(big.At(70, 3).ch, 'R');
 }
 
 TEST_F(LinuxPlatformOnPty, AStalledTerminalNeverHoldsTheDoorUp) {

@@ -140,6 +140,68 @@ TEST(SharedFilesRisk, OnlySettingsKnownToLoseWrites) {
   }
 }
 
+// A container's or a chroot's bind mount of the volume's game directory, as mountinfo shows it:
+// the file system's device and the directory of it that is mounted.
+const char kGlusterBind[] =
+    "61 46 0:41 /game /srv/bbs rw,relatime - fuse.glusterfs 192.0.2.2:/vtry "
+    "rw,user_id=0,group_id=0,default_permissions,allow_other,max_read=131072";
+
+TEST(ParseMountInfoLine, TheDeviceAndTheDirectoryMounted) {
+  const MountEntry whole = Parsed(kGluster);
+  EXPECT_EQ(whole.device, "0:41");
+  EXPECT_EQ(whole.root, "/");
+  const MountEntry bind = Parsed(kGlusterBind);
+  EXPECT_EQ(bind.device, "0:41");
+  EXPECT_EQ(bind.root, "/game");
+  EXPECT_EQ(bind.mount_point, "/srv/bbs");
+}
+
+// Where the client's settings were looked for, and what they were.
+std::string g_read_at;
+GlusterClient g_client;
+GlusterClient ReadClient(const std::string& mount_point) {
+  g_read_at = mount_point;
+  return g_client;
+}
+
+TEST(SharedDirectoryLine, AGlusterMountWhoseSettingsCannotBeSeenIsSaidToBeUnchecked) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> lines;
+    const char* dir;
+    GlusterClient client;
+    const char* read_at;  // "" when the client is not to be read
+    const char* line;     // a part of the sysop's line, or "" for none
+  } const cases[] = {
+      {"whole volume, safe", {kExt4, kGluster}, "/tmp/gtry/ma/game", Client(kSafeArgs, kPlainGraph), "/tmp/gtry/ma", ""},
+      {"whole volume, caches on", {kExt4, kGluster}, "/tmp/gtry/ma/game", Client("", kDefaultGraph), "/tmp/gtry/ma",
+       "/tmp/gtry/ma/game is on GlusterFS mounted without direct-io-mode=enable"},
+      {"whole volume, no .meta", {kExt4, kGluster}, "/tmp/gtry/ma/game", GlusterClient{}, "/tmp/gtry/ma",
+       "/tmp/gtry/ma/game is on GlusterFS, and its mount's settings could not be checked (the client's "
+       "/tmp/gtry/ma/.meta cannot be read)"},
+      {"bind mount alone", {kExt4, kGlusterBind}, "/srv/bbs", Client(kSafeArgs, kPlainGraph), "",
+       "/srv/bbs is on GlusterFS, and its mount's settings could not be checked (/srv/bbs is a mount of the "
+       "volume's /game alone"},
+      {"bind mount beside the volume's", {kExt4, kGluster, kGlusterBind}, "/srv/bbs/node1",
+       Client(kSafeArgs, kPlainGraph), "/tmp/gtry/ma", ""},
+      {"bind mount beside the volume's, caches on", {kExt4, kGluster, kGlusterBind}, "/srv/bbs",
+       Client("", kDefaultGraph), "/tmp/gtry/ma", "with client caches on (md-cache, quick-read)"},
+      {"local", {kExt4, kGluster}, "/home/sysop", GlusterClient{}, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<MountEntry> mounts;
+    for (const char* l : c.lines) mounts.push_back(Parsed(l));
+    g_read_at.clear();
+    g_client = c.client;
+    const std::string line = SharedDirectoryLine(c.dir, mounts, ReadClient);
+    if (*c.line == '\0')
+      EXPECT_EQ(line, "") << c.what;
+    else
+      EXPECT_NE(line.find(c.line), std::string::npos) << c.what << "\n" << line;
+    EXPECT_EQ(g_read_at, c.read_at) << c.what;
+  }
+}
+
 TEST(SharedDirectoryWarning, NothingForALocalDirectoryOrOneThatIsGone) {
   TempDir dir;
   EXPECT_EQ(SharedDirectoryWarning(dir.path()), "");

@@ -1,4 +1,5 @@
 // Stats.Dat: defaults, the daily roll, longer and shorter files, a file that cannot be read.
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -45,14 +46,20 @@ TEST_F(GameStateTest, NoFileGivesTheDefaultsAndTheFirstVisitRolls) {
   EXPECT_EQ(records.State.BetLimit, 37000);
 
   EXPECT_FALSE(DailyRoll(records, "07/04/93", Fixed(999)));  // same day: no roll
+  EXPECT_FALSE(DailyRoll(records, "07/03/93", Fixed(999)));  // a machine a day behind: no roll either
+  EXPECT_EQ(records.State.LastDay, "07/04/93");
   EXPECT_EQ(records.State.BetLimit, 37000);
   EXPECT_EQ(draws_, 1);
+  EXPECT_TRUE(DailyRoll(records, "07/05/93", Fixed(2)));
+  EXPECT_EQ(records.State.BetLimit, 2000);
 }
 
 TEST_F(GameStateTest, GeneratorDrawsStayInRange) {
   std::mt19937 rng(7);
-  for (int day = 1; day <= 200; ++day) {
-    DailyRoll(records, "07/" + std::to_string(day) + "/93", rng);
+  for (int day = 0; day < 200; ++day) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/93", 1 + day / 28, 1 + day % 28);
+    EXPECT_TRUE(DailyRoll(records, date, rng)) << date;
     EXPECT_EQ(records.State.BetLimit % 1000, 0);
     EXPECT_GE(records.State.BetLimit, 1000);
     EXPECT_LE(records.State.BetLimit, 1000000);

@@ -99,6 +99,9 @@ TEST_F(PlayerFileTest, DailyRefresh) {
       {"07/03/93", 1, 5, 1, 30},
       {"07/03/93", -40, 0, 1000, 30},
       {"Never", 5000, 30, 5000, 30},
+      {"07/05/93", 0, 7, 0, 7},        // a day stored by a machine ahead: not new, and kept
+      {"12/31/92", 0, 7, 1000, 30},    // across a year
+      {"07/04/9x", 0, 7, 1000, 30},    // no date: a first day
   };
   for (const auto& c : cases) {
     records = GameRecords{};
@@ -115,7 +118,7 @@ TEST_F(PlayerFileTest, DailyRefresh) {
     const PlayerRecord r = Stored(1);
     EXPECT_EQ(r.Cash, c.cash_after) << c.last << " " << c.cash;
     EXPECT_EQ(r.MinutesLeft, c.minutes_after) << c.last << " " << c.cash;
-    EXPECT_EQ(r.LastPlayed, "07/04/93");
+    EXPECT_EQ(r.LastPlayed, std::string(c.last) == "07/05/93" ? "07/05/93" : "07/04/93");
     EXPECT_EQ(r.Spare2.bytes, (std::array<uint8_t, 6>{1, 2, 3, 4, 5, 6}));
   }
 }

@@ -139,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, EveryScreen, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
-// The come-back-tomorrow screen is drawn under the out-of-time or out-of-money notice. Its PAUSE
-// sits on row 23, the last row the door's local window has: the prompt animates at the position
-// the local screen reports, so on row 24 its frames would land a row above its brackets.
-TEST(ComeBackTomorrow, DrawnUnderTheNoticeWithItsPauseRightBelow) {
+// The come-back-tomorrow screen is drawn under the out-of-time or out-of-money notice, with its
+// PAUSE on row 24 of the caller's screen, frames and all; the sysop's window, which ends at row 23,
+// shows it on that row.
+TEST(ComeBackTomorrow, DrawnUnderTheNoticeWithItsPauseOnRow24) {
   for (void (*notice)(Door&) : {DrawOutOfTime, DrawOutOfMoney}) {
     DoorHarness h(2400);
     const std::string first = Sent(h, notice);
@@ -151,23 +151,29 @@ TEST(ComeBackTomorrow, DrawnUnderTheNoticeWithItsPauseRightBelow) {
     t.Feed(first + second);
     const ScreenId id = notice == DrawOutOfTime ? ScreenId::kOutOfTime : ScreenId::kOutOfMoney;
     EXPECT_EQ(Join(ArtMismatches(ScreenCanvas(id), t, 1, 9)), "");
-    EXPECT_EQ(Join(ArtMismatches(ScreenCanvas(ScreenId::kComeBackTomorrow), t, 10, 25, PromptAt(34, 23))), "");
+    EXPECT_EQ(Join(ArtMismatches(ScreenCanvas(ScreenId::kComeBackTomorrow), t, 10, 25, PromptAt(34, 24))), "");
     EXPECT_EQ(Join(Disagreements(t)), "");
     EXPECT_EQ(t.ours.WhereX(), 34);
-    EXPECT_EQ(t.ours.WhereY(), 23);
+    EXPECT_EQ(t.ours.WhereY(), 24);
     EXPECT_EQ(t.vt.CursorCol(), 34);
-    EXPECT_EQ(t.vt.CursorRow(), 23);
-    EXPECT_EQ(TestDoor().local.WhereY(), 23);
+    EXPECT_EQ(t.vt.CursorRow(), 24);
     EXPECT_EQ(t.ours.Attr(), 0x0F);
-    // The whole prompt, brackets and the animated word, on one row.
-    const std::string prompt = t.vt.RowText(23).substr(33, 13);
+    // The whole prompt, brackets and the animated word, on one row, and nothing of it on row 23.
+    const std::string prompt = t.vt.RowText(24).substr(33, 13);
     EXPECT_EQ(prompt.substr(0, 4), "[\xFE] ");
     EXPECT_EQ(prompt.substr(9, 4), " [\xFE]");
     std::string word = prompt.substr(4, 5);
     for (char& c : word) c = static_cast<char>(toupper(c));
     EXPECT_EQ(word, "PAUSE");
-    for (int row = 24; row <= 25; ++row)
-      for (int col = 1; col <= 80; ++col) EXPECT_EQ(t.vt.At(col, row).ch, ' ') << col;
+    EXPECT_EQ(t.vt.RowText(23), std::string(80, ' '));
+    EXPECT_EQ(t.vt.RowText(25), std::string(80, ' '));
+    // The sysop's copy, on the window's last row.
+    EXPECT_EQ(TestDoor().local.WhereY(), 23);
+    std::string local;
+    for (int col = 34; col <= 46; ++col) local += static_cast<char>(TestDoor().local.At(col, 23).ch);
+    std::string local_word = local.substr(4, 5);
+    for (char& c : local_word) c = static_cast<char>(toupper(c));
+    EXPECT_EQ(local.substr(0, 4) + local_word + local.substr(9, 4), "[\xFE] PAUSE [\xFE]");
   }
 }
 

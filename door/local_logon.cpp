@@ -1,0 +1,59 @@
+#include "door/local_logon.h"
+
+#include <string>
+
+#include "door/door.h"
+#include "door/ending.h"
+#include "door/output.h"
+#include "door/startup_error.h"
+#include "platform/platform.h"
+
+namespace {
+
+const char kSquare[] = "\xFE ";  // "■ " in code page 437
+
+// Reads the sysop's name from the local keyboard, echoing on the local screen.
+std::string ReadLocalName(Door& door) {
+  std::string name;
+  for (;;) {
+    DoorPresent(door);
+    while (!Plat().KeyWaiting()) {
+      if (PendingSignal() != 0) EndProgram(0);
+      Plat().WaitForInput(60000, nullptr);
+      if (PendingSignal() != 0) EndProgram(0);
+    }
+    const uint8_t key = Plat().ReadKey();
+    if (key == 0) {
+      Plat().ReadKey();  // extended keys mean nothing here
+    } else if (key == 13) {
+      LocalConsoleWrite(door, "\r\n");
+      return name;
+    } else if (key == 8 || key == 127) {
+      if (!name.empty()) {
+        name.pop_back();
+        LocalConsoleWrite(door, "\b \b");
+      }
+    } else if (key == 27) {
+      // ESC clears what was typed.
+      while (!name.empty()) {
+        name.pop_back();
+        LocalConsoleWrite(door, "\b \b");
+      }
+    } else if (key >= 32 && name.size() < 255) {
+      name += static_cast<char>(key);
+      LocalConsoleWrite(door, std::string(1, static_cast<char>(key)));
+    }
+  }
+}
+
+}  // namespace
+
+void DoorLocalLogon(Door& door) {
+  LocalConsoleWriteLn(door, std::string(kSquare) + "Local Logon");
+  if (!Plat().HasKeyboard())
+    DoorStartupError(door, std::string(kSquare) + "ERROR: A local logon needs the local keyboard!");
+  do {
+    LocalConsoleWrite(door, std::string(kSquare) + "Please enter your name: ");
+    door.caller.CallerName = ReadLocalName(door);
+  } while (door.caller.CallerName.empty());
+}
