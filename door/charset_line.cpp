@@ -210,18 +210,19 @@ std::optional<CursorReport> AwaitReport(CharsetLine& line, Platform& p, int64_t 
 CharsetAnswer AskCallerCharset(CharsetLine& line, Platform& p, int64_t budget_ms,
                                const std::function<bool()>& give_up) {
   CharsetAnswer answer;
-  const int64_t deadline = p.MonotonicMs() + budget_ms;
   const int write_ms = static_cast<int>(std::max<int64_t>(budget_ms, 0));
   std::optional<CursorReport> before;
-  if (line.WriteRaw("\x1b[6n", write_ms)) before = AwaitReport(line, p, deadline, give_up);
+  if (line.WriteRaw("\x1b[6n", write_ms)) before = AwaitReport(line, p, p.MonotonicMs() + budget_ms, give_up);
   if (before && before->row >= 1 && before->col >= 1) {
     answer.answered = true;
     // Both cells must fit on the row, or a terminal that wraps late would report one cell for
     // two; a cursor in the last two columns has the cells before it blanked.
     const int col = std::min(before->col, kLastTestColumn);
+    // A terminal that answered is there: the second question gets its own time, as a slow link
+    // takes as long over each answer.
     std::optional<CursorReport> after;
     if (line.WriteRaw(CursorTo(before->row, col) + "\xC2\xA0\x1b[6n", write_ms))
-      after = AwaitReport(line, p, deadline, give_up);
+      after = AwaitReport(line, p, p.MonotonicMs() + budget_ms, give_up);
     answer.utf8 = after && after->row == before->row && after->col == col + 1;
     // Blank what was drawn (one cell, or two of code page 437) and put the cursor back.
     line.WriteRaw(CursorTo(before->row, col) + (answer.utf8 ? " " : "  ") + CursorTo(before->row, before->col),

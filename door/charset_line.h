@@ -74,7 +74,7 @@ class CharsetLine : public Line {
   Utf8Decoder decoder_;
 };
 
-// How long the door waits for the terminal's answers at the start of a visit.
+// How long the door waits for each of the terminal's answers at the start of a visit.
 constexpr int64_t kCharsetQuestionMs = 1000;
 
 struct CharsetAnswer {
@@ -85,7 +85,8 @@ struct CharsetAnswer {
 // Asks the caller's terminal whether it decodes UTF-8: where its cursor is, then where it is
 // after a no-break space sent as UTF-8 (one cell there, two cells of code page 437 elsewhere).
 // The cells drawn are blanked and the cursor put back; a terminal that never answers is sent the
-// first question only. Gives up after budget_ms, or when give_up() says so, or the carrier goes.
+// first question only. Waits budget_ms for the first answer, and as long again for the second
+// once the first has come; gives up sooner when give_up() says so, or the carrier goes.
 // The caller's other bytes stay for the door, in order.
 CharsetAnswer AskCallerCharset(CharsetLine& line, Platform& platform, int64_t budget_ms,
                                const std::function<bool()>& give_up);

@@ -136,8 +136,9 @@ DropFileResult ChooseName(DropFileKind kind, const std::string& shown, const Dro
                           CallerData* c) {
   if (options.name != NameChoice::kAlias) return {};
   if (kind != DropFileKind::kDoorSys && kind != DropFileKind::kDoor32Sys) return {};
-  // Keying by an empty alias would put every such caller in one record.
-  if (c->CallerAlias.empty())
+  // Keying by an empty alias would put every such caller in one record; one of blanks only is as
+  // empty (the board's spaces, or code page 437's no-break space).
+  if (c->CallerAlias.find_first_not_of(" \xFF") == std::string::npos)
     return Fail("\xFE ERROR: " + shown + " gives no alias (line " + (kind == DropFileKind::kDoorSys ? "36" : "7") +
                 ") for --name=alias!");
   c->CallerName = c->CallerAlias;

@@ -43,6 +43,7 @@ void LocalConsoleWrite(Door& door, std::string_view s) {
   // With nobody at the console, what is meant for the sysop goes where the board logs it.
   if (SysopLinesToStderr()) StderrWrite(door, s);
   SysopLogWrite(s);
+  if (const std::string notice = SysopLogTakeNotice(); !notice.empty()) LocalConsoleWriteLn(door, notice);
 }
 
 void LocalConsoleWriteLn(Door& door, std::string_view s) {

@@ -1,7 +1,9 @@
 #include "door/sysop_log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/log_file.h"
@@ -12,15 +14,26 @@ namespace {
 // The log belongs to the process, not to a visit: opened from the command line before there is
 // a door, written to by the command line's errors and by the exit handler after it.
 AppendFile gLog;
+std::string gPath;
 int gNode = -1;
 std::string gLine;  // the line being gathered
 bool gStderrIsCallers = false;  // told before the line takes standard input and output away
+std::string gNotice;  // for the sysop's screen, not yet shown
+
+// A line the log cannot take is lost: the door does not stop for its log. One that would have
+// waited (a FIFO whose reader takes no more, or has gone) drops the log for the rest of the run,
+// and the sysop is told once.
+void Append(const std::string& line) {
+  const int err = gLog.Append(line);
+  if (err != EAGAIN && err != EPIPE) return;
+  gLog.Close();
+  gNotice = "\xFE The log '" + gPath + "' is not being read: playing on without it";
+}
 
 void EmitLine() {
   if (!gLine.empty() && gLog.IsOpen()) {
     const WallClock now = HavePlatform() ? Plat().Now() : LocalWallClock();
-    // A line the log cannot take is lost: the door does not stop for its log.
-    (void)gLog.Append(SysopLogLine(now, gNode, gLine));
+    Append(SysopLogLine(now, gNode, gLine));
   }
   gLine.clear();
 }
@@ -29,13 +42,18 @@ void EmitLine() {
 
 int SysopLogOpen(const std::string& path) {
   gLine.clear();
+  gNotice.clear();
+  gPath = path;
   return gLog.Open(path);
 }
+
+std::string SysopLogTakeNotice() { return std::exchange(gNotice, {}); }
 
 void SysopLogClose() {
   SysopLogFlush();
   gLog.Close();
   gNode = -1;
+  gNotice.clear();
 }
 
 bool SysopLogIsOpen() { return gLog.IsOpen(); }
@@ -65,7 +83,7 @@ void SysopLogAppendUtf8(std::string_view line) {
   for (char c : line)
     if (static_cast<uint8_t>(c) >= 32 && c != 127) text += c;
   text += '\n';
-  (void)gLog.Append(text);
+  Append(text);
 }
 
 void SysopLogSetCallerOnStdio(bool on_stdio) { gStderrIsCallers = on_stdio && StderrIsTerminalOfStdio(); }

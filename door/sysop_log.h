@@ -12,6 +12,9 @@
 int SysopLogOpen(const std::string& path);
 void SysopLogClose();
 bool SysopLogIsOpen();
+// Once, the line to show the sysop when the log was dropped because writing it would have held
+// the door up (nobody reads the FIFO it is); empty otherwise.
+std::string SysopLogTakeNotice();
 
 // The node the lines are for, once the drop file has said it; below 0 while it is not known.
 void SysopLogSetNode(int node);

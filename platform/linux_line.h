@@ -3,6 +3,8 @@
 // non-blocking and close-on-exec, so a shell started by the sysop never inherits the caller.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +17,9 @@ std::unique_ptr<Line> OpenLinuxLine(const LineSpec& spec, int com_port, std::str
 // Wraps a line in telnet (libtelnet): commands and subnegotiations are taken out of what the
 // caller sends, IAC IAC is 0xFF both ways, CR NUL and CR LF are one CR; the door offers WILL ECHO,
 // WILL SUPPRESS-GO-AHEAD and binary both ways. Null with a reason when it cannot be set up.
-std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner, std::string* error);
+// `now_ms` reads the monotonic clock in milliseconds (the system's when empty).
+std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner, std::string* error,
+                                     std::function<int64_t()> now_ms = {});
 
 // What kind of line was opened, for tests and the status of a running door.
 enum class LinuxLineKind {

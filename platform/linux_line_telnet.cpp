@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 // libtelnet's header uses size_t without including its definition.
 #include <stddef.h>
 #include <libtelnet.h>
@@ -19,12 +21,20 @@
 namespace {
 
 constexpr uint8_t kIac = 0xFF;
+
+int64_t MonotonicNowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 // What may still be owed to the caller (negotiation answers, the second half of a doubled 0xFF)
 // when the line closes is given this long.
 constexpr int kCloseFlushMs = 500;
-// No subnegotiation a client sends (terminal type, window size, ...) comes near this; one that is
-// never closed would otherwise swallow everything the caller types until another IAC command.
+// No subnegotiation a client sends (terminal type, window size, ...) comes near this, nor takes
+// longer to arrive whole; one that is never closed would otherwise swallow everything the caller
+// types until another IAC command. A short one (a window size cut off) ends at the time bound.
 constexpr size_t kMaxSubnegotiationBytes = 512;
+constexpr int64_t kMaxSubnegotiationMs = 1000;
 
 const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
@@ -35,7 +45,8 @@ const telnet_telopt_t kOptions[] = {
 
 class TelnetLine : public Line {
  public:
-  explicit TelnetLine(std::unique_ptr<Line> inner) : inner_(std::move(inner)) {
+  TelnetLine(std::unique_ptr<Line> inner, std::function<int64_t()> now_ms)
+      : inner_(std::move(inner)), now_ms_(std::move(now_ms)) {
     telnet_ = telnet_init(kOptions, &TelnetLine::OnEvent, 0, this);
     if (telnet_ != nullptr) {
       telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
@@ -62,6 +73,8 @@ class TelnetLine : public Line {
       const size_t want = std::min(sizeof raw, max - data_.size());
       const size_t got = inner_->ReadAvailable(raw, want);
       if (got == 0) break;
+      // A subnegotiation open for the time bound is given up: what comes now is the caller's.
+      if (InSubnegotiation() && now_ms_() - sb_started_ms_ >= kMaxSubnegotiationMs) scan_ = Scan::kData;
       uint8_t kept[sizeof raw + 1];  // an IAC held back from the last read may go first
       const size_t n = DropSubnegotiations(raw, got, kept);
       telnet_recv(telnet_, reinterpret_cast<const char*>(kept), n);
@@ -149,8 +162,8 @@ class TelnetLine : public Line {
   // caller could make the rest of the session unreadable, differently for every way the reads are
   // cut), and how it takes a subnegotiation cut short depends on the option. IAC SB, the option,
   // its data and IAC SE are dropped here; one cut short by another command ends there, and that
-  // command goes with it; one longer than kMaxSubnegotiationBytes is given up, and what follows is
-  // the caller's input again. The rest goes on as sent, to at most one byte more than came in (an
+  // command goes with it; one longer than kMaxSubnegotiationBytes, or still open a second after
+  // it began, is given up, and what follows is the caller's input again. The rest goes on as sent, to at most one byte more than came in (an
   // IAC held back from the last read, until the byte after it tells whether SB follows).
   size_t DropSubnegotiations(const uint8_t* in, size_t n, uint8_t* out) {
     constexpr uint8_t kSe = 0xF0, kSb = 0xFA, kWill = 0xFB;
@@ -159,7 +172,7 @@ class TelnetLine : public Line {
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
       const uint8_t b = in[i];
-      if (scan_ == Scan::kSbData || scan_ == Scan::kSbIac) {
+      if (InSubnegotiation()) {
         if (++sb_length_ > kMaxSubnegotiationBytes) scan_ = Scan::kData;  // never closed: given up
       }
       switch (scan_) {
@@ -185,6 +198,7 @@ class TelnetLine : public Line {
         case Scan::kSbOption:  // the option byte is taken whatever it is, even 0xFF
           scan_ = Scan::kSbData;
           sb_length_ = 0;
+          sb_started_ms_ = now_ms_();
           break;
         case Scan::kSbData:
           if (b == kIac) scan_ = Scan::kSbIac;
@@ -201,6 +215,8 @@ class TelnetLine : public Line {
     return kept;
   }
 
+  bool InSubnegotiation() const { return scan_ == Scan::kSbData || scan_ == Scan::kSbIac; }
+
   // Sends what is owed; true when nothing is left owing.
   bool FlushOwed(int timeout_ms) {
     if (owed_.empty()) return true;
@@ -215,14 +231,18 @@ class TelnetLine : public Line {
   std::string owed_;  // protocol bytes not yet taken by the line
   bool pair_owed_ = false;  // owed_ ends with the second half of the door's next 0xFF
   bool after_cr_ = false;
+  std::function<int64_t()> now_ms_;
   size_t sb_length_ = 0;  // bytes of the subnegotiation being dropped
+  int64_t sb_started_ms_ = 0;  // when its data began to come
   enum class Scan { kData, kIac, kOption, kSbOption, kSbData, kSbIac, kDropOption } scan_ = Scan::kData;
 };
 
 }  // namespace
 
-std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner, std::string* error) {
-  auto line = std::make_unique<TelnetLine>(std::move(inner));
+std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner, std::string* error,
+                                     std::function<int64_t()> now_ms) {
+  if (!now_ms) now_ms = MonotonicNowMs;
+  auto line = std::make_unique<TelnetLine>(std::move(inner), std::move(now_ms));
   if (!line->Ready()) {
     if (error) *error = "cannot set up telnet on the line";
     return nullptr;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """What a sysop feels of the real door: time from start to the version line (pauses excluded),
-CPU used while it waits at a pause prompt and at a menu, and peak memory. Runs build/bin/vellora
-(or $VELLORA_BIN) under a pseudo-terminal with a local logon in a scratch folder."""
+CPU used while it waits at a pause prompt and at a menu, and memory: what one more node costs (its
+private pages), what 64 nodes at the menu take together (the sum of their proportional sizes), and
+the peak resident size. Runs build/bin/vellora (or $VELLORA_BIN) under a pseudo-terminal with a
+local logon in a scratch folder ($VELLORA_BENCH_NODES nodes at once for the sum, 64 by default)."""
 import os
 import pty
 import select
@@ -46,6 +48,18 @@ def resident_kb(pid):
     return got.get("RssFile", 0), got.get("RssAnon", 0)
 
 
+def node_cost_kb(pid):
+    """What this node keeps to itself (private pages, clean and dirty) and its proportional share
+    of every page, shared ones split among the processes that map them (Pss)."""
+    got = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":"):
+                got[parts[0][:-1]] = int(parts[1]) if parts[1].isdigit() else 0
+    return got.get("Private_Clean", 0) + got.get("Private_Dirty", 0), got.get("Pss", 0)
+
+
 def wakeups(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -82,10 +96,16 @@ def read_until(fd, marker, timeout):
     return data
 
 
-def run_once(wait_seconds):
+def make_work():
     work = tempfile.mkdtemp(prefix="vellora-bench-")
     with open(os.path.join(work, "door.cfg"), "w") as f:
         f.write(f"GAP\r\n{work}/\r\nBench Board\r\nSysop\r\n0\r\n")
+    return work
+
+
+def start_door(work, name):
+    """A local logon of `name`: the door's pid and terminal, and the times to the name prompt and
+    from the name to the version line."""
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(work)
@@ -94,23 +114,53 @@ def run_once(wait_seconds):
     start = time.monotonic()
     read_until(fd, b"name", 5)
     asked = time.monotonic()
-    os.write(fd, b"Bench\r")
+    os.write(fd, name + b"\r")
     if b"v1.4" not in read_until(fd, b"v1.4", 5):
         os.kill(pid, 9)
         os.waitpid(pid, 0)
         shutil.rmtree(work, ignore_errors=True)
         sys.exit(f"{BIN} did not show the door's version line within 5 s: no figures")
-    shown = time.monotonic()
-    startup_ms = ((asked - start) + (shown - asked)) * 1000
+    return pid, fd, (asked - start) + (time.monotonic() - asked)
+
+
+def end_door(pid, fd):
+    os.write(fd, b"\x1b[20~")  # F9
+    read_until(fd, b"\x00never", 4)
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+
+def nodes_at_the_menu(count):
+    """`count` doors at the main menu at once on one data folder, as a board's nodes: the median
+    of what each keeps to itself, and the sum of their proportional sizes."""
+    work = make_work()
+    doors = []
+    try:
+        for n in range(count):
+            pid, fd, _ = start_door(work, b"Bench %d" % (n + 1))
+            doors.append((pid, fd))
+            os.write(fd, b"\r")
+            read_until(fd, b"Quit", 5)
+        costs = [node_cost_kb(pid) for pid, _ in doors]
+    finally:
+        for pid, fd in doors:
+            end_door(pid, fd)
+        shutil.rmtree(work, ignore_errors=True)
+    private = sorted(c[0] for c in costs)
+    return private[len(private) // 2], sum(c[1] for c in costs)
+
+
+def run_once(wait_seconds):
+    work = make_work()
+    pid, fd, startup = start_door(work, b"Bench")
+    startup_ms = startup * 1000
     pause_cpu, _ = idle(pid, fd, wait_seconds)
     os.write(fd, b"\r")  # on to the main menu, which waits for a key
     read_until(fd, b"Quit", 5)
     menu_cpu, menu_wakeups = idle(pid, fd, wait_seconds)
     peak = peak_kb(pid)
     files, anon = resident_kb(pid)
-    os.write(fd, b"\x1b[20~")  # F9
-    read_until(fd, b"\x00never", 4)
-    os.waitpid(pid, 0)
+    end_door(pid, fd)
     shutil.rmtree(work, ignore_errors=True)
     return startup_ms, pause_cpu, peak, menu_cpu, menu_wakeups, files, anon
 
@@ -135,7 +185,14 @@ def main():
     print(f"| CPU at the animated pause prompt, {wait:.0f} s | {cpus[1]:.4f} % of one core | under 0.2 % |")
     print(f"| CPU waiting for a menu key, {wait:.0f} s | {menus[1]:.4f} % of one core | under 0.02 % |")
     print(f"| wake-ups a second waiting for a menu key | {wakes[1]:.2f} | at most 2 |")
-    print(f"| peak memory (VmHWM) | {peaks[1] / 1024:.2f} MB | under 2 MB |")
+    count = int(os.environ.get("VELLORA_BENCH_NODES", "64"))
+    private, pss = nodes_at_the_menu(count)
+    print(f"| memory one more node costs: its private pages, at the menu | {private:.0f} kB | about 200 kB |")
+    print(f"| memory of {count} nodes at the menu: the sum of their proportional sizes (Pss) | "
+          f"{pss / 1024:.1f} MB | {14.5 * count / 64:.1f} MB |")
+    # The peak resident size counts every page of the shared libraries the door touches, which every
+    # node (and every other program) shares: it is not what a node costs.
+    print(f"| peak resident size (VmHWM), shared library pages included | {peaks[1] / 1024:.2f} MB | |")
     print(f"| resident at the menu: program and files / heap and stack | {files[1] / 1024:.2f} MB / "
           f"{anons[1] / 1024:.2f} MB | |")
 

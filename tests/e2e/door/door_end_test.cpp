@@ -1,9 +1,13 @@
 // The real vellora under a pseudo-terminal: how it ends on a signal or a bad start, and what it
 // leaves on the terminal. F9 is in tests/e2e/platform with the other sysop keys.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/pty_runner.h"
 #include "tests/support/temp_dir.h"
@@ -18,11 +22,12 @@ struct Door {
   PtyRunner run;
 
   // Starts a local logon and waits for the version line's pause prompt.
-  void StartLocal() {
+  void StartLocal(const std::vector<std::string>& more_args = {}) {
     dir.Write("door.cfg", "GAP\r\n" + dir.path() + "/\r\nTest Board\r\nSysop\r\n0\r\n");
     std::string error;
-    ASSERT_TRUE(run.Start({.path = kBin, .args = {"door.cfg", "/L"}, .cwd = dir.path(), .env = PtyRunner::BaseEnv()},
-                          &error))
+    std::vector<std::string> args = {"door.cfg", "/L"};
+    args.insert(args.end(), more_args.begin(), more_args.end());
+    ASSERT_TRUE(run.Start({.path = kBin, .args = args, .cwd = dir.path(), .env = PtyRunner::BaseEnv()}, &error))
         << error;
     ASSERT_TRUE(run.ReadUntil("enter your name", 5000)) << run.Output();
     run.Write("Tess Tester\r");
@@ -45,6 +50,38 @@ TEST(DoorEnd, SignalsEndTheDoorInOrderAndPutTheTerminalBack) {
     vt.FeedUtf8(door.run.Output());
     EXPECT_FALSE(vt.AltScreenUsed()) << "drawn on the alternate screen";
     EXPECT_TRUE(vt.CursorVisible());
+  }
+}
+
+// A FIFO as the log with nobody reading it, or a reader that takes nothing more: the door starts
+// (its open does not wait for a reader), and a signal still ends it (its closing lines do not wait
+// for room in the pipe).
+TEST(DoorEnd, AFifoLogNobodyReadsHoldsNothingUp) {
+  for (const bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "a reader that takes nothing" : "no reader");
+    Door door;
+    const std::string fifo = door.dir.path() + "/log.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int read_end = -1, write_end = -1;
+    if (reader) {
+      // The pipe is full before the door starts: its first line cannot go.
+      read_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      write_end = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(read_end, 0);
+      ASSERT_GE(write_end, 0);
+      const std::string fill(4096, 'x');
+      while (::write(write_end, fill.data(), fill.size()) > 0) {
+      }
+    }
+    door.StartLocal({"--log=" + fifo});
+    door.run.Kill(SIGTERM);
+    const auto code = door.run.WaitExit(8000);
+    ASSERT_TRUE(code.has_value()) << "still running after SIGTERM";
+    EXPECT_EQ(*code, 0);
+    if (reader) {
+      ::close(read_end);
+      ::close(write_end);
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 // A visit's record steps over data files made of arbitrary bytes: the player file, Stats.Dat,
 // HighScor.Dat and Hallfame.Dat. Fatal reports and start-up stops are fine; crashes are not.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +17,19 @@
 
 namespace {
 
-// One scratch directory for the whole run, removed at the end.
+// One scratch directory for the whole run, removed at the end. In memory where the machine has a
+// memory file system: the steps write each file whole and sync it, and a disk's syncs would
+// otherwise take nearly all of every input's time.
+std::filesystem::path ScratchParent() {
+  const std::filesystem::path shm = "/dev/shm";
+  std::error_code ec;
+  if (std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK | X_OK) == 0) return shm;
+  return std::filesystem::temp_directory_path();
+}
+
 struct Scratch {
   Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellora-fuzz-XXXXXX").string();
+    std::string pattern = (ScratchParent() / "vellora-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path = pattern;
   }

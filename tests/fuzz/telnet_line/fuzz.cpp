@@ -32,7 +32,8 @@ class Wire : public Line {
 };
 
 std::string Keys(std::string_view bytes, size_t step) {
-  std::unique_ptr<Line> line = MakeTelnetLine(std::make_unique<Wire>(bytes, step), nullptr);
+  // Time stands still, so the keys are the same however the reads are cut.
+  std::unique_ptr<Line> line = MakeTelnetLine(std::make_unique<Wire>(bytes, step), nullptr, [] { return int64_t{0}; });
   if (!line) std::abort();
   std::string keys;
   uint8_t buf[97];

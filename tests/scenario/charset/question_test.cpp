@@ -134,6 +134,40 @@ TEST(CharsetQuestion, ATerminalThatNeverAnswersIsWaitedOnForASecond) {
   }
 }
 
+// A distant or slow link: the terminal answers each question late. The second question has its own
+// second once the first was answered; a terminal that stops answering is given up after it.
+TEST(CharsetQuestion, ASlowTerminalGetsItsOwnTimeForEachAnswer) {
+  struct Case {
+    const char* name;
+    int64_t first_ms, second_ms;  // how long each answer takes; -1: never comes
+    CallerCharset got;
+  } const cases[] = {
+      {"six tenths each", 600, 600, CallerCharset::kUtf8},
+      {"nine tenths each", 900, 900, CallerCharset::kUtf8},
+      {"the second never", 600, -1, CallerCharset::kCp437},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h(2400);
+    auto term = std::make_shared<VtermScreen>();
+    auto answers = std::make_shared<int>(0);
+    SimPlatform* sim = &h.sim;
+    h.sim.SetCallerTerminal([term, c, answers, sim](std::string_view s) {
+      term->FeedUtf8(s);
+      const std::string reply = term->TakeReplies();
+      const int64_t after = reply.empty() ? -1 : ++*answers == 1 ? c.first_ms : c.second_ms;
+      if (after >= 0) sim->CallerBytes(reply, after);
+      return std::string();
+    });
+    EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true), c.got);
+    EXPECT_EQ(*answers, 2) << "both questions asked";
+    const int64_t waited = c.first_ms + (c.second_ms >= 0 ? c.second_ms : kCharsetQuestionMs);
+    EXPECT_GE(h.sim.VirtualMs(), waited);
+    EXPECT_LE(h.sim.VirtualMs(), waited + 50);
+    EXPECT_EQ(Received(), "");
+  }
+}
+
 TEST(CharsetQuestion, OnlyAutoAsksAndOnlyAnAnsiCallerOnALine) {
   struct Case {
     CallerCharset wanted;

@@ -1,6 +1,9 @@
 // The sysop's log (--log=FILE) and the caller's name (--name=), through start-up as main runs it,
 // on the simulated platform (which has a console: the log is kept all the same).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "door/ending.h"
 #include "door/output.h"
 #include "door/startup.h"
+#include "door/sysop_log.h"
 #include "tests/support/door_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_visit.h"
@@ -118,6 +122,59 @@ TEST(SysopLog, ALogThatCannotBeOpenedIsSaidAndTheDoorGoesOn) {
     const size_t at = text.find(said);
     EXPECT_NE(at, std::string::npos) << text;
     EXPECT_LT(at, text.find("ERROR: Unable to open file 'nope.cfg'!")) << text;
+  }
+}
+
+// A FIFO as the log (a sysop's pipe into their own logger) never holds the door up: with no reader
+// it cannot be opened, and one whose reader stops taking lines is dropped, said once.
+TEST(SysopLog, AFifoNobodyReadsNeverHoldsTheDoorUp) {
+  TempDir dir;
+  dir.Write("door.cfg", "GAP\r\nnode1\r\nB\r\nS\r\n0\r\n");
+  dir.Write("node1/DOOR.SYS", DoorSys(2, "Ada Lovelace", "countess"));
+  ASSERT_EQ(::mkfifo((dir.path() + "/log.fifo").c_str(), 0600), 0);
+  {
+    DoorHarness h;
+    bool started = false;
+    EXPECT_EQ(StartAndRun(h, {"door.cfg", "--log=log.fifo"},
+                          [&] {
+                            DoorStart(TestDoor());
+                            started = true;
+                          }),
+              0);
+    EXPECT_TRUE(started);
+    EXPECT_NE(h.LocalText().find("The log 'log.fifo' cannot be opened (No such device or address)"), std::string::npos)
+        << h.LocalText();
+  }
+  const int reader = ::open((dir.path() + "/log.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  DoorHarness h;
+  int lines = 0;
+  EXPECT_EQ(StartAndRun(h, {"door.cfg", "--log=log.fifo"},
+                        [&] {
+                          DoorStart(TestDoor());
+                          // The reader takes nothing: the pipe fills, and the log is let go.
+                          for (; lines < 20000 && SysopLogIsOpen(); ++lines)
+                            LocalConsoleWriteLn(TestDoor(), "\xFE Stats.Dat: cannot read it; playing on");
+                          LocalConsoleWriteLn(TestDoor(), "\xFE Stats.Dat: cannot read it; playing on");
+                        }),
+            0);
+  EXPECT_LT(lines, 20000);
+  const std::string text = h.LocalText();
+  const std::string said = "The log 'log.fifo' is not being read: playing on without it";
+  const size_t at = text.find(said);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(said, at + 1), std::string::npos) << "said once";
+  // What the reader got is whole lines.
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(reader);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), '\n');
+  for (size_t from = 0, end; from < got.size(); from = end + 1) {
+    end = got.find('\n', from);
+    ASSERT_EQ(got.compare(from, end - from, "2026-12-21 09:05:03 node 2: Stats.Dat: cannot read it; playing on"), 0)
+        << got.substr(from, 80);
   }
 }
 

@@ -255,8 +255,13 @@ TEST(NameChoice, AliasComesFromDoorSysAndDoor32SysOnly) {
   door_sys[18] = "60";
   door_sys[9] = "Ada Lovelace";
   door_sys[35] = "countess";
-  std::string door_sys_text;
-  for (const std::string& l : door_sys) door_sys_text += l + "\r\n";
+  auto with_alias = [door_sys](const std::string& alias) mutable {
+    door_sys[35] = alias;
+    std::string text;
+    for (const std::string& l : door_sys) text += l + "\r\n";
+    return text;
+  };
+  const std::string door_sys_text = with_alias("countess");
   struct Case {
     DropFileKind kind;
     const char* file;
@@ -270,6 +275,11 @@ TEST(NameChoice, AliasComesFromDoorSysAndDoor32SysOnly) {
       {DropFileKind::kDoor32Sys, "DOOR32.SYS", Door32("0", "0"), "Ada Lovelace", "ada"},
       {DropFileKind::kDoor32Sys, "DOOR32.SYS", "0\r\n0\r\n0\r\nB\r\n1\r\nAda Lovelace\r\n\r\n10\r\n60\r\n1\r\n1\r\n",
        "Ada Lovelace", nullptr},
+      // Blanks only are no alias either: every such caller would share one record.
+      {DropFileKind::kDoorSys, "DOOR.SYS", with_alias("   "), "Ada Lovelace", nullptr},
+      {DropFileKind::kDoor32Sys, "DOOR32.SYS",
+       "0\r\n0\r\n0\r\nB\r\n1\r\nAda Lovelace\r\n \xFF \r\n10\r\n60\r\n1\r\n1\r\n", "Ada Lovelace", nullptr},
+      {DropFileKind::kDoorSys, "DOOR.SYS", with_alias(" countess "), "Ada Lovelace", " countess "},
       // One name only: it stays, whichever is asked for.
       {DropFileKind::kSfdoors, "SFDOORS.DAT", "1\nAda Lovelace\n", "Ada Lovelace", "Ada Lovelace"},
   };

@@ -66,18 +66,25 @@ TEST_F(SettingsCommand, ABetLimitTurnsTheDailyDrawOffUnlessItIsAskedFor) {
   }
 }
 
-std::string gRemoveOnce;
+// Another node's removal of the file, right after this process's `looks_before`-th look at it.
+std::string gRemoved;
+int gLooksBefore = 0;
+int gLooks = 0;
 void RemoveAfterLook(const std::string& path) {
-  if (path != gRemoveOnce) return;
-  gRemoveOnce.clear();
+  if (path != gRemoved || ++gLooks != gLooksBefore) return;
   std::filesystem::remove(path);
 }
 
 TEST_F(SettingsCommand, AFileRemovedBetweenTheLookAndTheOpenIsMadeAgain) {
   ASSERT_EQ(Run({"seclevel=40"}), 0) << err;
-  gRemoveOnce = dir.path() + "/Stats.Dat";
+  // The command looks first (is there anything to show?), then the change looks and opens: the
+  // file goes between the change's look and its open, so the open finds nothing and looks again.
+  gRemoved = dir.path() + "/Stats.Dat";
+  gLooks = 0;
+  gLooksBefore = 2;
   SetAfterLookHookForTests(RemoveAfterLook);
   ASSERT_EQ(Run({"seclevel=50"}), 0) << err;
+  EXPECT_EQ(gLooks, 2) << "the change looked once: the removal fell before its open";
   EXPECT_EQ(Stored().SecLevel, 50);
   EXPECT_TRUE(err.empty()) << err;
 }

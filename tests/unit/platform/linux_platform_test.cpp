@@ -182,6 +182,7 @@ extern "C" void CountAlarm(int) { gAlarms = gAlarms + 1; }
 }  // namespace
 
 TEST_F(LinuxPlatformOnPty, SignalsEndWaitsButResizeDoesNot) {
+  gAlarms = 0;  // counted from this run only, so the test repeats
   struct sigaction sa {}, old {};
   sa.sa_handler = CountAlarm;
   sigemptyset(&sa.sa_mask);

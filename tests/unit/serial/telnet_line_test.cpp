@@ -52,9 +52,10 @@ const std::string kOffer = kIac + kWill + kEcho + kIac + kWill + kSga + kIac + k
 struct Telnet {
   FakeWire wire;
   std::unique_ptr<Line> line;
+  int64_t now_ms = 0;  // the line's clock
   Telnet() {
     std::string error;
-    line = MakeTelnetLine(std::make_unique<FakeLine>(&wire), &error);
+    line = MakeTelnetLine(std::make_unique<FakeLine>(&wire), &error, [this] { return now_ms; });
     EXPECT_NE(line, nullptr) << error;
   }
   // Plays the chunks as separate reads and returns what the door was given.
@@ -198,6 +199,24 @@ TEST(TelnetSubnegotiation, OneNeverClosedIsGivenUpAndTheTypingAfterItIsInput) {
     Telnet t;
     EXPECT_EQ(t.Receive(c.chunks), c.keys);
   }
+}
+
+// A short one never closed (a window size cut off) is given up after a second: the caller's keys
+// are not held until 512 more bytes come.
+TEST(TelnetSubnegotiation, OneNeverClosedIsGivenUpAfterASecond) {
+  const std::string naws = kIac + "\xFA\x1F" + std::string(1, '\0') + "P" + std::string(1, '\0');
+  Telnet t;
+  EXPECT_EQ(t.Receive({"a" + naws}), "a");
+  t.now_ms += 999;
+  EXPECT_EQ(t.Receive({"q"}), "") << "still inside it";
+  t.now_ms += 1;
+  EXPECT_EQ(t.Receive({"typed"}), "typed");
+  // The time counts from each subnegotiation's own start, and a closed one is dropped whole.
+  EXPECT_EQ(t.Receive({naws + kIac + "\xF0" + "b" + naws}), "b");
+  t.now_ms += 999;
+  EXPECT_EQ(t.Receive({"x"}), "");
+  t.now_ms += 1;
+  EXPECT_EQ(t.Receive({"y"}), "y");
 }
 
 }  // namespace
