@@ -276,7 +276,7 @@ TEST(Cluster, NodesOnTwoMountsKeepTheBooksExactWhileTheSysopWorksFromOne) {
     EXPECT_EQ(r.RecordNo, static_cast<int16_t>(at / kPlayerRecordSize)) << r.Name;
     cash[r.Name].push_back(r.Cash);
   }
-  int edits_kept = 0;
+  double missing = 0;  // over B's callers: what the records lack of their spins and edits
   for (auto& s : seats) {
     EXPECT_EQ(cash[s->name].size(), 1u) << s->name << ": records kept for the caller";
     if (cash[s->name].size() != 1) continue;
@@ -293,7 +293,7 @@ TEST(Cluster, NodesOnTwoMountsKeepTheBooksExactWhileTheSysopWorksFromOne) {
       EXPECT_NE(left, "") << s->name << ": no visit's end in " << s->log;
       const double spun = AmountAfter(left, "spins (");
       EXPECT_DOUBLE_EQ(stored, 1000 + spun + s->edited) << s->name << ": the record holds the spins and every edit; " << left;
-      if (stored == 1000 + spun + s->edited) edits_kept += s->edited;
+      missing += 1000 + spun + s->edited - stored;
     }
   }
   EXPECT_GT(calls.load(), static_cast<int>(edited.size())) << "the edits did not race the spins";
@@ -314,13 +314,13 @@ TEST(Cluster, NodesOnTwoMountsKeepTheBooksExactWhileTheSysopWorksFromOne) {
               per_mount + 2);
   std::printf("node killed -9 on machine B: reaped after %lld ms, gone from machine A's --who after %lld ms (%d calls)\n",
               static_cast<long long>(reaped_ms), static_cast<long long>(gone_ms), who_calls);
-  std::printf("edits from machine A to machine B's %zu callers: %d calls (%d failed), $%d given, $%d kept; %d rises\n",
+  std::printf("edits from machine A to machine B's %zu callers: %d calls (%d failed), $%d given; their records lack $%.0f; %d rises\n",
               edited.size(), calls.load(), failed.load(), [&] {
                 int given = 0;
                 for (auto& s : seats) given += s->edited;
                 return given;
               }(),
-              edits_kept, rises);
+              missing, rises);
   std::printf("--new-season from machine A refused with all in and with only machine B's last node in\n");
 }
 
