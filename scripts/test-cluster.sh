@@ -1,8 +1,9 @@
 #!/bin/bash
 # Several machines on one shared directory, for real: builds a GlusterFS volume on this machine (its
 # own glusterd, one brick), mounts it twice through FUSE as two machines would, runs nodes of the door
-# on each mount at once and checks the books (build/bin/cluster_books). Everything it made is taken
-# down again however it ends. Needs root, /dev/fuse and Debian's glusterfs-server and glusterfs-client.
+# on each mount at once while the sysop's tools work from one mount on the other's nodes, and checks
+# the books (build/bin/cluster_books). Everything it made is taken down again however it ends. Needs
+# root, /dev/fuse and Debian's glusterfs-server and glusterfs-client.
 #
 #   scripts/test-cluster.sh [BUILD_DIR]
 #   CLUSTER_SETTINGS=safe      the volume options and mount options the README gives (the default)

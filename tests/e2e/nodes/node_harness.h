@@ -234,9 +234,9 @@ struct Played {
   std::optional<int> code;
 };
 
-inline Played PlayAndLeave(Node& node, int spins) {
+// From the machine, `spins` spins and the way out.
+inline Played SpinAndLeave(Node& node, int spins) {
   Played p;
-  if (!node.EnterMachine(10)) return p.where = "machine", p;
   for (int i = 0; i < spins; ++i) {
     const std::optional<double> paid = node.Spin();
     if (!paid) return p.where = "spin " + std::to_string(i + 1), p;
@@ -247,6 +247,14 @@ inline Played PlayAndLeave(Node& node, int spins) {
   p.code = node.Leave();
   p.ok = true;
   return p;
+}
+
+inline Played PlayAndLeave(Node& node, int spins) {
+  if (!node.EnterMachine(10)) {
+    Played p;
+    return p.where = "machine", p;
+  }
+  return SpinAndLeave(node, spins);
 }
 
 // The whole game's books: the start jackpot, 50,000 for every spin, less what each jackpot took

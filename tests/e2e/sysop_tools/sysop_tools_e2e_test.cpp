@@ -13,6 +13,7 @@
 
 #include "records/player_record.h"
 #include "tests/e2e/nodes/node_harness.h"
+#include "tests/e2e/sysop_tools/tool_run.h"
 
 namespace {
 
@@ -20,33 +21,10 @@ using nodes::Name;
 using nodes::Node;
 using nodes::Played;
 using nodes::ReadFile;
-
-struct ToolRun {
-  int code = -1;
-  std::string out;
-};
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// `vellora ARGS` in `dir`, as a sysop types it at the shell.
-ToolRun Tool(const std::string& dir, const std::vector<std::string>& args) {
-  std::string command = "cd " + Quoted(dir) + " && exec " + Quoted(nodes::kBin);
-  for (const std::string& a : args) command += " " + Quoted(a);
-  command += " 2>&1";
-  ToolRun run;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
-  const int status = ::pclose(p);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using sysop_tools::AmountAfter;
+using sysop_tools::LeftLine;
+using sysop_tools::Tool;
+using sysop_tools::ToolRun;
 
 std::vector<std::string> WhoNames(const std::string& dir) {
   const ToolRun who = Tool(dir, {"--who"});
@@ -55,24 +33,6 @@ std::vector<std::string> WhoNames(const std::string& dir) {
   for (int i = 0; i < 8; ++i)
     if (who.out.find(Name(i)) != std::string::npos) names.push_back(Name(i));
   return names;
-}
-
-// The log's closing line of a caller's visit, "" when there is none.
-std::string LeftLine(const std::string& log, const std::string& name) {
-  const size_t at = log.find("Left: " + name + ",");
-  if (at == std::string::npos) return "";
-  return log.substr(at, log.find('\n', at) - at);
-}
-
-// "+$1,230" or "-$40" after `key` in the line, as a number.
-double AmountAfter(const std::string& line, const std::string& key) {
-  const size_t at = line.find(key);
-  if (at == std::string::npos) return -1e18;
-  const double sign = line[at + key.size()] == '-' ? -1 : 1;
-  std::string digits;
-  for (size_t i = at + key.size() + 2; i < line.size() && (isdigit(line[i]) || line[i] == ','); ++i)
-    if (line[i] != ',') digits += line[i];
-  return digits.empty() ? -1e18 : sign * std::stod(digits);
 }
 
 int MinutesUsed(const std::string& line) {
