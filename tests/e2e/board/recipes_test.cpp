@@ -327,8 +327,16 @@ TEST(Recipes, EnigmasDoorEntryRunsAsTheBoardRunsIt) {
   const std::string section = board::DocSection("## ENiGMA½");
   const size_t start = section.find("```hjson\n");
   ASSERT_NE(start, std::string::npos) << section;
-  const std::string entry = section.substr(start, section.find("```\n", start + 8) - start);
+  const size_t end = section.find("```\n", start + 8);
+  const std::string entry = section.substr(start, end - start);
   EXPECT_EQ(HjsonValue(entry, "module"), "abracadabra");
+  // The doors menu's command reaches the entry by its key.
+  const std::string key = entry.substr(9, entry.find(": {") - 9);
+  const size_t submit = section.find("```hjson\n", end);
+  ASSERT_NE(submit, std::string::npos) << "no command that starts the door";
+  const std::string command = section.substr(submit, section.find("```\n", submit + 8) - submit);
+  EXPECT_EQ(HjsonValue(command, "action"), "@menu:" + key) << command;
+  EXPECT_NE(HjsonValue(command, "value").find("command: "), std::string::npos) << command;
   EXPECT_EQ(HjsonValue(entry, "name"), "Vellora") << "the module needs a name";
   EXPECT_EQ(HjsonValue(entry, "dropFileType"), "DOOR") << "without it the board writes no drop file";
   EXPECT_EQ(HjsonValue(entry, "io"), "stdio");
@@ -339,10 +347,18 @@ TEST(Recipes, EnigmasDoorEntryRunsAsTheBoardRunsIt) {
   ASSERT_FALSE(args.empty()) << entry;
   for (const std::string& a : args) EXPECT_NE(a, "--charset=utf8") << "the board translates; utf8 would be translated twice";
 
+  // The board's user is given the directory and the log the entry names.
+  const size_t chown = section.find("\n    chown -R ");
+  ASSERT_NE(chown, std::string::npos) << section;
+  const std::string chown_line = section.substr(chown + 5, section.find('\n', chown + 1) - chown - 5);
+  EXPECT_NE(chown_line.find(" " + cwd), std::string::npos) << chown_line;
+  const auto log_arg = std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--log=", 0) == 0; });
+  ASSERT_NE(log_arg, args.end());
+  EXPECT_NE(chown_line.find(" " + log_arg->substr(6)), std::string::npos) << chown_line;
   BoardTree board("door.cfg", "GAP");
   board.tmp.Write("node1/DOOR.SYS", DoorSys(1, "Ada Lovelace"));
   for (std::string& a : args) {
-    board::ReplaceAll(&a, "{dropFileDir}", board.root() + "/node1/");
+    board::ReplaceAll(&a, "{dropFileDir}", board.root() + "/node1");  // the board gives it with no slash
     board::ReplaceAll(&a, "/bbs/logs", board.root() + "/logs");
   }
   board::ReplaceAll(&cwd, "/bbs/doors/vellora", board.root() + "/data");
