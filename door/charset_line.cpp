@@ -14,8 +14,6 @@ constexpr size_t kMaxReportDigits = 4;
 constexpr size_t kMaxHeld = 4096;
 // A character cut in two by a closing line is given this long to go out whole.
 constexpr int kCloseFlushMs = 100;
-// The last column from which the test character, two cells in code page 437, fits on the row.
-constexpr int kLastTestColumn = 78;
 
 enum class Match { kNo, kPartial, kFull };
 
@@ -172,10 +170,14 @@ size_t CharsetLine::ReadAvailable(uint8_t* buf, size_t max) {
   return out;
 }
 
-std::optional<CursorReport> CharsetLine::TakeReport() {
+bool CharsetLine::ReportWaiting() {
   asking_ = true;
   if (raw_.size() < kMaxHeld) Fill(kMaxHeld - raw_.size());
-  if (reports_.empty()) return std::nullopt;
+  return !reports_.empty();
+}
+
+std::optional<CursorReport> CharsetLine::TakeReport() {
+  if (!ReportWaiting()) return std::nullopt;
   const CursorReport r = reports_.front();
   reports_.pop_front();
   return r;
@@ -186,48 +188,4 @@ void CharsetLine::EndQuestions() {
   raw_ += scan_;
   scan_.clear();
   reports_.clear();
-}
-
-namespace {
-
-std::string CursorTo(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
-
-// Waits for the next report until the deadline; nothing when none comes.
-std::optional<CursorReport> AwaitReport(CharsetLine& line, Platform& p, int64_t deadline,
-                                        const std::function<bool()>& give_up) {
-  for (;;) {
-    if (std::optional<CursorReport> r = line.TakeReport()) return r;
-    const int64_t now = p.MonotonicMs();
-    if (now >= deadline || !line.Carrier() || give_up()) return std::nullopt;
-    p.WaitForInput(deadline - now, &line);
-    // A sysop's key wakes the wait at once and stays for the door: step instead of spinning.
-    if (p.MonotonicMs() == now) p.DelayMs(std::min<int64_t>(deadline - now, 20));
-  }
-}
-
-}  // namespace
-
-CharsetAnswer AskCallerCharset(CharsetLine& line, Platform& p, int64_t budget_ms,
-                               const std::function<bool()>& give_up) {
-  CharsetAnswer answer;
-  const int write_ms = static_cast<int>(std::max<int64_t>(budget_ms, 0));
-  std::optional<CursorReport> before;
-  if (line.WriteRaw("\x1b[6n", write_ms)) before = AwaitReport(line, p, p.MonotonicMs() + budget_ms, give_up);
-  if (before && before->row >= 1 && before->col >= 1) {
-    answer.answered = true;
-    // Both cells must fit on the row, or a terminal that wraps late would report one cell for
-    // two; a cursor in the last two columns has the cells before it blanked.
-    const int col = std::min(before->col, kLastTestColumn);
-    // A terminal that answered is there: the second question gets its own time, as a slow link
-    // takes as long over each answer.
-    std::optional<CursorReport> after;
-    if (line.WriteRaw(CursorTo(before->row, col) + "\xC2\xA0\x1b[6n", write_ms))
-      after = AwaitReport(line, p, p.MonotonicMs() + budget_ms, give_up);
-    answer.utf8 = after && after->row == before->row && after->col == col + 1;
-    // Blank what was drawn (one cell, or two of code page 437) and put the cursor back.
-    line.WriteRaw(CursorTo(before->row, col) + (answer.utf8 ? " " : "  ") + CursorTo(before->row, before->col),
-                  write_ms);
-  }
-  line.EndQuestions();
-  return answer;
 }

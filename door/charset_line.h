@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +50,8 @@ class CharsetLine : public Line {
   // caller sends and everything else is kept, in order, for the door.
   // Sends bytes as they are; false when the line did not take them all within timeout_ms.
   bool WriteRaw(std::string_view bytes, int timeout_ms);
+  // Reads what has arrived and says whether a report is in it.
+  bool ReportWaiting();
   // Reads what has arrived and returns the first report in it, if any.
   std::optional<CursorReport> TakeReport();
   // No more answers are awaited: a report begun but not finished is the caller's bytes after all.
@@ -73,20 +74,3 @@ class CharsetLine : public Line {
   bool asking_ = false;
   Utf8Decoder decoder_;
 };
-
-// How long the door waits for each of the terminal's answers at the start of a visit.
-constexpr int64_t kCharsetQuestionMs = 1000;
-
-struct CharsetAnswer {
-  bool answered = false;  // the terminal reported where its cursor was
-  bool utf8 = false;      // and it drew a two-byte UTF-8 character as one cell
-};
-
-// Asks the caller's terminal whether it decodes UTF-8: where its cursor is, then where it is
-// after a no-break space sent as UTF-8 (one cell there, two cells of code page 437 elsewhere).
-// The cells drawn are blanked and the cursor put back; a terminal that never answers is sent the
-// first question only. Waits budget_ms for the first answer, and as long again for the second
-// once the first has come; gives up sooner when give_up() says so, or the carrier goes.
-// The caller's other bytes stay for the door, in order.
-CharsetAnswer AskCallerCharset(CharsetLine& line, Platform& platform, int64_t budget_ms,
-                               const std::function<bool()>& give_up);

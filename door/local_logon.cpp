@@ -3,9 +3,9 @@
 #include <string>
 
 #include "door/door.h"
-#include "door/ending.h"
 #include "door/output.h"
 #include "door/startup_error.h"
+#include "door/wait.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,12 +16,8 @@ const char kSquare[] = "\xFE ";  // "■ " in code page 437
 std::string ReadLocalName(Door& door) {
   std::string name;
   for (;;) {
-    DoorPresent(door);
-    while (!Plat().KeyWaiting()) {
-      if (PendingSignal() != 0) EndProgram(0);
-      Plat().WaitForInput(60000, nullptr);
-      if (PendingSignal() != 0) EndProgram(0);
-    }
+    // The local keyboard alone: no line is open yet, and a signal ends the door.
+    DoorWait(door, WaitGoal{WaitFor::kLocalKey, -1, 0, nullptr, true});
     const uint8_t key = Plat().ReadKey();
     if (key == 0) {
       Plat().ReadKey();  // extended keys mean nothing here

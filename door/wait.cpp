@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/caller_data.h"
+#include "door/charset_line.h"
 #include "door/clock.h"
 #include "door/door.h"
 #include "door/ending.h"
@@ -76,6 +77,25 @@ bool Done(Door& door, const WaitGoal& goal, Woke* woke, int64_t* retry_ms) {
         return true;
       }
       break;
+    case WaitFor::kReport: {
+      // Asked of the terminal behind the line's character set wrapper.
+      auto* line = dynamic_cast<CharsetLine*>(SerialLine(door));
+      if (line != nullptr && line->ReportWaiting()) {
+        *woke = Woke::kReport;
+        return true;
+      }
+      if (line == nullptr || !line->Carrier()) {  // no answer can come: given up at once
+        *woke = Woke::kTime;
+        return true;
+      }
+      break;
+    }
+    case WaitFor::kLocalKey:
+      if (LocalKeyWaiting()) {
+        *woke = Woke::kLocalKey;
+        return true;
+      }
+      break;
     case WaitFor::kTime:
       SerialPoll(door);
       break;
@@ -103,7 +123,11 @@ void Sleep(Door& door, const WaitGoal& goal, int64_t ms) {
     case WaitFor::kKey:
       p.WaitForInput(ms, SerialLine(door));
       return;
+    case WaitFor::kLocalKey:
+      p.WaitForInput(ms, nullptr);
+      return;
     case WaitFor::kCallerByte:
+    case WaitFor::kReport:
       // The sysop's key stays for later; the wait would return at once for it: step by ticks.
       if (LocalKeyWaiting())
         p.DelayMs(std::min<int64_t>(ms, 55));
@@ -127,8 +151,10 @@ void Sleep(Door& door, const WaitGoal& goal, int64_t ms) {
 
 Woke DoorWait(Door& door, const WaitGoal& goal) {
   const bool ending = SerialEnding(door);
-  // The queue's waits leave a lost carrier to the line (it drops the queue) and the next key wait.
-  const bool carrier = !ending && goal.what != WaitFor::kQueue;
+  // The queue's waits leave a lost carrier to the line (it drops the queue) and the next key wait;
+  // the start-up question and a local logon come before the door is set up to end with a message.
+  const bool carrier = !ending && goal.what != WaitFor::kQueue && goal.what != WaitFor::kReport &&
+                       goal.what != WaitFor::kLocalKey;
   for (;;) {
     Woke woke = Woke::kTime;
     int64_t retry_ms = -1;

@@ -1,5 +1,5 @@
 // The door's one wait. Whatever its caller waits for (a key, a caller's byte, a time, the queue
-// for the caller drained), it serves on the way, in this order and in plain sight: signals, the
+// for the caller drained, a report's answer), it serves on the way, in this order and in plain sight: signals, the
 // carrier, the present (the caller's frames and the sysop's display), the line's queue, the
 // caller's minutes, the idle and time limits of a key wait, and the sysop's F9, F6, F7 and Home
 // while it waits for the line. Every wait of the door is a call of it.
@@ -24,6 +24,8 @@ enum class WaitFor {
   kCallerByte,  // any byte from the caller's line, a key or not
   kTime,        // the time given (keys stay where they are)
   kQueue,       // the door's queue for the caller down to `queue_bytes`
+  kReport,      // the terminal's answer to the start-up question (given up when the carrier goes)
+  kLocalKey,    // the sysop's key alone (a local logon: no line is open yet)
 };
 
 struct WaitGoal {
@@ -34,7 +36,7 @@ struct WaitGoal {
   bool settle = true;  // the caller's cursor put where the door has it first (not in a pause)
 };
 
-enum class Woke { kLocalKey, kCallerKey, kCallerByte, kTime, kQueue };
+enum class Woke { kLocalKey, kCallerKey, kCallerByte, kTime, kQueue, kReport };
 
 Woke DoorWait(Door& door, const WaitGoal& goal);
 

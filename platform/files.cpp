@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/dirs.h"
+#include "platform/file_calls.h"
 #include "platform/signal_wake.h"
 
 #include <fcntl.h>
@@ -17,13 +18,14 @@
 
 namespace {
 
-AfterLookHook gAfterLook = nullptr;
-int64_t gWriteBudget = -1;
-int gWriteBudgetErr = 0;
+int RealStat(const char* path, struct stat* st) { return ::stat(path, st); }
+ssize_t RealWriteAt(int fd, const void* buf, size_t n, off_t offset) { return ::pwrite(fd, buf, n, offset); }
+
+FileCalls gCalls{RealStat, RealWriteAt};
 
 bool IsRegularOrMissing(const std::string& path, bool* exists) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (gCalls.stat_path(path.c_str(), &st) != 0) {
     *exists = false;
     return true;
   }
@@ -59,10 +61,12 @@ std::string LookUpDataFile(const std::string& dir, const std::string& name, bool
 
 }  // namespace
 
+FileCalls RealFileCalls() { return FileCalls{RealStat, RealWriteAt}; }
+
+void SetFileCalls(const FileCalls& calls) { gCalls = calls; }
+
 std::string FindDataFile(const std::string& dir, const std::string& name, bool* exists) {
-  std::string path = LookUpDataFile(dir, name, exists);
-  if (gAfterLook != nullptr) gAfterLook(path);
-  return path;
+  return LookUpDataFile(dir, name, exists);
 }
 
 FileHandle::~FileHandle() { Close(); }
@@ -82,13 +86,6 @@ int FileHandle::Close() {
   fd_ = -1;
   // Linux releases the descriptor even when close reports EINTR; it must not be closed twice.
   return rc == 0 || errno == EINTR ? 0 : errno;
-}
-
-void SetAfterLookHookForTests(AfterLookHook hook) { gAfterLook = hook; }
-
-void SetWriteBudgetForTests(int64_t bytes, int err) {
-  gWriteBudget = bytes;
-  gWriteBudgetErr = err;
 }
 
 int OpenFile(const std::string& path, OpenMode mode, FileHandle* out) {
@@ -134,13 +131,7 @@ int WriteAt(const FileHandle& file, int64_t offset, const void* buf, size_t n) {
   const auto* p = static_cast<const uint8_t*>(buf);
   size_t done = 0;
   while (done < n) {
-    size_t want = n - done;
-    if (gWriteBudget >= 0) {
-      if (gWriteBudget == 0) return gWriteBudgetErr;
-      want = std::min<size_t>(want, static_cast<size_t>(gWriteBudget));
-    }
-    const ssize_t w = ::pwrite(file.Fd(), p + done, want, static_cast<off_t>(offset + done));
-    if (w > 0 && gWriteBudget >= 0) gWriteBudget -= w;
+    const ssize_t w = gCalls.write_at(file.Fd(), p + done, n - done, static_cast<off_t>(offset + done));
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -244,7 +235,7 @@ int SyncDirectory(const std::string& dir) {
 
 int CopyFileMode(const std::string& from, const FileHandle& to) {
   struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) return errno;
+  if (gCalls.stat_path(from.c_str(), &st) != 0) return errno;
   return ::fchmod(to.Fd(), st.st_mode & 07777) == 0 ? 0 : errno;
 }
 

@@ -115,14 +115,6 @@ int LockFileRange(const FileHandle& file, LockKind kind, int64_t start, int64_t 
 // an exclusive lock would conflict with; nothing is locked by asking. 0 or an errno value.
 int RangeIsLocked(const FileHandle& file, int64_t start, int64_t len, bool* locked);
 
-// For tests only, both off by default: a hook run with the path FindDataFile gives, just after it
-// looked (so a test can remove the file between a look and an open, as another node may), and a
-// budget of bytes after which WriteAt writes no more and fails with `err`, as a full disk does
-// (negative: no budget).
-using AfterLookHook = void (*)(const std::string& path);
-void SetAfterLookHookForTests(AfterLookHook hook);
-void SetWriteBudgetForTests(int64_t bytes, int err);
-
 // True when descriptor fd is a terminal (a console tool clears the screen only there).
 bool IsTerminal(int fd);
 

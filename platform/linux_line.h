@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux_line_kind.h"
+#include "platform/linux_line_speed.h"
 #include "platform/platform.h"
 
 // Opens the line chosen by `spec`; for LineKind::kDefault, COM `com_port` (1-4) is /dev/ttyS<n-1>.
@@ -20,15 +22,3 @@ std::unique_ptr<Line> OpenLinuxLine(const LineSpec& spec, int com_port, std::str
 // `now_ms` reads the monotonic clock in milliseconds (the system's when empty).
 std::unique_ptr<Line> MakeTelnetLine(std::unique_ptr<Line> inner, std::string* error,
                                      std::function<int64_t()> now_ms = {});
-
-// What kind of line was opened, for tests and the status of a running door.
-enum class LinuxLineKind {
-  kModem,   // a tty whose modem lines can be read: carrier is DCD
-  kPty,     // a tty without modem lines (a pty): carrier is "the far end has not hung up"
-  kStream,  // stdio, an inherited socket, a TCP connection: carrier is "still open"
-};
-LinuxLineKind LinuxLineKindOf(const Line& line);
-
-// Sets an arbitrary bit rate on a tty (termios2); false when the driver refuses it.
-// Lives apart because the kernel's termios headers clash with the C library's.
-bool LinuxLineSetSpeed(int fd, int rate);

@@ -3,7 +3,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include "platform/linux_line.h"
+#include "platform/linux_line_speed.h"
 
 bool LinuxLineSetSpeed(int fd, int rate) {
   if (rate <= 0) return false;

@@ -134,6 +134,13 @@ TEST(CharsetQuestion, ATerminalThatNeverAnswersIsWaitedOnForASecond) {
   }
 }
 
+TEST(CharsetQuestion, ACallerWhoHangsUpIsNotWaitedOn) {
+  DoorHarness h(2400);
+  h.sim.DropCarrier(300);
+  EXPECT_EQ(DoorChooseCallerCharset(TestDoor(), CallerCharset::kAuto, true), CallerCharset::kCp437);
+  EXPECT_LT(h.sim.VirtualMs(), kCharsetQuestionMs) << "the question ends with the carrier";
+}
+
 // A distant or slow link: the terminal answers each question late. The second question has its own
 // second once the first was answered; a terminal that stops answering is given up after it.
 TEST(CharsetQuestion, ASlowTerminalGetsItsOwnTimeForEachAnswer) {

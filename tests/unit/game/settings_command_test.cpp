@@ -10,6 +10,7 @@
 #include "records/data_files.h"
 #include "records/game_records.h"
 #include "records/game_state_record.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_visit.h"
 
@@ -25,7 +26,6 @@ class SettingsCommand : public ::testing::Test {
     SetDataDir(dir.path());
   }
   ~SettingsCommand() override {
-    SetAfterLookHookForTests(nullptr);
     TestVisit().records = GameRecords{};
     TestVisit().notices = SysopNotices{};
     SetDataDir(".");
@@ -66,25 +66,15 @@ TEST_F(SettingsCommand, ABetLimitTurnsTheDailyDrawOffUnlessItIsAskedFor) {
   }
 }
 
-// Another node's removal of the file, right after this process's `looks_before`-th look at it.
-std::string gRemoved;
-int gLooksBefore = 0;
-int gLooks = 0;
-void RemoveAfterLook(const std::string& path) {
-  if (path != gRemoved || ++gLooks != gLooksBefore) return;
-  std::filesystem::remove(path);
-}
-
 TEST_F(SettingsCommand, AFileRemovedBetweenTheLookAndTheOpenIsMadeAgain) {
   ASSERT_EQ(Run({"seclevel=40"}), 0) << err;
   // The command looks first (is there anything to show?), then the change looks and opens: the
   // file goes between the change's look and its open, so the open finds nothing and looks again.
-  gRemoved = dir.path() + "/Stats.Dat";
-  gLooks = 0;
-  gLooksBefore = 2;
-  SetAfterLookHookForTests(RemoveAfterLook);
+  // Another node's removal of the file, right after this process's second look at it.
+  FileFaults faults;
+  faults.RemoveAfterLook(dir.path() + "/Stats.Dat", 2);
   ASSERT_EQ(Run({"seclevel=50"}), 0) << err;
-  EXPECT_EQ(gLooks, 2) << "the change looked once: the removal fell before its open";
+  EXPECT_EQ(faults.Looks(), 2) << "the change looked once: the removal fell before its open";
   EXPECT_EQ(Stored().SecLevel, 50);
   EXPECT_TRUE(err.empty()) << err;
 }

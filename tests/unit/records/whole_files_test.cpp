@@ -8,28 +8,16 @@
 #include "records/high_score_table.h"
 #include "records/high_scores.h"
 #include "records/player_file.h"
+#include "tests/support/file_faults.h"
 #include "tests/unit/records/records_test_util.h"
 
 namespace {
 
-// The removal another node's club reset makes, once, right after this node looked for the file.
-std::string gRemoveOnce;
-void RemoveAfterLook(const std::string& path) {
-  if (gRemoveOnce.empty() || path != gRemoveOnce) return;
-  gRemoveOnce.clear();
-  std::filesystem::remove(path);
-}
-
 class WholeFiles : public RecordsTest {
  protected:
-  ~WholeFiles() override {
-    SetAfterLookHookForTests(nullptr);
-    SetWriteBudgetForTests(-1, 0);
-  }
-  void RemovedAfterTheLook(const std::string& name) {
-    gRemoveOnce = dir.path() + "/" + name;
-    SetAfterLookHookForTests(RemoveAfterLook);
-  }
+  FileFaults faults;
+  // The removal another node's club reset makes, once, right after this node looked for the file.
+  void RemovedAfterTheLook(const std::string& name) { faults.RemoveAfterLook(dir.path() + "/" + name); }
 };
 
 TEST_F(WholeFiles, TheHighScoreTableIsNeverSeenEmptyOrCutShort) {
@@ -51,9 +39,12 @@ TEST_F(WholeFiles, TheHighScoreTableIsNeverSeenEmptyOrCutShort) {
     const std::string before = dir.Read("HighScor.Dat");
     InsertHighScore(records.HighScores, 5000, "Quick Win");
     if (c.removed) RemovedAfterTheLook("HighScor.Dat");
-    SetWriteBudgetForTests(c.disk_room, ENOSPC);
+    faults.DiskRoom(c.disk_room, ENOSPC);
     const RecordError saved = SaveHighScores(records);
-    SetWriteBudgetForTests(-1, 0);
+    faults.DiskRoom(-1, 0);
+    if (c.removed) {
+      EXPECT_GE(faults.Looks(), 1) << "the write looked for the file, and lost it";
+    }
     EXPECT_EQ(bool(saved), c.disk_room >= 0);
     if (!dir.Exists("HighScor.Dat")) {
       EXPECT_TRUE(c.removed) << "a table that was there is never lost to a failed write";
@@ -80,26 +71,26 @@ TEST_F(WholeFiles, AnAppendThatFillsTheDiskIsCutBack) {
 
   // A new caller's record, and a caller's record stored again after the file was started over
   // elsewhere (it goes at the end): four bytes fit on the disk, then none.
-  SetWriteBudgetForTests(4, ENOSPC);
+  faults.DiskRoom(4, ENOSPC);
   const PlayerFindResult found = FindCallerRecord("Third Caller");
-  SetWriteBudgetForTests(-1, 0);
+  faults.DiskRoom(-1, 0);
   EXPECT_EQ(found.outcome, FindResult::kFailed);
   EXPECT_EQ(found.error.reason, ErrorText(ENOSPC));
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
 
   records.Player.Name = "Gone Elsewhere";
   records.Player.RecordNo = 0;
-  SetWriteBudgetForTests(4, ENOSPC);
+  faults.DiskRoom(4, ENOSPC);
   const PlayerStoreResult stored = StorePlayer(records);
-  SetWriteBudgetForTests(-1, 0);
+  faults.DiskRoom(-1, 0);
   EXPECT_TRUE(stored.error);
   EXPECT_EQ(dir.Read("Vellora.Dat"), before);
   EXPECT_EQ(CountPlayers().count, 2);
 
   // The club's fresh start: the file emptied, and the winner's record not written whole.
-  SetWriteBudgetForTests(4, ENOSPC);
+  faults.DiskRoom(4, ENOSPC);
   EXPECT_TRUE(RestartPlayersWith("Rich Winner"));
-  SetWriteBudgetForTests(-1, 0);
+  faults.DiskRoom(-1, 0);
   EXPECT_EQ(dir.Read("Vellora.Dat"), "") << "no piece of a record";
 }
 
