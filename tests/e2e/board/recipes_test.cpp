@@ -257,7 +257,9 @@ TEST(Recipes, SynchronetsCommandLineRunsAsTheBoardRunsIt) {
   const std::string command = board::TableValue(section, "Command Line");
   ASSERT_EQ(startup, "/bbs/doors/vellora") << section;
   ASSERT_FALSE(command.empty()) << section;
-  EXPECT_EQ(board::TableValue(section, "BBS Drop File Type"), "Door32.sys");
+  // The fields as SCFG names and shows them.
+  EXPECT_EQ(board::TableValue(section, "BBS Drop File Type"), "DOOR32.SYS");
+  EXPECT_EQ(board::TableValue(section, "Native Executable"), "Yes");
   EXPECT_EQ(board::TableValue(section, "Use Shell or New Context"), "No");
   EXPECT_NE(section.find("| I/O Method | `Socket`, and \"Translate Character Set\" `No`"), std::string::npos)
       << "UTF-8 callers need the board's translation off";
@@ -270,7 +272,10 @@ TEST(Recipes, SynchronetsCommandLineRunsAsTheBoardRunsIt) {
 
   constexpr int kHandle = 5;
   BoardTree board("door32.cfg", "DOOR32");
-  board.tmp.Write("node1/door32.sys", Door32(std::to_string(kHandle), 1));  // comm type 2, as the board writes
+  // The drop file as the board writes it: DOOR32.SYS, lines ending in LF alone, comm type 2.
+  std::string door32 = Door32(std::to_string(kHandle), 1);
+  board::ReplaceAll(&door32, "\r\n", "\n");
+  board.tmp.Write("node1/DOOR32.SYS", door32);
   // The board's placeholders: %n the node's directory (with its slash), %H the socket it hands over.
   std::string line = command;
   board::ReplaceAll(&line, "%n", board.root() + "/node1/");
