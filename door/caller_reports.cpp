@@ -11,7 +11,11 @@ namespace {
 
 constexpr std::string_view kQuestion = "\x1b[6n";
 // An answer may take what the line still has to carry by its model, twice over, and this more.
-constexpr int64_t kAnswerSlackMs = 3000;
+// A terminal that answered at the start goes on answering: a late answer is the line's doing (a
+// relay, a modem, a rate slower than the drop file says, where a screen alone can take half a
+// minute to arrive), and only animation frames wait for it, so only an answer that has not come in
+// a minute is taken as a terminal that stopped answering.
+constexpr int64_t kAnswerSlackMs = 60000;
 
 bool Digits(const uint8_t* b, size_t from, size_t to) {
   if (from >= to) return false;

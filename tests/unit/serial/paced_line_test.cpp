@@ -223,7 +223,9 @@ TEST(PacedLine, AKeyAtAnAnimatedPromptGetsTheNextScreenPromptlyWithNoStaleFrameA
 // answers where it gives them (the board wrote 38400 for a telnet caller), else from the rate the
 // drop file gives (2400, a terminal that answers nothing). A key at the prompt must get the next
 // screen about as soon as on a fast line, with no old frame queued before it.
-void KeyThroughARelay(bool answers, int32_t drop_file_rate) {
+// `screen_bytes` of screen come first: a real screen takes many seconds at 240 bytes a second, and
+// the answer to the question after it comes only once it has all arrived.
+void KeyThroughARelay(bool answers, int32_t drop_file_rate, size_t screen_bytes) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   LinuxPlatform platform{std::nullopt};
@@ -244,7 +246,7 @@ void KeyThroughARelay(bool answers, int32_t drop_file_rate) {
   DoorStartClock(TestDoor());
 
   PacedReader reader(sv[0], 4096, answers);
-  const std::string screen(600, 's');
+  const std::string screen(screen_bytes, 's');
   // Frames that change every letter, more bytes a second than the line carries at ten a second.
   const std::string words[2] = {"pAuSeWaItInGfOrAkEyX", "PaUsEwAiTiNgFoRaKeYx"};
   std::thread door([&] {
@@ -300,11 +302,11 @@ void KeyThroughARelay(bool answers, int32_t drop_file_rate) {
 TEST(PacedLine, ThroughARelayThatHolds4KBAKeyAtAPromptGetsTheNextScreenAsOnAFastLine) {
   {
     SCOPED_TRACE("a terminal that answers cursor reports, a drop file that says 38400");
-    KeyThroughARelay(true, 38400);
+    KeyThroughARelay(true, 38400, 2000);
   }
   {
     SCOPED_TRACE("a terminal that never answers, a drop file that says 2400");
-    KeyThroughARelay(false, 2400);
+    KeyThroughARelay(false, 2400, 600);
   }
 }
 
