@@ -18,11 +18,9 @@
 
 namespace {
 
-bool Placed(const CallerScreen& s) { return s.CursorKnown() && !s.WrapPending(); }
-
 // Whether the caller's cursor and colour are known to be those of `want`.
 bool SameCursorAndColour(const CallerScreen& has, const CallerScreen& want) {
-  return Placed(has) && has.Col() == want.Col() && has.Row() == want.Row() && has.AttrInForce() == want.AttrInForce();
+  return has.Placed() && has.Col() == want.Col() && has.Row() == want.Row() && has.AttrInForce() == want.AttrInForce();
 }
 
 std::string CursorTo(int col, int row) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
@@ -46,7 +44,7 @@ void BeginFrame(Door& door) {
   CallerScreen next = m.has;
   // A difference may have left the caller's cursor and colour elsewhere: the bytes as written
   // would start from the door's.
-  if (Placed(was) && was.AttrInForce() >= 0 && !SameCursorAndColour(m.has, was)) {
+  if (was.Placed() && was.AttrInForce() >= 0 && !SameCursorAndColour(m.has, was)) {
     w.settle = true;
     w.col = was.Col();
     w.row = was.Row();
@@ -66,7 +64,7 @@ void EndPaint(Door& door) {
   if (!w.painting) return;
   w.painting = false;
   const CallerScreen& want = door.model.want;
-  if (!Placed(want)) {
+  if (!want.Placed()) {
     w.ok = false;
     return;
   }
@@ -105,7 +103,7 @@ bool SendFrame(Door& door, int64_t frame_ms = -1) {
   const CallerScreen& want = m.want;
   // The picture says what the writes did unless they lost track of something (a scroll, a line
   // end after column 80) or stopped inside a sequence.
-  const bool drawable = m.differences && want.Losses() == m.losses_at && Placed(want) && want.AttrInForce() >= 0 &&
+  const bool drawable = m.differences && want.Losses() == m.losses_at && want.Placed() && want.AttrInForce() >= 0 &&
                         !want.InSequence();
   std::optional<Frame> frame;
   // An animation frame leaves the cursor where the door has it (after the PAUSE word), as a
@@ -145,7 +143,7 @@ void SendClosedFrame(Door& door) {
 // there.
 void Settle(Door& door) {
   CallerModel& m = door.model;
-  if (m.pending || !Placed(m.want) || m.want.AttrInForce() < 0) return;
+  if (m.pending || !m.want.Placed() || m.want.AttrInForce() < 0) return;
   if (SameCursorAndColour(m.has, m.want)) return;
   Frame f = SettleFrame(m.has, m.want.Col(), m.want.Row(), m.want.AttrInForce());
   SerialSend(door, f.bytes);
@@ -212,7 +210,7 @@ void DoorPaintCell(Door& door, int col, int row, uint8_t ch, uint8_t attr) {
   if (col == CallerScreen::kCols && row == CallerScreen::kRows) w.ok = false;  // would scroll one terminal
   if (!w.painting) {
     w.painting = true;
-    const bool placed = Placed(m.want);
+    const bool placed = m.want.Placed();
     w.paint_col = placed ? m.want.Col() : -1;
     w.paint_row = placed ? m.want.Row() : -1;
     w.paint_attr = m.want.AttrInForce();

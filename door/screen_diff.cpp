@@ -38,7 +38,7 @@ Move PlanMove(const CallerScreen& s, int col, int row, int max_bs) {
   Move cup;
   cup.cup = true;
   cup.size = row == 1 && col == 1 ? 3 : 3 + Digits(row) + (col > 1 ? 1 + Digits(col) : 0);
-  if (!s.CursorKnown() || s.WrapPending()) return cup;
+  if (!s.Placed()) return cup;
   const int c0 = s.Col(), r0 = s.Row();
   Move m;
   if (row != r0) m.size = CsiSize(row < r0 ? r0 - row : row - r0);
@@ -135,7 +135,7 @@ class DiffWriter {
   void Settle(int col, int row, int attr) {
     // To the right along the row, writing cells that already show the right thing may be cheaper
     // than a move (the PAUSE word's last letters, to stand after it).
-    if (s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() < col && Known(s_.Col(), col, row) &&
+    if (s_.Placed() && s_.Row() == row && s_.Col() < col && Known(s_.Col(), col, row) &&
         WriteCost(s_.Col(), col, row) < PlanMove(s_, col, row, 0).size)
       for (int c = s_.Col(); c < col; ++c) WriteCell(c, row);
     PlaceCursor(col, row, 0);
@@ -148,15 +148,14 @@ class DiffWriter {
   size_t OwedSize() const {
     const int now = s_.AttrInForce();
     const size_t colour = now == to_.AttrInForce() ? 0 : SgrStep(now, to_.AttrInForce()).size();
-    const bool there = s_.CursorKnown() && !s_.WrapPending() && s_.Col() == to_.Col() && s_.Row() == to_.Row();
+    const bool there = s_.Placed() && s_.Col() == to_.Col() && s_.Row() == to_.Row();
     return colour + (there ? 0 : PlanMove(s_, to_.Col(), to_.Row(), 0).size);
   }
 
  private:
   bool Dirty(int col, int row) const {
     const CallerCell& want = to_.At(col, row);
-    const CallerCell& have = s_.At(col, row);
-    if (!want.known || (have.known && CallerCellsLookAlike(have, want))) return false;
+    if (CallerCellShows(s_.At(col, row), want)) return false;
     if (pass_colour_ < 0) return true;
     return (want.ch != ' ' && want.attr == pass_colour_) == pass_only_;
   }
@@ -166,7 +165,7 @@ class DiffWriter {
     s_.Feed(bytes);
   }
   void PlaceCursor(int col, int row, int max_bs) {
-    if (s_.CursorKnown() && !s_.WrapPending() && s_.Col() == col && s_.Row() == row) return;
+    if (s_.Placed() && s_.Col() == col && s_.Row() == row) return;
     std::string bytes;
     AppendMove(bytes, s_, PlanMove(s_, col, row, max_bs), col, row);
     Send(bytes);
@@ -228,9 +227,9 @@ class DiffWriter {
       col = changes_.cols[i];
       if (!Dirty(col, row)) continue;
       // Reach the cell: by a move, or by writing over what already shows right on the way.
-      const bool same_row = s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() < col;
+      const bool same_row = s_.Placed() && s_.Row() == row && s_.Col() < col;
       const bool wraps_here = s_.WrapPending() && col == 1 && s_.Row() + 1 == row;
-      const bool there = s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() == col;
+      const bool there = s_.Placed() && s_.Row() == row && s_.Col() == col;
       if (!wraps_here && !there) {
         const int run = DirtyRun(col, row);
         const size_t move = PlanMove(s_, col, row, run).size;
@@ -276,22 +275,9 @@ class DiffWriter {
 
 }  // namespace
 
-bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor) {
-  for (int row = 1; row <= kRows; ++row)
-    for (int col = 1; col <= kCols; ++col) {
-      const CallerCell& w = want.At(col, row);
-      const CallerCell& s = shown.At(col, row);
-      if (w.known && !(s.known && CallerCellsLookAlike(s, w))) return false;
-    }
-  if (!cursor) return true;
-  if (want.CursorKnown() != shown.CursorKnown() || want.WrapPending() != shown.WrapPending()) return false;
-  if (want.CursorKnown() && (want.Col() != shown.Col() || want.Row() != shown.Row())) return false;
-  return want.AttrInForce() == shown.AttrInForce();
-}
-
 std::optional<Frame> NewFrame(const CallerScreen& from, const CallerScreen& to, bool place_end, bool count_owed,
                               bool colour_end) {
-  if (!to.CursorKnown() || to.WrapPending() || to.AttrInForce() < 0) return std::nullopt;
+  if (!to.Placed() || to.AttrInForce() < 0) return std::nullopt;
   // The cells that change and their colours (a few, in an update).
   Changes changes;
   std::vector<int> colours;
@@ -299,8 +285,7 @@ std::optional<Frame> NewFrame(const CallerScreen& from, const CallerScreen& to, 
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       const CallerCell& want = to.At(col, row);
-      const CallerCell& have = from.At(col, row);
-      if (!want.known || (have.known && CallerCellsLookAlike(have, want))) continue;
+      if (CallerCellShows(from.At(col, row), want)) continue;
       changes.cols.push_back(static_cast<uint8_t>(col));
       top = std::min(top, row);
       bottom = std::max(bottom, row);
@@ -340,13 +325,6 @@ std::optional<Frame> NewFrame(const CallerScreen& from, const CallerScreen& to, 
     best_owed = owed;
   }
   return best;
-}
-
-std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to, bool place_end,
-                                            bool count_owed) {
-  std::optional<Frame> f = NewFrame(from, to, place_end, count_owed);
-  if (!f) return std::nullopt;
-  return std::move(f->bytes);
 }
 
 Frame SettleFrame(const CallerScreen& has, int col, int row, int attr) {
