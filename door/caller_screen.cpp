@@ -233,22 +233,9 @@ void CallerScreen::Csi(char final) {
       }
       for (int i = 0; i < nparams_; ++i) {
         const int p = params_[static_cast<size_t>(i)];
-        if (p == 0) {
-          attr_ = 7;
-        } else if (attr_ < 0) {
-          continue;
-        } else if (p == 1) {
-          attr_ |= 0x08;
-        } else if (p == 5) {
-          attr_ |= 0x80;
-        } else if (p >= 30 && p <= 37) {
-          attr_ = (attr_ & ~0x07) | PcAnsiColor(p - 30);
-        } else if (p >= 40 && p <= 47) {
-          attr_ = (attr_ & ~0x70) | PcAnsiColor(p - 40) << 4;
-        } else {
-          ++losses_;
-          attr_ = -1;
-        }
+        if (attr_ < 0 && p != 0) continue;  // only a reset makes an unknown colour known
+        attr_ = SgrApplied(attr_, p);
+        if (attr_ < 0) ++losses_;
       }
       return;
     }
