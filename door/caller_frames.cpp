@@ -20,7 +20,7 @@ namespace {
 
 // Whether the caller's cursor and colour are known to be those of `want`.
 bool SameCursorAndColour(const CallerScreen& has, const CallerScreen& want) {
-  return has.Placed() && has.Col() == want.Col() && has.Row() == want.Row() && has.AttrInForce() == want.AttrInForce();
+  return has.CursorAt(want.Col(), want.Row()) && has.AttrInForce() == want.AttrInForce();
 }
 
 std::string CursorTo(int col, int row) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }

@@ -11,8 +11,7 @@ bool CallerCellsLookAlike(const CallerCell& a, const CallerCell& b) {
 }
 
 void CallerScreen::Forget() {
-  LoseAll();
-  attr_ = -1;
+  LoseAllAndColour();
   tokens_ = AnsiTokenizer{};
 }
 

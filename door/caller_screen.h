@@ -47,6 +47,7 @@ class CallerScreen {
   bool WrapPending() const { return pending_; }
   // The cursor is known to stand on a cell, no wrap pending.
   bool Placed() const { return cursor_known_ && !pending_; }
+  bool CursorAt(int col, int row) const { return Placed() && col_ == col && row_ == row; }
   int Col() const { return col_; }
   int Row() const { return row_; }
   int AttrInForce() const { return attr_; }  // -1 unknown

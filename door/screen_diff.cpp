@@ -102,7 +102,7 @@ class DiffWriter {
   size_t OwedSize() const {
     const int now = s_.AttrInForce();
     const size_t colour = now == to_.AttrInForce() ? 0 : SgrStep(now, to_.AttrInForce()).size();
-    const bool there = s_.Placed() && s_.Col() == to_.Col() && s_.Row() == to_.Row();
+    const bool there = s_.CursorAt(to_.Col(), to_.Row());
     return colour + (there ? 0 : MoveBytes(s_, to_.Col(), to_.Row(), 0).size());
   }
 
@@ -119,7 +119,7 @@ class DiffWriter {
     s_.Feed(bytes);
   }
   void PlaceCursor(int col, int row, int max_bs) {
-    if (s_.Placed() && s_.Col() == col && s_.Row() == row) return;
+    if (s_.CursorAt(col, row)) return;
     Send(MoveBytes(s_, col, row, max_bs));
   }
   void SetColor(int attr) {
@@ -181,7 +181,7 @@ class DiffWriter {
       // Reach the cell: by a move, or by writing over what already shows right on the way.
       const bool same_row = s_.Placed() && s_.Row() == row && s_.Col() < col;
       const bool wraps_here = s_.WrapPending() && col == 1 && s_.Row() + 1 == row;
-      const bool there = s_.Placed() && s_.Row() == row && s_.Col() == col;
+      const bool there = s_.CursorAt(col, row);
       if (!wraps_here && !there) {
         const int run = DirtyRun(col, row);
         const size_t move = MoveBytes(s_, col, row, run).size();
