@@ -18,9 +18,10 @@
 
 namespace {
 
-void SendToLine(Door& door, std::string_view s) { SerialSend(door, s); }
-
-bool Placed(const CallerScreen& s) { return s.CursorKnown() && !s.WrapPending(); }
+// Whether the caller's cursor and colour are known to be those of `want`.
+bool SameCursorAndColour(const CallerScreen& has, const CallerScreen& want) {
+  return has.CursorAt(want.Col(), want.Row()) && has.AttrInForce() == want.AttrInForce();
+}
 
 std::string CursorTo(int col, int row) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
 
@@ -43,9 +44,7 @@ void BeginFrame(Door& door) {
   CallerScreen next = m.has;
   // A difference may have left the caller's cursor and colour elsewhere: the bytes as written
   // would start from the door's.
-  const bool there = Placed(m.has) && m.has.Col() == was.Col() && m.has.Row() == was.Row() &&
-                     m.has.AttrInForce() == was.AttrInForce();
-  if (Placed(was) && was.AttrInForce() >= 0 && !there) {
+  if (was.Placed() && was.AttrInForce() >= 0 && !SameCursorAndColour(m.has, was)) {
     w.settle = true;
     w.col = was.Col();
     w.row = was.Row();
@@ -65,7 +64,7 @@ void EndPaint(Door& door) {
   if (!w.painting) return;
   w.painting = false;
   const CallerScreen& want = door.model.want;
-  if (!Placed(want)) {
+  if (!want.Placed()) {
     w.ok = false;
     return;
   }
@@ -104,7 +103,7 @@ bool SendFrame(Door& door, int64_t frame_ms = -1) {
   const CallerScreen& want = m.want;
   // The picture says what the writes did unless they lost track of something (a scroll, a line
   // end after column 80) or stopped inside a sequence.
-  const bool drawable = m.differences && want.Losses() == m.losses_at && Placed(want) && want.AttrInForce() >= 0 &&
+  const bool drawable = m.differences && want.Losses() == m.losses_at && want.Placed() && want.AttrInForce() >= 0 &&
                         !want.InSequence();
   std::optional<Frame> frame;
   // An animation frame leaves the cursor where the door has it (after the PAUSE word), as a
@@ -121,37 +120,33 @@ bool SendFrame(Door& door, int64_t frame_ms = -1) {
   if (as_written) {
     std::string bytes;
     if (m.written.settle) bytes = SettleFrame(m.has, m.written.col, m.written.row, m.written.attr).bytes;
-    bytes += m.written.bytes;
-    if (frame_ms >= 0 && !LineCarries(door, bytes.size(), frame_ms)) {
-      m.held = true;
-      return false;
-    }
-    SendToLine(door, bytes);
-    m.has = want;
-  } else {
-    if (frame_ms >= 0 && !LineCarries(door, frame->bytes.size(), frame_ms)) {
-      m.held = true;
-      return false;
-    }
-    SendToLine(door, frame->bytes);
-    m.has = std::move(frame->after);
+    frame = Frame{bytes + m.written.bytes, want};
   }
+  if (frame_ms >= 0 && !LineCarries(door, frame->bytes.size(), frame_ms)) {
+    m.held = true;
+    return false;
+  }
+  SerialSend(door, frame->bytes);
+  m.has = std::move(frame->after);
   m.pending = false;
   m.held = false;
   if (frame_ms >= 0) DoorAskCaller(door);  // after frames: has the caller got them yet?
   return true;
 }
 
+// Outside an update, the frame its writes left goes out (not an animation frame held back).
+void SendClosedFrame(Door& door) {
+  if (door.model.depth == 0 && !door.model.held) SendFrame(door);
+}
+
 // Before a key wait: the caller's cursor and colour where the door has them, since they type
 // there.
 void Settle(Door& door) {
   CallerModel& m = door.model;
-  if (m.pending || !Placed(m.want) || m.want.AttrInForce() < 0) return;
-  if (Placed(m.has) && m.has.Col() == m.want.Col() && m.has.Row() == m.want.Row() &&
-      m.has.AttrInForce() == m.want.AttrInForce())
-    return;
+  if (m.pending || !m.want.Placed() || m.want.AttrInForce() < 0) return;
+  if (SameCursorAndColour(m.has, m.want)) return;
   Frame f = SettleFrame(m.has, m.want.Col(), m.want.Row(), m.want.AttrInForce());
-  SendToLine(door, f.bytes);
+  SerialSend(door, f.bytes);
   m.has = std::move(f.after);
 }
 
@@ -161,21 +156,21 @@ void RemoteWrite(Door& door, std::string_view s) {
   CallerModel& m = door.model;
   // A frame closed goes out first; one held back for the line takes this write in, so what
   // follows an animation (a new screen) replaces it rather than waits behind it.
-  if (m.depth == 0 && !m.held) SendFrame(door);
+  SendClosedFrame(door);
   BeginFrame(door);
   EndPaint(door);
   for (const char c : s) {
     if (c == '\a') {
       // A bell rings where it was written: between what was drawn before it and after it.
       SendFrame(door);
-      SendToLine(door, "\a");
+      SerialSend(door, "\a");
       BeginFrame(door);
       continue;
     }
     m.written.bytes += c;
     m.want.Feed(static_cast<uint8_t>(c));
   }
-  if (m.depth == 0 && !m.held) SendFrame(door);
+  SendClosedFrame(door);
   // Whatever the game writes between two waits, the queue stays bounded.
   if (SerialQueuedBytes(door) > kHardQueueLimit) DoorFlushLine(door);
 }
@@ -184,14 +179,14 @@ void DoorNewCallerScreen(Door& door) {
   // Nothing of the old screen still to be sent matters any more: the clear replaces it, and goes
   // out as itself, so a new screen starts from it whatever line noise did to the old one.
   CallerModel& m = door.model;
-  if (m.depth == 0 && !m.held) SendFrame(door);
+  SendClosedFrame(door);
   BeginFrame(door);
   EndPaint(door);
   if (m.depth == 0) {
     m.pending = m.held = false;
     const int attr = m.want.AttrInForce();  // the screen is cleared in the door's colour
-    if (attr >= 0 && attr != m.has.AttrInForce()) SendToLine(door, SgrStep(m.has.AttrInForce(), attr));
-    SendToLine(door, "\x1b[2J\x1b[H");
+    if (attr >= 0 && attr != m.has.AttrInForce()) SerialSend(door, SgrStep(m.has.AttrInForce(), attr));
+    SerialSend(door, "\x1b[2J\x1b[H");
     if (attr >= 0) m.has.SetAttr(attr);
     m.has.Clear();
     m.want = m.has;
@@ -207,7 +202,7 @@ void DoorPaintCell(Door& door, int col, int row, uint8_t ch, uint8_t attr) {
   if (row <= door.local.WindowBottom()) door.local.Set(col, row, Cell{ch, attr});
   if (!CallerIsRemote(door) || row > CallerScreen::kRows) return;
   CallerModel& m = door.model;
-  if (m.depth == 0 && !m.held) SendFrame(door);
+  SendClosedFrame(door);
   BeginFrame(door);
   m.want.Paint(col, row, ch, attr);
   // The same cell as plain bytes, for a caller whose screen is to be drawn as written.
@@ -215,7 +210,7 @@ void DoorPaintCell(Door& door, int col, int row, uint8_t ch, uint8_t attr) {
   if (col == CallerScreen::kCols && row == CallerScreen::kRows) w.ok = false;  // would scroll one terminal
   if (!w.painting) {
     w.painting = true;
-    const bool placed = Placed(m.want);
+    const bool placed = m.want.Placed();
     w.paint_col = placed ? m.want.Col() : -1;
     w.paint_row = placed ? m.want.Row() : -1;
     w.paint_attr = m.want.AttrInForce();
@@ -226,7 +221,7 @@ void DoorPaintCell(Door& door, int col, int row, uint8_t ch, uint8_t attr) {
   w.paint_attr = attr;
   w.paint_row = row;
   w.paint_col = col < CallerScreen::kCols ? col + 1 : -1;
-  if (m.depth == 0 && !m.held) SendFrame(door);
+  SendClosedFrame(door);
 }
 
 void DoorBeginUpdate(Door& door) { ++door.model.depth; }
@@ -264,9 +259,7 @@ void DoorCallerScreenLost(Door& door) {
   if (!door.model.pending) door.model.want = door.model.has;
 }
 
-void DoorSendFrames(Door& door) {
-  if (door.model.depth == 0 && !door.model.held) SendFrame(door);
-}
+void DoorSendFrames(Door& door) { SendClosedFrame(door); }
 
 void DoorShow(Door& door, bool settle) {
   door.model.depth = 0;  // an update never spans a wait

@@ -11,8 +11,7 @@ bool CallerCellsLookAlike(const CallerCell& a, const CallerCell& b) {
 }
 
 void CallerScreen::Forget() {
-  LoseAll();
-  attr_ = -1;
+  LoseAllAndColour();
   tokens_ = AnsiTokenizer{};
 }
 
@@ -40,17 +39,22 @@ void CallerScreen::LoseAllAndColour() {
   attr_ = -1;
 }
 
-void CallerScreen::ClearAll() {
-  LoseCursor();  // ANSI.SYS homes the cursor, a VT terminal does not
-  // Cleared in the colour in force, or in the default one: the same only on black.
+// Cells [from, to) in reading order erased: in the colour in force, or in the default one, which
+// are the same only on black.
+void CallerScreen::Blank(size_t from, size_t to) {
   const bool sure = attr_ >= 0 && (attr_ & 0xF0) == 0;
   bool lost = false;
-  for (CallerCell& cell : cells_) {
-    lost = lost || (cell.known && !sure);
-    cell = CallerCell{' ', static_cast<uint8_t>(sure ? attr_ : 7), sure};
+  for (size_t i = from; i < to; ++i) {
+    lost = lost || (cells_[i].known && !sure);
+    cells_[i] = CallerCell{' ', static_cast<uint8_t>(sure ? attr_ : 7), sure};
   }
   if (lost) ++losses_;
   maybe_known_ = maybe_known_ || sure;
+}
+
+void CallerScreen::ClearAll() {
+  LoseCursor();  // ANSI.SYS homes the cursor, a VT terminal does not
+  Blank(0, cells_.size());
 }
 
 void CallerScreen::SetCursor(int col, int row) {
@@ -112,7 +116,7 @@ void CallerScreen::Control(uint8_t c) {
       ++bells_;
       return;
     case 8:
-      if (pending_ || !cursor_known_) {
+      if (!Placed()) {
         LoseCursor();
         return;
       }
@@ -204,7 +208,7 @@ void CallerScreen::Csi(char final) {
     case 'B':
     case 'C':
     case 'D': {
-      if (pending_ || !cursor_known_) {
+      if (!Placed()) {
         LoseCursor();
         return;
       }
@@ -228,22 +232,9 @@ void CallerScreen::Csi(char final) {
       }
       for (int i = 0; i < nparams_; ++i) {
         const int p = params_[static_cast<size_t>(i)];
-        if (p == 0) {
-          attr_ = 7;
-        } else if (attr_ < 0) {
-          continue;
-        } else if (p == 1) {
-          attr_ |= 0x08;
-        } else if (p == 5) {
-          attr_ |= 0x80;
-        } else if (p >= 30 && p <= 37) {
-          attr_ = (attr_ & ~0x07) | PcAnsiColor(p - 30);
-        } else if (p >= 40 && p <= 47) {
-          attr_ = (attr_ & ~0x70) | PcAnsiColor(p - 40) << 4;
-        } else {
-          ++losses_;
-          attr_ = -1;
-        }
+        if (attr_ < 0 && p != 0) continue;  // only a reset makes an unknown colour known
+        attr_ = SgrApplied(attr_, p);
+        if (attr_ < 0) ++losses_;
       }
       return;
     }
@@ -256,17 +247,12 @@ void CallerScreen::Csi(char final) {
       return;
     }
     case 'K': {
-      if (Param(0, 0) != 0 || pending_ || !cursor_known_) {
+      if (Param(0, 0) != 0 || !Placed()) {
         LoseAll();
         return;
       }
-      const bool sure = attr_ >= 0 && (attr_ & 0xF0) == 0;
-      for (int col = col_; col <= kCols; ++col) {
-        CallerCell& cell = CellAt(col, row_);
-        if (cell.known && !sure) ++losses_;
-        cell = CallerCell{' ', static_cast<uint8_t>(sure ? attr_ : 7), sure};
-      }
-      maybe_known_ = maybe_known_ || sure;
+      const auto start = static_cast<size_t>((row_ - 1) * kCols);
+      Blank(start + static_cast<size_t>(col_ - 1), start + kCols);
       return;
     }
     default:

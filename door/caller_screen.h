@@ -21,6 +21,10 @@ struct CallerCell {
 // Whether two known cells look alike to the caller: same character and colours, where a blank
 // shows only its background and blink.
 bool CallerCellsLookAlike(const CallerCell& a, const CallerCell& b);
+// Whether a cell the caller has shows what `want` holds (or `want` holds nothing known).
+inline bool CallerCellShows(const CallerCell& have, const CallerCell& want) {
+  return !want.known || (have.known && CallerCellsLookAlike(have, want));
+}
 
 class CallerScreen {
  public:
@@ -41,6 +45,9 @@ class CallerScreen {
   // After a write into column 80: the next character goes to column 1 of the next row on both
   // kinds of terminal, but no move or line end means the same on both.
   bool WrapPending() const { return pending_; }
+  // The cursor is known to stand on a cell, no wrap pending.
+  bool Placed() const { return cursor_known_ && !pending_; }
+  bool CursorAt(int col, int row) const { return Placed() && col_ == col && row_ == row; }
   int Col() const { return col_; }
   int Row() const { return row_; }
   int AttrInForce() const { return attr_; }  // -1 unknown
@@ -74,6 +81,7 @@ class CallerScreen {
   void LoseAll();
   void LoseAllAndColour();
   void ClearAll();
+  void Blank(size_t from, size_t to);
   int Param(int i, int dflt) const;
 
   std::array<CallerCell, kCols * kRows> cells_{};

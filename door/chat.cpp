@@ -9,6 +9,7 @@
 #include "door/door.h"
 #include "door/ending.h"
 #include "door/output.h"
+#include "door/screen_rects.h"
 #include "door/serial.h"
 #include "door/sysop_keys.h"
 #include "door/wait.h"

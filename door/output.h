@@ -5,12 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/caller_screen.h"
-#include "platform/ansi_interpreter.h"
-#include "platform/screen.h"
-
 struct Door;
-
 
 void DoorWrite(Door& door, std::string_view s);
 void DoorWriteLn(Door& door, std::string_view s);
@@ -29,11 +24,6 @@ void LocalAnsiChar(Door& door, uint8_t c);
 void LocalConsoleWrite(Door& door, std::string_view s);
 void LocalConsoleWriteLn(Door& door, std::string_view s);
 bool SysopLinesToStderr();
-
-// Screen rectangles in screen coordinates, inclusive; two bytes per cell, rows without gaps.
-void SaveScreenRect(Door& door, int x1, int y1, int x2, int y2, uint8_t* buffer);
-void RestoreScreenRect(Door& door, int x1, int y1, int x2, int y2, const uint8_t* buffer);
-void ReplayScreen(Door& door, const Screen::Image& saved, int col, int row, int fg, int bg);
 
 // The sysop's status line, drawn afresh on the local screen.
 void DoorStatusLine(Door& door, bool clear);

@@ -13,86 +13,40 @@ namespace {
 constexpr int kCols = CallerScreen::kCols;
 constexpr int kRows = CallerScreen::kRows;
 
-size_t Digits(int n) {
-  size_t d = 1;
-  for (; n >= 10; n /= 10) ++d;
-  return d;
+void AppendNumber(std::string& s, int n) {
+  if (n >= 10) AppendNumber(s, n / 10);
+  s += static_cast<char>('0' + n % 10);
 }
-size_t CsiSize(int n) { return n == 1 ? 3 : 3 + Digits(n); }
-void AppendCsi(std::string& out, int n, char final) {
-  out += "\x1b[";
-  if (n != 1) out += std::to_string(n);
-  out += final;
+// "\e[nX", n left out where it is 1.
+std::string Csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) AppendNumber(s, n);
+  return s += final;
 }
 
-// A way to move the cursor from where a screen has it to (col, row): CUP, or an up or down move
-// with a move along the row.
-struct Move {
-  enum Along { kStay, kRight, kLeft, kReturn, kBack } along = kStay;
-  bool cup = false;
-  size_t size = 0;
-};
-
-// The cheapest move both kinds of terminal read alike.
-Move PlanMove(const CallerScreen& s, int col, int row, int max_bs) {
-  Move cup;
-  cup.cup = true;
-  cup.size = row == 1 && col == 1 ? 3 : 3 + Digits(row) + (col > 1 ? 1 + Digits(col) : 0);
-  if (!s.CursorKnown() || s.WrapPending()) return cup;
+// The cheapest move both kinds of terminal read alike from where a screen has the cursor to (col,
+// row): CUP, or an up or down move with a move along the row (CUF, CUB, CR, or back over at most
+// `max_bs` cells, which some terminals rub out and so must be written next).
+std::string MoveBytes(const CallerScreen& s, int col, int row, int max_bs) {
+  std::string cup = "\x1b[";
+  if (row != 1 || col != 1) AppendNumber(cup, row);
+  if (col > 1) AppendNumber(cup += ';', col);
+  cup += 'H';
+  if (!s.Placed()) return cup;
   const int c0 = s.Col(), r0 = s.Row();
-  Move m;
-  if (row != r0) m.size = CsiSize(row < r0 ? r0 - row : row - r0);
-  size_t h = 0;
-  if (col > c0) {
-    m.along = Move::kRight;
-    h = CsiSize(col - c0);
-  }
+  std::string m;
+  if (row < r0) m = Csi(r0 - row, 'A');
+  if (row > r0) m = Csi(row - r0, 'B');
+  if (col > c0) m += Csi(col - c0, 'C');
   if (col < c0) {
-    m.along = Move::kLeft;
-    h = CsiSize(c0 - col);
-    const size_t cr = col == 1 ? 1 : 1 + CsiSize(col - 1);
-    if (cr < h) {
-      m.along = Move::kReturn;
-      h = cr;
-    }
-    // Some terminals rub out: back only over cells that are written next.
-    if (c0 - col <= max_bs && static_cast<size_t>(c0 - col) < h) {
-      m.along = Move::kBack;
-      h = static_cast<size_t>(c0 - col);
-    }
+    std::string along = Csi(c0 - col, 'D');
+    const std::string cr = col == 1 ? "\r" : "\r" + Csi(col - 1, 'C');
+    if (cr.size() < along.size()) along = cr;
+    const auto back = static_cast<size_t>(c0 - col);
+    if (c0 - col <= max_bs && back < along.size()) along.assign(back, '\b');
+    m += along;
   }
-  m.size += h;
-  return cup.size < m.size ? cup : m;
-}
-
-void AppendMove(std::string& out, const CallerScreen& s, const Move& m, int col, int row) {
-  if (m.cup) {
-    out += "\x1b[";
-    if (row != 1 || col != 1) out += std::to_string(row);
-    if (col > 1) out += ";" + std::to_string(col);
-    out += 'H';
-    return;
-  }
-  const int c0 = s.Col(), r0 = s.Row();
-  if (row < r0) AppendCsi(out, r0 - row, 'A');
-  if (row > r0) AppendCsi(out, row - r0, 'B');
-  switch (m.along) {
-    case Move::kStay:
-      break;
-    case Move::kRight:
-      AppendCsi(out, col - c0, 'C');
-      break;
-    case Move::kLeft:
-      AppendCsi(out, c0 - col, 'D');
-      break;
-    case Move::kReturn:
-      out += '\r';
-      if (col > 1) AppendCsi(out, col - 1, 'C');
-      break;
-    case Move::kBack:
-      out.append(static_cast<size_t>(c0 - col), '\b');
-      break;
-  }
+  return cup.size() < m.size() ? cup : m;
 }
 
 // The cells an update changes, row by row: those of row r are in columns
@@ -135,8 +89,8 @@ class DiffWriter {
   void Settle(int col, int row, int attr) {
     // To the right along the row, writing cells that already show the right thing may be cheaper
     // than a move (the PAUSE word's last letters, to stand after it).
-    if (s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() < col && Known(s_.Col(), col, row) &&
-        WriteCost(s_.Col(), col, row) < PlanMove(s_, col, row, 0).size)
+    if (s_.Placed() && s_.Row() == row && s_.Col() < col && Known(s_.Col(), col, row) &&
+        WriteCost(s_.Col(), col, row) < MoveBytes(s_, col, row, 0).size())
       for (int c = s_.Col(); c < col; ++c) WriteCell(c, row);
     PlaceCursor(col, row, 0);
     if (attr != kLeaveColour) SetColor(attr);
@@ -148,15 +102,14 @@ class DiffWriter {
   size_t OwedSize() const {
     const int now = s_.AttrInForce();
     const size_t colour = now == to_.AttrInForce() ? 0 : SgrStep(now, to_.AttrInForce()).size();
-    const bool there = s_.CursorKnown() && !s_.WrapPending() && s_.Col() == to_.Col() && s_.Row() == to_.Row();
-    return colour + (there ? 0 : PlanMove(s_, to_.Col(), to_.Row(), 0).size);
+    const bool there = s_.CursorAt(to_.Col(), to_.Row());
+    return colour + (there ? 0 : MoveBytes(s_, to_.Col(), to_.Row(), 0).size());
   }
 
  private:
   bool Dirty(int col, int row) const {
     const CallerCell& want = to_.At(col, row);
-    const CallerCell& have = s_.At(col, row);
-    if (!want.known || (have.known && CallerCellsLookAlike(have, want))) return false;
+    if (CallerCellShows(s_.At(col, row), want)) return false;
     if (pass_colour_ < 0) return true;
     return (want.ch != ' ' && want.attr == pass_colour_) == pass_only_;
   }
@@ -166,10 +119,8 @@ class DiffWriter {
     s_.Feed(bytes);
   }
   void PlaceCursor(int col, int row, int max_bs) {
-    if (s_.CursorKnown() && !s_.WrapPending() && s_.Col() == col && s_.Row() == row) return;
-    std::string bytes;
-    AppendMove(bytes, s_, PlanMove(s_, col, row, max_bs), col, row);
-    Send(bytes);
+    if (s_.CursorAt(col, row)) return;
+    Send(MoveBytes(s_, col, row, max_bs));
   }
   void SetColor(int attr) {
     if (s_.AttrInForce() != attr) Send(SgrStep(s_.AttrInForce(), attr));
@@ -228,12 +179,12 @@ class DiffWriter {
       col = changes_.cols[i];
       if (!Dirty(col, row)) continue;
       // Reach the cell: by a move, or by writing over what already shows right on the way.
-      const bool same_row = s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() < col;
+      const bool same_row = s_.Placed() && s_.Row() == row && s_.Col() < col;
       const bool wraps_here = s_.WrapPending() && col == 1 && s_.Row() + 1 == row;
-      const bool there = s_.CursorKnown() && !s_.WrapPending() && s_.Row() == row && s_.Col() == col;
+      const bool there = s_.CursorAt(col, row);
       if (!wraps_here && !there) {
         const int run = DirtyRun(col, row);
-        const size_t move = PlanMove(s_, col, row, run).size;
+        const size_t move = MoveBytes(s_, col, row, run).size();
         if (same_row && WriteCost(s_.Col(), col, row) <= move) {
           for (int c = s_.Col(); c < col; ++c) WriteCell(c, row);
         } else {
@@ -276,22 +227,9 @@ class DiffWriter {
 
 }  // namespace
 
-bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor) {
-  for (int row = 1; row <= kRows; ++row)
-    for (int col = 1; col <= kCols; ++col) {
-      const CallerCell& w = want.At(col, row);
-      const CallerCell& s = shown.At(col, row);
-      if (w.known && !(s.known && CallerCellsLookAlike(s, w))) return false;
-    }
-  if (!cursor) return true;
-  if (want.CursorKnown() != shown.CursorKnown() || want.WrapPending() != shown.WrapPending()) return false;
-  if (want.CursorKnown() && (want.Col() != shown.Col() || want.Row() != shown.Row())) return false;
-  return want.AttrInForce() == shown.AttrInForce();
-}
-
 std::optional<Frame> NewFrame(const CallerScreen& from, const CallerScreen& to, bool place_end, bool count_owed,
                               bool colour_end) {
-  if (!to.CursorKnown() || to.WrapPending() || to.AttrInForce() < 0) return std::nullopt;
+  if (!to.Placed() || to.AttrInForce() < 0) return std::nullopt;
   // The cells that change and their colours (a few, in an update).
   Changes changes;
   std::vector<int> colours;
@@ -299,8 +237,7 @@ std::optional<Frame> NewFrame(const CallerScreen& from, const CallerScreen& to, 
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       const CallerCell& want = to.At(col, row);
-      const CallerCell& have = from.At(col, row);
-      if (!want.known || (have.known && CallerCellsLookAlike(have, want))) continue;
+      if (CallerCellShows(from.At(col, row), want)) continue;
       changes.cols.push_back(static_cast<uint8_t>(col));
       top = std::min(top, row);
       bottom = std::max(bottom, row);
@@ -340,13 +277,6 @@ std::optional<Frame> NewFrame(const CallerScreen& from, const CallerScreen& to, 
     best_owed = owed;
   }
   return best;
-}
-
-std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to, bool place_end,
-                                            bool count_owed) {
-  std::optional<Frame> f = NewFrame(from, to, place_end, count_owed);
-  if (!f) return std::nullopt;
-  return std::move(f->bytes);
 }
 
 Frame SettleFrame(const CallerScreen& has, int col, int row, int attr) {

@@ -17,22 +17,14 @@ struct Frame {
   std::string bytes;
   CallerScreen after;
 };
-// With `place_end` the cursor ends where `want` has it, and (`colour_end`) the colour too.
+// Every cell known in `want` shows what it holds. Nothing when `want` leaves its cursor or colour
+// unknown or pending a wrap, or would need a write the model cannot follow (column 80 of the last
+// row): the update must then be sent as it was written. With `place_end` the cursor ends where
+// `want` has it, and (`colour_end`) the colour too; else they are left where the last change put
+// them. Of the ways to draw the change, the one is taken that needs fewest bytes with what it
+// leaves to settle later counted (`count_owed`, as where a prompt follows), or without (the next
+// frame of an animation starts from wherever this one ends).
 std::optional<Frame> NewFrame(const CallerScreen& has, const CallerScreen& want, bool place_end, bool count_owed,
                               bool colour_end = true);
 // Only the cursor and the colour in force brought to (col, row) and `attr`.
 Frame SettleFrame(const CallerScreen& has, int col, int row, int attr);
-
-// Bytes that turn `from` into `to`: every cell known in `to` shows what it holds, the cursor ends
-// where `to` has it, the colour in force is `to`'s. Nothing when `to` leaves its cursor or colour
-// unknown or pending a wrap, or would need a write the model cannot follow (column 80 of the last
-// row): the update must then be sent as it was written.
-// With `place_end` false the cursor and colour are left where the last change put them; of the
-// ways to draw the change, the one is taken that needs fewest bytes with what it leaves to settle
-// later counted (`count_owed`, as where a prompt follows), or without (the next frame of an
-// animation starts from wherever this one ends).
-std::optional<std::string> DiffCallerScreen(const CallerScreen& from, const CallerScreen& to,
-                                            bool place_end = true, bool count_owed = true);
-
-// Whether `shown` shows every cell `want` knows, and (with `cursor`) its cursor and colour.
-bool CallerScreenShows(const CallerScreen& shown, const CallerScreen& want, bool cursor = true);

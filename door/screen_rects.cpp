@@ -1,5 +1,5 @@
-// Rectangles of the sysop's screen saved and put back, and a saved screen sent again to both
-// sides (after the chat and the shell).
+#include "door/screen_rects.h"
+
 #include "door/door.h"
 #include "door/output.h"
 #include "platform/ansi_interpreter.h"

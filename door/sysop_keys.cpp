@@ -6,6 +6,7 @@
 #include "door/door.h"
 #include "door/ending.h"
 #include "door/output.h"
+#include "door/screen_rects.h"
 #include "door/status_line.h"
 #include "platform/dirs.h"
 #include "platform/files.h"

@@ -26,20 +26,10 @@ int TakeNumber(std::string_view params, size_t& pos) {
   return static_cast<int>(value);
 }
 
+// Parameters it does not know leave the colour as it is.
 void ApplySgr(Screen& screen, int n) {
-  uint8_t a = screen.Attr();
-  if (n == 0) {
-    a = 7;
-  } else if (n == 1) {
-    a |= 0x08;
-  } else if (n == 5) {
-    a |= 0x80;
-  } else if (n >= 30 && n <= 37) {
-    a = static_cast<uint8_t>((a & ~0x07) | PcAnsiColor(n - 30));
-  } else if (n >= 40 && n <= 47) {
-    a = static_cast<uint8_t>((a & ~0x70) | (PcAnsiColor(n - 40) << 4));
-  }
-  screen.SetAttr(a);
+  const int a = SgrApplied(screen.Attr(), n);
+  if (a >= 0) screen.SetAttr(static_cast<uint8_t>(a));
 }
 
 // A sequence with parameters.

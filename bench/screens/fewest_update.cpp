@@ -36,7 +36,7 @@ int64_t FewestUpdateBytes(const CallerScreen& from, const CallerScreen& to, int 
     for (int col = 1; col <= kCols; ++col) {
       const CallerCell& w = to.At(col, row);
       const CallerCell& h = from.At(col, row);
-      if (w.known && !(h.known && CallerCellsLookAlike(h, w))) cells.push_back({col, row, w});
+      if (!CallerCellShows(h, w)) cells.push_back({col, row, w});
     }
   const int n = static_cast<int>(cells.size());
   if (n == 0) return 0;

@@ -373,9 +373,9 @@ void BM_DiffUpdate(benchmark::State& state) {
   const CallerScreen to = state.range(0) == 0 ? tile(from, Cherry) : drawn(ScreenId::kJackpot);
   size_t bytes = 0;
   for (auto _ : state) {
-    const auto diff = DiffCallerScreen(from, to, false);
-    bytes = diff ? diff->size() : 0;
-    benchmark::DoNotOptimize(diff);
+    const auto frame = NewFrame(from, to, false, true);
+    bytes = frame ? frame->bytes.size() : 0;
+    benchmark::DoNotOptimize(frame);
   }
   state.SetLabel(state.range(0) == 0 ? "reel frame" : "jackpot over the machine");
   state.counters["bytes"] = static_cast<double>(bytes);

@@ -10,6 +10,7 @@
 #include "door/caller_screen.h"
 #include "door/screen_diff.h"
 #include "tests/support/ansi_sys_screen.h"
+#include "tests/support/caller_screen_check.h"
 #include "tests/support/door_bytes.h"
 #include "tests/support/vterm_screen.h"
 
@@ -35,11 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   from.Feed(first);
   CallerScreen to = from;
   to.Feed(update);
-  const auto diff = DiffCallerScreen(from, to, place_end, count_owed);
-  if (!diff) return 0;
+  const auto frame = NewFrame(from, to, place_end, count_owed);
+  if (!frame) return 0;
+  const std::string& diff = frame->bytes;
 
   CallerScreen after = from;
-  after.Feed(*diff);
+  after.Feed(diff);
   if (!CallerScreenShows(after, to, place_end)) __builtin_trap();
 
   // The terminals are made once: a reset is far cheaper than a new libvterm.
@@ -47,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vt.Reset();
   AnsiSysScreen dos;
   dos.Feed(first);
-  dos.Feed(*diff);
+  dos.Feed(diff);
   vt.Feed(first);
-  vt.Feed(*diff);
+  vt.Feed(diff);
   for (int row = 1; row <= CallerScreen::kRows; ++row)
     for (int col = 1; col <= CallerScreen::kCols; ++col) {
       const CallerCell& want = to.At(col, row);

@@ -11,6 +11,7 @@
 #include "door/screen_diff.h"
 #include "platform/ansi_interpreter.h"
 #include "tests/support/ansi_sys_screen.h"
+#include "tests/support/caller_screen_check.h"
 #include "tests/support/door_bytes.h"
 #include "tests/support/vterm_screen.h"
 
@@ -124,7 +125,7 @@ TEST(SgrStep, TheShorterOfAResetAndAnAddition) {
   for (const Case& c : cases) EXPECT_EQ(SgrStep(c.from, c.to), c.want) << c.from << " to " << c.to;
 }
 
-TEST(DiffCallerScreen, SendsOnlyTheChangeAndLeavesCursorAndColourAsWritten) {
+TEST(NewFrame, SendsOnlyTheChangeAndLeavesCursorAndColourAsWritten) {
   struct Case {
     const char* name;
     const char* before;
@@ -147,16 +148,17 @@ TEST(DiffCallerScreen, SendsOnlyTheChangeAndLeavesCursorAndColourAsWritten) {
     t.Feed(c.before);
     CallerScreen want = t.model;
     want.Feed(c.update);
-    const auto diff = DiffCallerScreen(t.model, want);
-    ASSERT_TRUE(diff.has_value());
+    const auto frame = NewFrame(t.model, want, true, true);
+    ASSERT_TRUE(frame.has_value());
+    const std::string& diff = frame->bytes;
     if (c.want) {
-      EXPECT_EQ(*diff, c.want);
+      EXPECT_EQ(diff, c.want);
     }
-    EXPECT_LE(diff->size(), std::string(c.update).size());
+    EXPECT_LE(diff.size(), std::string(c.update).size());
     CallerScreen after = t.model;
-    after.Feed(*diff);
+    after.Feed(diff);
     EXPECT_TRUE(CallerScreenShows(after, want));
-    t.Feed(*diff);
+    t.Feed(diff);
     Three ref;
     ref.Feed("\x1b[0m\x1b[2J\x1b[H");
     ref.Feed(c.before);
@@ -172,12 +174,12 @@ TEST(DiffCallerScreen, SendsOnlyTheChangeAndLeavesCursorAndColourAsWritten) {
   }
 }
 
-TEST(DiffCallerScreen, GivesUpWhereTheWrittenBytesLeaveTheCursorUnsure) {
+TEST(NewFrame, GivesUpWhereTheWrittenBytesLeaveTheCursorUnsure) {
   CallerScreen from;
   from.Feed("\x1b[0m\x1b[2J\x1b[H");
   CallerScreen to = from;
   to.Feed("\x1b[7;79Hab");  // the wrap is pending: only the bytes as written keep both kinds alike
-  EXPECT_FALSE(DiffCallerScreen(from, to).has_value());
+  EXPECT_FALSE(NewFrame(from, to, true, true).has_value());
 }
 
 }  // namespace

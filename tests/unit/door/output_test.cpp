@@ -4,6 +4,7 @@
 
 #include "door/caller_data.h"
 #include "door/ending.h"
+#include "door/screen_rects.h"
 #include "door/serial.h"
 #include "platform/key_decoder.h"
 #include "tests/support/ansi_sys_screen.h"
