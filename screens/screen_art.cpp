@@ -13,7 +13,7 @@ struct Plan {
   const char* name;
   void (*paint)(Canvas&);
   ScreenSteps steps;
-  EndKind end;
+  CursorEnd end;
   int end_col, end_row;
   int last_row = 23;
   bool goto_allowed = false;
@@ -31,30 +31,30 @@ constexpr S kClearGrey{S::kClear, S::kNoPause, S::kAsLeft, 0x07};
 constexpr S kClearAsLeft{S::kClear, S::kNoPause, S::kAsLeft, -1};
 
 constexpr Plan kPlans[] = {
-    {ScreenId::kSlotMachine, "slot machine", PaintSlotMachine, kClearWhite, EndKind::kText, 1, 22},
+    {ScreenId::kSlotMachine, "slot machine", PaintSlotMachine, kClearWhite, CursorEnd::kText, 1, 22},
     {ScreenId::kPayoffChart, "payoff chart", PaintPayoffChart, {S::kClear, S::kGreyPause, S::kWhite, -1},
-     EndKind::kAt, 50, 19, 24, true},
-    {ScreenId::kJackpot, "jackpot", PaintJackpot, {S::kClear, S::kPause, S::kAsLeft, -1}, EndKind::kAt, 33, 23, 23, true},
+     CursorEnd::kAt, 50, 19, 24, true},
+    {ScreenId::kJackpot, "jackpot", PaintJackpot, {S::kClear, S::kPause, S::kAsLeft, -1}, CursorEnd::kAt, 33, 23, 23, true},
     {ScreenId::kInstructions, "instructions", PaintInstructions, {S::kClear, S::kGreyPause, S::kWhite, -1},
-     EndKind::kAt, 33, 20, 23, true},
-    {ScreenId::kTitleBanner, "title banner", PaintTitleBanner, kClearWhite, EndKind::kLine, 1, 21},
-    {ScreenId::kMainMenuSysop, "main menu (sysop)", MainMenuSysop, kClearWhite, EndKind::kText, 1, 20},
-    {ScreenId::kMainMenuPlayer, "main menu (player)", MainMenuPlayer, kClearAsLeft, EndKind::kLine, 1, 21},
-    {ScreenId::kSysopMenu, "sysop menu", PaintSysopMenu, kClearGrey, EndKind::kText, 1, 20},
-    {ScreenId::kSettingEntry, "setting entry", PaintSettingEntry, kClearGrey, EndKind::kText, 1, 12},
-    {ScreenId::kHallOfFame, "hall of fame", PaintHallOfFame, kClearWhite, EndKind::kLine, 1, 22},
-    {ScreenId::kBillionaireNotice, "billionaire notice", PaintBillionaireNotice, kClearWhite, EndKind::kText, 1, 14},
+     CursorEnd::kAt, 33, 20, 23, true},
+    {ScreenId::kTitleBanner, "title banner", PaintTitleBanner, kClearWhite, CursorEnd::kLine, 1, 21},
+    {ScreenId::kMainMenuSysop, "main menu (sysop)", MainMenuSysop, kClearWhite, CursorEnd::kText, 1, 20},
+    {ScreenId::kMainMenuPlayer, "main menu (player)", MainMenuPlayer, kClearAsLeft, CursorEnd::kLine, 1, 21},
+    {ScreenId::kSysopMenu, "sysop menu", PaintSysopMenu, kClearGrey, CursorEnd::kText, 1, 20},
+    {ScreenId::kSettingEntry, "setting entry", PaintSettingEntry, kClearGrey, CursorEnd::kText, 1, 12},
+    {ScreenId::kHallOfFame, "hall of fame", PaintHallOfFame, kClearWhite, CursorEnd::kLine, 1, 22},
+    {ScreenId::kBillionaireNotice, "billionaire notice", PaintBillionaireNotice, kClearWhite, CursorEnd::kText, 1, 14},
     {ScreenId::kOutOfTime, "out of time", OutOfTime, {S::kWhiteThenClear, S::kNoPause, S::kAsLeft, 0x0F},
-     EndKind::kLine, 1, 10},
+     CursorEnd::kLine, 1, 10},
     {ScreenId::kOutOfMoney, "out of money", OutOfMoney, {S::kWhiteThenClear, S::kNoPause, S::kAsLeft, 0x0F},
-     EndKind::kLine, 1, 10},
+     CursorEnd::kLine, 1, 10},
     // Drawn under the out-of-time or out-of-money notice, from column 1 of row 10, without a
     // clear; the colour is whatever was left. Its PAUSE is on row 24 of the caller's screen; the
     // sysop, whose window ends at row 23, sees it on the window's last row.
     {ScreenId::kComeBackTomorrow, "come back tomorrow", PaintComeBackTomorrow, {S::kNoClear, S::kPause, S::kWhite, -1},
-     EndKind::kAt, 34, 24, 24, false, 10},
-    {ScreenId::kWritingBulletins, "writing bulletins", PaintWritingBulletins, kClearWhite, EndKind::kLine, 1, 9},
-    {ScreenId::kMaxBetNotice, "maximum bet", PaintMaxBetNotice, kClearGrey, EndKind::kText, 1, 15},
+     CursorEnd::kAt, 34, 24, 24, false, 10},
+    {ScreenId::kWritingBulletins, "writing bulletins", PaintWritingBulletins, kClearWhite, CursorEnd::kLine, 1, 9},
+    {ScreenId::kMaxBetNotice, "maximum bet", PaintMaxBetNotice, kClearGrey, CursorEnd::kText, 1, 15},
 };
 
 constexpr bool OnePlanPerScreenInOrder() {

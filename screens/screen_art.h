@@ -3,7 +3,7 @@
 #pragma once
 
 #include "screens/drawing.h"
-#include "screens/screen_spec.h"
+#include "screens/screen_encoding.h"
 
 enum class ScreenId {
   kSlotMachine,

@@ -16,7 +16,7 @@ void DrawScreen(Door& door, ScreenId id) {
   // The picture, with the cursor where its writes always left it: after its last line, or at the
   // place its prompt takes over.
   const EncodeSpec& spec = ScreenSpec(id);
-  const int end_col = spec.end == EndKind::kAt ? spec.end_col : 1;
+  const int end_col = spec.end == CursorEnd::kAt ? spec.end_col : 1;
   PaintScreen(door, ScreenCanvas(id), end_col, spec.end_row, steps.end_attr);
   // A prompt below the sysop's window (the caller's row 24) is shown there on the window's last row.
   const int window_rows = door.local.WindowBottom() - door.local.WindowTop() + 1;

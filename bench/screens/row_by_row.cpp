@@ -46,7 +46,7 @@ EncodedScreen EncodeRowByRow(const EncodeSpec& spec) {
   int cur_row = last_painted_row + 1;
   std::vector<std::string> tail;
   if (wrapped) put(tail, 0x07, ' ');
-  if (spec.end == EndKind::kAt && spec.goto_allowed) {
+  if (spec.end == CursorEnd::kAt && spec.goto_allowed) {
     AppendPieces(&out.writes, tail, false, spec.piece_limit);
     out.writes.push_back({ScreenWrite::kGoto, "", spec.end_col, spec.end_row});
   } else {
@@ -57,7 +57,7 @@ EncodedScreen EncodeRowByRow(const EncodeSpec& spec) {
       for (++cur_row; cur_row < spec.end_row; ++cur_row) out.writes.push_back({ScreenWrite::kLine, ""});
     }
     if (spec.end_col > 1) tail.push_back(Skip(spec.end_col - 1));
-    if (spec.end == EndKind::kText) tail.push_back("\x1b[0m\x1b[255D");
+    if (spec.end == CursorEnd::kText) tail.push_back("\x1b[0m\x1b[255D");
     AppendPieces(&out.writes, tail, false, spec.piece_limit);
   }
   uint8_t a = spec.start_attr >= 0 ? static_cast<uint8_t>(spec.start_attr) : 7;

@@ -132,7 +132,7 @@ int64_t LowerBound(const EncodeSpec& spec) {
   int64_t down = 0;
   for (int row = std::max(spec.start_row, 1); row < std::max(last_row, spec.end_row); ++row)
     down += std::min<int64_t>(22, (must(80, row) ? 0 : 1) + (must(1, row + 1) ? 0 : 1));
-  const int64_t fixed = spec.end == EndKind::kText ? 10 : 0;
+  const int64_t fixed = spec.end == CursorEnd::kText ? 10 : 0;
   return cells + sgr + down + fixed;
 }
 
@@ -256,7 +256,7 @@ void PrintTwoPassCheck() {
           if (r0 != ra) continue;
           EncodeSpec s1 = spec;
           s1.art = &first;
-          s1.end = EndKind::kAt;
+          s1.end = CursorEnd::kAt;
           s1.end_col = 1;
           s1.end_row = ra;
           s1.goto_allowed = false;
@@ -316,7 +316,7 @@ void BM_EncodeUpdate(benchmark::State& state) {
       spec.art = &c;
       spec.known_blank_from_row = 26;
       spec.start_attr = -1;
-      spec.end = EndKind::kAt;
+      spec.end = CursorEnd::kAt;
       spec.end_col = 13;
       spec.end_row = 1;
       spec.last_row = 1;
@@ -329,7 +329,7 @@ void BM_EncodeUpdate(benchmark::State& state) {
     spec.start_col = ReelColumn(1);
     spec.start_row = kReelRow;
     spec.start_attr = -1;
-    spec.end = EndKind::kAt;
+    spec.end = CursorEnd::kAt;
     spec.end_col = ReelColumn(1) + 12;
     spec.end_row = kReelRow + 6;
     specs.push_back(spec);

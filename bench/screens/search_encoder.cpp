@@ -746,11 +746,11 @@ class ScreenEncoder {
     Finish how_end;
     if (p == end_p_) {
       extra = 0;
-    } else if (spec_.end == EndKind::kAt && spec_.goto_allowed) {
+    } else if (spec_.end == CursorEnd::kAt && spec_.goto_allowed) {
       extra = GotoBytes(spec_.end_col, spec_.end_row);
       how_end.go = true;
     }
-    if (p > end_p_ && spec_.end == EndKind::kAt && col <= spec_.end_col) {
+    if (p > end_p_ && spec_.end == CursorEnd::kAt && col <= spec_.end_col) {
       // Straight up to the end row, then right.
       const int ups = row - spec_.end_row;
       const int64_t e = 3LL * ups + (spec_.end_col > col ? SkipBytes(spec_.end_col - col) : 0);
@@ -881,7 +881,7 @@ class ScreenEncoder {
     if (best_end_.line) line_end();
     if (best_end_.skip > 0) token(Skip(best_end_.skip));
     out.end_attr = a == unknown_ ? 7 : attrs_[a];
-    if (spec_.end == EndKind::kText) {
+    if (spec_.end == CursorEnd::kText) {
       token("\x1b[0m\x1b[255D");
       out.end_attr = 7;
     }
@@ -982,7 +982,7 @@ std::string EncodeRun(const Canvas& art, int row, int first, int last, int start
   spec.known_blank_from_row = kRows + 1;  // nothing is known of the screen beneath
   spec.start_col = first;
   spec.start_attr = start_attr;
-  spec.end = EndKind::kAt;
+  spec.end = CursorEnd::kAt;
   spec.end_col = last + 1;
   spec.end_row = 1;
   spec.last_row = 1;

@@ -19,7 +19,7 @@
 
 #include "screens/drawing.h"
 #include "screens/screen_art.h"
-#include "screens/screen_spec.h"
+#include "screens/screen_encoding.h"
 
 struct ScreenWrite {
   enum Kind : uint8_t { kPrint, kLine, kGoto };

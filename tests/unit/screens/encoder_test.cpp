@@ -44,11 +44,11 @@ void ExpectDrawn(const EncodeSpec& spec, const EncodedScreen& e, const std::uniq
     std::string why;
     EXPECT_TRUE(OnlyArtSequences(w.text, &why)) << what << ": " << why;
   }
-  if (!e.writes.empty() && spec.end == EndKind::kText) {
+  if (!e.writes.empty() && spec.end == CursorEnd::kText) {
     EXPECT_EQ(e.writes.back().kind, ScreenWrite::kPrint);
     EXPECT_TRUE(e.writes.back().text.ends_with("\x1b[0m\x1b[255D"));
   }
-  if (!e.writes.empty() && spec.end == EndKind::kLine) {
+  if (!e.writes.empty() && spec.end == CursorEnd::kLine) {
     EXPECT_EQ(e.writes.back().kind, ScreenWrite::kLine);
   }
 }
@@ -76,21 +76,21 @@ TEST(Encoder, RandomPicturesEveryWayOfEnding) {
     spec.last_row = 23;
     switch (round % 4) {
       case 0:
-        spec.end = EndKind::kLine;
+        spec.end = CursorEnd::kLine;
         spec.end_row = 22;
         break;
       case 1:
-        spec.end = EndKind::kText;
+        spec.end = CursorEnd::kText;
         spec.end_row = 2 + rng() % 21;
         break;
       case 2:
-        spec.end = EndKind::kAt;
+        spec.end = CursorEnd::kAt;
         spec.end_col = 1 + rng() % 80;
         spec.end_row = 2 + rng() % 22;
         spec.goto_allowed = rng() % 2;
         break;
       case 3:
-        spec.end = EndKind::kAt;
+        spec.end = CursorEnd::kAt;
         spec.end_col = 1 + rng() % 70;
         spec.end_row = 23;
         spec.known_blank_from_row = 1 + rng() % 5;  // rows above hold something unknown
@@ -120,7 +120,7 @@ TEST(Encoder, AllTwoHundredFiftySixColoursFromAnUnknownStart) {
   EncodeSpec spec;
   spec.art = &c;
   spec.start_attr = -1;
-  spec.end = EndKind::kText;
+  spec.end = CursorEnd::kText;
   spec.end_row = 12;
   const EncodedScreen e = EncodeScreen(spec);
   ASSERT_FALSE(e.writes.empty());
@@ -132,14 +132,14 @@ TEST(Encoder, AllTwoHundredFiftySixColoursFromAnUnknownStart) {
 TEST(Encoder, StartingInsideARowDrawsTheRest) {
   struct Case {
     int start_col, start_row, start_attr;
-    EndKind end;
+    CursorEnd end;
     int end_col, end_row;
     bool goto_allowed;
   };
   const Case cases[] = {
-      {2, 1, 0x0F, EndKind::kLine, 1, 22, false},   {41, 3, -1, EndKind::kText, 1, 18, false},
-      {80, 5, -1, EndKind::kAt, 34, 23, false},     {79, 1, 0x1E, EndKind::kAt, 80, 12, true},
-      {33, 10, -1, EndKind::kAt, 12, 10, false},    {60, 8, 0x07, EndKind::kLine, 1, 9, false},
+      {2, 1, 0x0F, CursorEnd::kLine, 1, 22, false},   {41, 3, -1, CursorEnd::kText, 1, 18, false},
+      {80, 5, -1, CursorEnd::kAt, 34, 23, false},     {79, 1, 0x1E, CursorEnd::kAt, 80, 12, true},
+      {33, 10, -1, CursorEnd::kAt, 12, 10, false},    {60, 8, 0x07, CursorEnd::kLine, 1, 9, false},
   };
   std::mt19937 rng(1221);
   const uint8_t attrs[] = {0x08, 0x78, 0x1F, 0xF4, 0x0F, 0x74, 0x07, 0x4E};
@@ -176,7 +176,7 @@ TEST(Encoder, FullRowsWrapWithoutLineEndsAndColumn80IsAlwaysFollowedByACharacter
   c.Fill(1, 22, 80, 22, 219, Attr(8, 0));
   EncodeSpec spec;
   spec.art = &c;
-  spec.end = EndKind::kText;
+  spec.end = CursorEnd::kText;
   spec.end_row = 22;
   const EncodedScreen e = EncodeScreen(spec);
   ExpectDrawn(spec, e, Play(e), "full rows");
@@ -196,7 +196,7 @@ TEST(Encoder, PassesOverCellsThatAlreadyShowTheirPicture) {
   c.Fill(20, 5, 60, 5, ' ', Attr(7, 0));  // painted, but blank on black as the cleared screen is
   EncodeSpec spec;
   spec.art = &c;
-  spec.end = EndKind::kLine;
+  spec.end = CursorEnd::kLine;
   spec.end_row = 6;
   const EncodedScreen e = EncodeScreen(spec);
   ExpectDrawn(spec, e, Play(e), "skip");
@@ -225,7 +225,7 @@ TEST(Encoder, BlankStretchesAreWrittenOnlyWhereThatIsShorter) {
     c.Text(3 + k.gap, 5, "cd", Attr(15, 0));
     EncodeSpec spec;
     spec.art = &c;
-    spec.end = EndKind::kAt;
+    spec.end = CursorEnd::kAt;
     spec.end_col = k.end_col;
     spec.end_row = k.end_row;
     const EncodedScreen e = EncodeScreen(spec);
@@ -258,7 +258,7 @@ TEST(Encoder, ARowEndsInTheColourWhoseLineEndIsShorterWhereThatPays) {
     EncodeSpec spec;
     spec.art = &c;
     spec.known_blank_from_row = 26;
-    spec.end = EndKind::kLine;
+    spec.end = CursorEnd::kLine;
     spec.end_row = 3;
     const EncodedScreen e = EncodeScreen(spec);
     std::vector<std::string> lines;
@@ -276,7 +276,7 @@ TEST(Encoder, LongRowsAreCutIntoWritesOfAtMost111Bytes) {
   for (int col = 1; col <= 79; ++col) c.Put(col, 3, 'a' + col % 26, static_cast<uint8_t>(col % 2 ? 0x1E : 0x4F));
   EncodeSpec spec;
   spec.art = &c;
-  spec.end = EndKind::kLine;
+  spec.end = CursorEnd::kLine;
   spec.end_row = 4;
   const EncodedScreen e = EncodeScreen(spec);
   EXPECT_GT(e.writes.size(), 5u);

@@ -7,7 +7,7 @@
 #include "screens/drawing.h"
 
 // How the writes must leave the cursor.
-enum class EndKind {
+enum class CursorEnd {
   kLine,  // at (1, end_row), reached by a line end
   kText,  // at (1, end_row), then "\e[0m\e[255D" as the last write
   kAt,    // at (end_col, end_row), by relative moves or (goto_allowed) one DoorGotoXY
@@ -20,7 +20,7 @@ struct EncodeSpec {
   int known_blank_from_row = 1;
   int start_col = 1, start_row = 1;
   int start_attr = 0x0F;  // -1: unknown
-  EndKind end = EndKind::kLine;
+  CursorEnd end = CursorEnd::kLine;
   int end_col = 1, end_row = 1;
   bool goto_allowed = false;
   // The cursor never goes below this row (the door's window ends at row 23).
