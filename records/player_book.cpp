@@ -142,13 +142,23 @@ std::vector<const PlayerEntry*> FindPlayers(const PlayerBook& book, const Player
   return out;
 }
 
+namespace {
+
+// The player file under its exclusive lock, and the records `who` matches: true when exactly one
+// does (the change may go on), else the result says why not (an error, none, several).
+bool LockOneMatch(const PlayerSelector& who, LockedFile* f, PlayerChangeResult* result) {
+  bool missing = false;
+  if ((result->error = OpenLocked(f, &missing)) || missing) return false;
+  result->matches = Matches(Decode(f->all, f->count), who);
+  return result->matches.size() == 1;
+}
+
+}  // namespace
+
 PlayerChangeResult ChangeStoredPlayer(const PlayerSelector& who, const PlayerEdit& edit) {
   PlayerChangeResult result;
   LockedFile f;
-  bool missing = false;
-  if ((result.error = OpenLocked(&f, &missing)) || missing) return result;
-  result.matches = Matches(Decode(f.all, f.count), who);
-  if (result.matches.size() != 1) return result;
+  if (!LockOneMatch(who, &f, &result)) return result;
   PlayerRecord r = result.matches[0].record;
   const int place = result.matches[0].place;
   if ((result.refused = edit(r)) != "") return result;
@@ -169,10 +179,7 @@ PlayerChangeResult RemoveStoredPlayer(const PlayerSelector& who,
                                       const std::function<std::string(const PlayerRecord&)>& may_remove) {
   PlayerChangeResult result;
   LockedFile f;
-  bool missing = false;
-  if ((result.error = OpenLocked(&f, &missing)) || missing) return result;
-  result.matches = Matches(Decode(f.all, f.count), who);
-  if (result.matches.size() != 1) return result;
+  if (!LockOneMatch(who, &f, &result)) return result;
   const int place = result.matches[0].place;
   if ((result.refused = may_remove(result.matches[0].record)) != "") return result;
   const int last = f.count - 1;

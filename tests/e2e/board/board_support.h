@@ -110,6 +110,35 @@ inline std::string FindOnPath(const std::string& name, const std::string& path) 
   return {};
 }
 
+// Runs `program` with `words` as its arguments and the board's environment, as a board starts a
+// door: in a session of its own (no console), in `dir` (when not empty), standard input from
+// /dev/null, standard output and error to files, `keep_fd` (when >= 0) passed on as `as_fd`.
+inline pid_t SpawnAsBoard(const std::string& program, std::vector<std::string> words, const std::string& dir,
+                          const std::string& out_path, const std::string& err_path, int keep_fd, int as_fd) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&fa, keep_fd, as_fd);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_s = BoardEnv();
+  std::vector<char*> env;
+  for (std::string& e : env_s) env.push_back(e.data());
+  env.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), env.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  return pid;
+}
+
 // A command line run as Synchronet (3.2x, on Linux) runs a native door's: it keeps 100 characters
 // of the line; one holding any of <>|;" would go to the shell; otherwise the line is split at
 // blanks and its first word run directly (from the start-up directory when it is there, else
@@ -144,29 +173,8 @@ inline pid_t SynchronetExec(const std::string& line, const std::string& startup_
     *error = words[0] + " is not on PATH";
     return -1;
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&fa, keep_fd, as_fd);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&fa, startup_dir.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<char*> env;
-  for (std::string& e : env_s) env.push_back(e.data());
-  env.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), env.data()) != 0) {
-    *error = "cannot run " + program;
-    pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
+  const pid_t pid = SpawnAsBoard(program, std::move(words), startup_dir, out_path, err_path, keep_fd, as_fd);
+  if (pid < 0) *error = "cannot run " + program;
   return pid;
 }
 
@@ -195,26 +203,7 @@ inline bool RunningDoorIs(const std::string& cwd, const std::string& built, std:
 // on as descriptor `as_fd`.
 inline pid_t SpawnShellLine(const std::string& line, const std::string& out_path, const std::string& err_path,
                             int keep_fd = -1, int as_fd = -1) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&fa, keep_fd, as_fd);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::string a0 = "/bin/sh", a1 = "-c", a2 = line;
-  char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-  std::vector<std::string> env_s = BoardEnv();
-  std::vector<char*> env;
-  for (std::string& e : env_s) env.push_back(e.data());
-  env.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/bin/sh", &fa, &attr, argv, env.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  return pid;
+  return SpawnAsBoard("/bin/sh", {"/bin/sh", "-c", line}, "", out_path, err_path, keep_fd, as_fd);
 }
 
 // Waits up to `ms` for `pid` to end: its exit code (128 + n for signal n), or nothing. `meanwhile`

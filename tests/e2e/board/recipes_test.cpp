@@ -95,6 +95,25 @@ struct SocketCaller {
   }
 };
 
+// The caller on the pty: the title, the menu, Q and Q again, and the door ends with 0.
+void PlayTitleToQuit(PtyRunner& run, VtermScreen& vt) {
+  const auto shows = [&](const std::string& text) {
+    for (const int64_t end = NowMs() + kPatienceMs; !vt.Contains(text);) {
+      if (NowMs() >= end || !run.Running()) return vt.Contains(text);
+      run.ReadFor(20);
+      vt.Feed(run.TakeNew());
+    }
+    return true;
+  };
+  ASSERT_TRUE(shows("Version")) << vt.Render();
+  ASSERT_TRUE(run.Write(" "));
+  ASSERT_TRUE(shows("Play Vellora")) << vt.Render();
+  ASSERT_TRUE(run.Write("Q"));
+  ASSERT_TRUE(shows("Quit to BBS")) << vt.Render();
+  ASSERT_TRUE(run.Write("Q"));
+  EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
+}
+
 TEST(Recipes, StdioOnAPseudoTerminalPutsTheStartUpErrorInTheLog) {
   BoardTree board("door.cfg", "GAP");
   const std::string line = ReadmeLine("cd /bbs/doors/vellora && exec vellora door.cfg --drop=/bbs/node%N --line=stdio",
@@ -117,21 +136,7 @@ TEST(Recipes, StdioOnAPseudoTerminalPutsTheStartUpErrorInTheLog) {
   VtermScreen vt;
   std::string error;
   ASSERT_TRUE(run.Start({.path = "/bin/sh", .args = {"-c", line}, .cwd = board.root(), .env = board::BoardEnv()}, &error)) << error;
-  const auto shows = [&](const std::string& text) {
-    for (const int64_t end = NowMs() + kPatienceMs; !vt.Contains(text);) {
-      if (NowMs() >= end || !run.Running()) return vt.Contains(text);
-      run.ReadFor(20);
-      vt.Feed(run.TakeNew());
-    }
-    return true;
-  };
-  ASSERT_TRUE(shows("Version")) << vt.Render();
-  ASSERT_TRUE(run.Write(" "));
-  ASSERT_TRUE(shows("Play Vellora")) << vt.Render();
-  ASSERT_TRUE(run.Write("Q"));
-  ASSERT_TRUE(shows("Quit to BBS")) << vt.Render();
-  ASSERT_TRUE(run.Write("Q"));
-  EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
+  ASSERT_NO_FATAL_FAILURE(PlayTitleToQuit(run, vt));
   // The sysop's lines are in the log, none on the caller's screen.
   EXPECT_EQ(run.Output().find("Comport"), std::string::npos) << run.Output();
   EXPECT_EQ(run.Output().find("vellora:"), std::string::npos) << run.Output();
@@ -374,21 +379,7 @@ TEST(Recipes, EnigmasDoorEntryRunsAsTheBoardRunsIt) {
   VtermScreen vt;
   std::string error;
   ASSERT_TRUE(run.Start({.path = board::kDoorBin, .args = args, .cwd = cwd, .env = board::BoardEnv()}, &error)) << error;
-  const auto shows = [&](const std::string& text) {
-    for (const int64_t end = NowMs() + kPatienceMs; !vt.Contains(text);) {
-      if (NowMs() >= end || !run.Running()) return vt.Contains(text);
-      run.ReadFor(20);
-      vt.Feed(run.TakeNew());
-    }
-    return true;
-  };
-  ASSERT_TRUE(shows("Version")) << vt.Render();
-  ASSERT_TRUE(run.Write(" "));
-  ASSERT_TRUE(shows("Play Vellora")) << vt.Render();
-  ASSERT_TRUE(run.Write("Q"));
-  ASSERT_TRUE(shows("Quit to BBS")) << vt.Render();
-  ASSERT_TRUE(run.Write("Q"));
-  EXPECT_EQ(run.WaitExit(kPatienceMs), 0);
+  ASSERT_NO_FATAL_FAILURE(PlayTitleToQuit(run, vt));
   EXPECT_EQ(run.Output().find("Comport"), std::string::npos) << "a sysop line on the caller's screen";
   EXPECT_NE(board.Log().find(" node 1: Comport "), std::string::npos) << board.Log();
   EXPECT_NE(ReadFile(board.root() + "/data/Vellora.Dat").find("Ada Lovelace"), std::string::npos);
